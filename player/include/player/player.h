@@ -6,7 +6,6 @@
 #include <stdint.h>
 
 #ifdef __cplusplus
-#include <cstdbool>
 extern "C" {
 #else
 #include <stdbool.h>
