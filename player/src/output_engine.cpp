@@ -1,0 +1,222 @@
+#include "output_engine.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "audio_device.h"
+#include "file_stream.h"
+#include "mixer.h"
+#include "playback_reset.h"
+
+namespace yolka {
+
+std::atomic<int32_t> write_block{0};
+std::atomic<bool> stop_requested{false};
+std::atomic<bool> filling{false};
+std::atomic<bool> thread_finished{true};
+
+namespace {
+
+// Engine state; one song plays at a time.
+Module* playing_song = nullptr;
+std::unique_ptr<AudioDevice> device;
+std::thread mixer;
+int16_t* pcm_ring = nullptr;
+void* mix_allocation = nullptr;
+float* mix_buffer = nullptr;  // mix_allocation moved up to 16 bytes
+
+bool allocate_buffers() {
+    pcm_ring = static_cast<int16_t*>(std::calloc(ring_frames, 4));
+    const size_t mix_bytes = static_cast<size_t>(ring_frames) * 2 * sizeof(float);
+    mix_allocation = std::calloc(mix_bytes + 256, 1);
+    if (pcm_ring == nullptr || mix_allocation == nullptr) return false;
+    const auto address = reinterpret_cast<uintptr_t>(mix_allocation);
+    mix_buffer = reinterpret_cast<float*>((address + 15) & ~static_cast<uintptr_t>(15));
+    return true;
+}
+
+void release_buffers() {
+    std::free(mix_allocation);
+    mix_allocation = nullptr;
+    mix_buffer = nullptr;
+    std::free(pcm_ring);
+    pcm_ring = nullptr;
+}
+
+}  // namespace
+
+const int16_t* pcm_ring_data() {
+    return pcm_ring;
+}
+
+Module* playing_module() {
+    return playing_song;
+}
+
+void clip_to_pcm16(int16_t* destination, const float* source, int32_t frames) {
+    if (frames <= 0 || destination == nullptr || source == nullptr) return;
+    // Clamping first gives the same result as rounding first. Adding and taking away 1.5 * 2^23
+    // leaves no fraction bits, so the sum rounds to the nearest integer, ties to even.
+    constexpr float rounder = 12582912.0f;
+    const int32_t count = frames * 2;
+    for (int32_t i = 0; i < count; ++i) {
+        float value = source[i];
+        if (!(value > -32768.0f)) value = -32768.0f;  // also catches NaN
+        if (value > 32767.0f) value = 32767.0f;
+        destination[i] = static_cast<int16_t>((value + rounder) - rounder);
+    }
+}
+
+void fill_block() {
+    Module* song = playing_song;
+    if (song == nullptr || mix_buffer == nullptr || pcm_ring == nullptr) return;
+    const int32_t b = write_block.load(std::memory_order_relaxed);
+    float* mix = mix_buffer + static_cast<size_t>(b) * block_frames * 2;
+    std::memset(mix, 0, static_cast<size_t>(block_frames) * 2 * sizeof(float));
+
+    int32_t done = 0;
+    int32_t left = song->samples_to_tick;
+    while (done < block_frames) {
+        if (left <= 0) {
+            if (song->tick_callback != nullptr) song->tick_callback(song);
+            // Read after the tick: a tempo change governs the length of its own tick. A tick
+            // of no length would never finish the block.
+            left = std::max(song->samples_per_tick, 1);
+        }
+        const int32_t run = std::min(left, block_frames - done);
+        mix_voices(mix + static_cast<size_t>(done) * 2, run);
+        // The single-precision frame time times 1000, multiplied out without rounding to single
+        // precision in between: 882 frames come to 19.9999996, so 19.
+        const double run_ms = static_cast<double>(run) * static_cast<double>(frame_time) * 1000.0;
+        song->time_ms += static_cast<int32_t>(run_ms);
+        done += run;
+        left -= run;
+    }
+    song->samples_to_tick = left;
+
+    clip_to_pcm16(pcm_ring + static_cast<size_t>(b) * block_frames * 2, mix, block_frames);
+    const int32_t next = b + 1;
+    write_block.store(next == block_count ? 0 : next, std::memory_order_release);
+}
+
+int32_t played_block(uint32_t position_bytes) {
+    const uint32_t frame = (position_bytes / 4) % static_cast<uint32_t>(ring_frames);
+    return static_cast<int32_t>(frame / static_cast<uint32_t>(block_frames));
+}
+
+void refill_up_to(int32_t played) {
+    while (write_block.load(std::memory_order_relaxed) != played) {
+        filling.store(true, std::memory_order_seq_cst);
+        fill_block();
+        filling.store(false, std::memory_order_release);
+    }
+}
+
+ThreadPriority raise_thread_priority() {
+    // Modest, to stay below sound servers and kernel threads.
+    sched_param param{};
+    param.sched_priority = 10;
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0) {
+        return ThreadPriority::realtime;
+    }
+    const auto tid = static_cast<id_t>(gettid());
+    for (const int nice_value : {-10, -5}) {
+        if (setpriority(PRIO_PROCESS, tid, nice_value) == 0) return ThreadPriority::raised;
+    }
+    return ThreadPriority::normal;
+}
+
+int mixer_thread() {
+    thread_finished.store(false, std::memory_order_release);
+    raise_thread_priority();
+    while (!stop_requested.load(std::memory_order_acquire)) {
+        refill_up_to(played_block(device->position_bytes()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    thread_finished.store(true, std::memory_order_release);
+    return 0;
+}
+
+bool attach_song(Module& module) {
+    module_stop(&module);
+    playing_song = &module;
+    if (!allocate_buffers()) {
+        module_stop(&module);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace yolka
+
+using namespace yolka;
+
+extern "C" bool module_play(Module* module) {
+    if (module == nullptr) return false;
+    module_stop(module);
+    if (!file_hooks_installed()) return false;
+
+    reset_playback(*module);
+    playing_song = module;
+
+    device = create_audio_device();
+    if (!device->open()) {
+        device.reset();
+        return false;
+    }
+    // Without a ring or a thread nothing could be heard: report it as a failure to play.
+    if (!allocate_buffers()) {
+        module_stop(module);
+        return false;
+    }
+
+    // Prime the whole ring here, before the device or the thread touches it.
+    do {
+        fill_block();
+    } while (write_block.load(std::memory_order_relaxed) != 0);
+
+    if (!device->play(pcm_ring, ring_bytes)) {
+        module_stop(module);
+        return false;
+    }
+    stop_requested.store(false, std::memory_order_release);
+    try {
+        mixer = std::thread(mixer_thread);
+    } catch (const std::system_error&) {
+        module_stop(module);
+        return false;
+    }
+    return true;
+}
+
+extern "C" bool module_stop(Module* module) {
+    if (module == nullptr) return false;
+    stop_requested.store(true, std::memory_order_seq_cst);
+    while (filling.load(std::memory_order_acquire)) {
+    }
+    if (mixer.joinable()) {
+        while (!thread_finished.load(std::memory_order_acquire)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        mixer.join();
+    }
+    if (device != nullptr) {
+        device->reset();
+        device->close();
+        device.reset();
+    }
+    release_buffers();
+    playing_song = nullptr;
+    write_block.store(0, std::memory_order_relaxed);
+    return true;
+}
