@@ -52,11 +52,17 @@ constexpr int BAR = 8;   // 2/4 time, a row is a sixteenth note
 constexpr int BEAT = 4;  // rows
 
 // XM note number: C-0 is 1.
-constexpr int note(int octave, int semitone) { return 1 + 12 * octave + semitone; }
+constexpr int note(int octave, int semitone) {
+    return 1 + 12 * octave + semitone;
+}
 enum Pitch { C = 0, Cs, D, Eb, E, F, Fs, G, Ab, A, Bb, B };
 
-constexpr uint8_t vol(int v) { return uint8_t(0x10 + v); }
-constexpr uint8_t vol_pan(int nibble) { return uint8_t(0xC0 + nibble); }
+constexpr uint8_t vol(int v) {
+    return uint8_t(0x10 + v);
+}
+constexpr uint8_t vol_pan(int nibble) {
+    return uint8_t(0xC0 + nibble);
+}
 
 struct Cell {
     int row;
@@ -81,8 +87,8 @@ constexpr int PICKUP_NOTE = note(4, C);
 
 // Chords, one per beat (16 beats), as pitch classes in F major.
 struct Chord {
-    int root;                // XM note of the bass root, octave 2
-    std::array<int, 3> pad;  // pad voicing around middle C
+    int root;                  // XM note of the bass root, octave 2
+    std::array<int, 3> pad;    // pad voicing around middle C
     std::array<int, 3> tones;  // pitch classes
 };
 const Chord F_MAJ = {note(2, F), {note(3, A), note(4, C), note(4, F)}, {F, A, C}};
@@ -90,17 +96,17 @@ const Chord G_MIN = {note(2, G), {note(3, Bb), note(4, D), note(4, G)}, {G, Bb, 
 const Chord C_MAJ = {note(2, C), {note(3, G), note(4, C), note(4, E)}, {C, E, G}};
 const Chord C_7 = {note(2, C), {note(3, G), note(3, Bb), note(4, E)}, {C, E, Bb}};
 const Chord BB_MAJ = {note(1, Bb), {note(3, Bb), note(4, D), note(4, F)}, {Bb, D, F}};
-const std::array<const Chord*, 16> verse_chords = {
-    &F_MAJ, &F_MAJ, &F_MAJ, &F_MAJ, &F_MAJ,  &G_MIN,  &C_MAJ, &C_7,
-    &BB_MAJ, &BB_MAJ, &F_MAJ, &F_MAJ, &F_MAJ, &C_7, &F_MAJ, &F_MAJ};
+const std::array<const Chord*, 16> verse_chords = {&F_MAJ, &F_MAJ, &F_MAJ,  &F_MAJ,  &F_MAJ, &G_MIN,
+                                                   &C_MAJ, &C_7,   &BB_MAJ, &BB_MAJ, &F_MAJ, &F_MAJ,
+                                                   &F_MAJ, &C_7,   &F_MAJ,  &F_MAJ};
 
 struct Builder {
     SongPattern& p;
     int key;  // semitones above F major
 
     NoteCell& at(int row, int track) { return p.at(row, track); }
-    void play(int row, int track, int n, uint8_t instrument, uint8_t volume = 0,
-              uint8_t effect = 0, uint8_t param = 0) {
+    void play(int row, int track, int n, uint8_t instrument, uint8_t volume = 0, uint8_t effect = 0,
+              uint8_t param = 0) {
         NoteCell& c = at(row, track);
         c.note = uint8_t(n == KEY_OFF ? KEY_OFF : n + key);
         c.instrument = instrument;
@@ -199,8 +205,8 @@ void pad_chords(Builder& b, const std::array<const Chord*, 16>& chords, int volu
 
 enum class BassStyle { NONE, HALF_NOTES, POLKA };
 
-void bass_line(Builder& b, const std::array<const Chord*, 16>& chords, BassStyle style,
-               int volume, int first_beat = 0, int end_beat = 16) {
+void bass_line(Builder& b, const std::array<const Chord*, 16>& chords, BassStyle style, int volume,
+               int first_beat = 0, int end_beat = 16) {
     if (style == BassStyle::NONE) return;
     for (int beat = first_beat; beat < end_beat; ++beat) {
         const Chord& chord = *chords[beat];
@@ -226,40 +232,40 @@ void drums(Builder& b, Drums style, bool fill) {
         int r = bar * BAR;
         bool fill_bar = fill && bar == 7;
         switch (style) {
-        case Drums::LIGHT:
-            b.play(r, T_KICK, note(4, C), KICK, vol(44));
-            b.play(r + 2, T_HAT, note(4, C), HAT, vol(24));
-            b.play(r + 6, T_HAT, note(4, C), HAT, vol(24));
-            b.play(r + 4, T_SLEIGH, note(4, C), SLEIGH, vol(20), EXTENDED, 0x93);
-            break;
-        case Drums::HALF_TIME:
-            b.play(r, T_KICK, note(4, C), KICK, vol(48));
-            if (bar % 2 == 1) b.play(r + 4, T_SNARE, note(4, C), SNARE, vol(36));
-            for (int i = 0; i < BAR; i += 2) {
-                b.play(r + i, T_HAT, note(4, C), HAT, vol(i % 4 ? 26 : 16));
-            }
-            break;
-        case Drums::POLKA:
-            b.play(r, T_KICK, note(4, C), KICK, vol(56));
-            b.play(r + 4, T_KICK, note(4, C), KICK, vol(48));
-            if (!fill_bar) {
-                b.play(r + 2, T_SNARE, note(4, C), SNARE, vol(34));
-                b.play(r + 6, T_SNARE, note(4, C), SNARE, vol(38));
-            }
-            for (int i = 0; i < BAR; ++i) {
-                // Off-beat hats open a little: cut short on the beat, left ringing between.
-                int v = i % 2 ? 18 : (i % 4 == 2 ? 30 : 22);
-                if (i % 4 == 0) {
-                    b.play(r + i, T_HAT, note(4, C), HAT, vol(v), EXTENDED, 0xC2);
-                } else {
-                    b.play(r + i, T_HAT, note(4, C), HAT, vol(v));
+            case Drums::LIGHT:
+                b.play(r, T_KICK, note(4, C), KICK, vol(44));
+                b.play(r + 2, T_HAT, note(4, C), HAT, vol(24));
+                b.play(r + 6, T_HAT, note(4, C), HAT, vol(24));
+                b.play(r + 4, T_SLEIGH, note(4, C), SLEIGH, vol(20), EXTENDED, 0x93);
+                break;
+            case Drums::HALF_TIME:
+                b.play(r, T_KICK, note(4, C), KICK, vol(48));
+                if (bar % 2 == 1) b.play(r + 4, T_SNARE, note(4, C), SNARE, vol(36));
+                for (int i = 0; i < BAR; i += 2) {
+                    b.play(r + i, T_HAT, note(4, C), HAT, vol(i % 4 ? 26 : 16));
                 }
-            }
-            b.play(r + 2, T_SLEIGH, note(4, C), SLEIGH, vol(18));
-            b.play(r + 6, T_SLEIGH, note(4, C), SLEIGH, vol(18), EXTENDED, 0x93);
-            break;
-        case Drums::NONE:
-            break;
+                break;
+            case Drums::POLKA:
+                b.play(r, T_KICK, note(4, C), KICK, vol(56));
+                b.play(r + 4, T_KICK, note(4, C), KICK, vol(48));
+                if (!fill_bar) {
+                    b.play(r + 2, T_SNARE, note(4, C), SNARE, vol(34));
+                    b.play(r + 6, T_SNARE, note(4, C), SNARE, vol(38));
+                }
+                for (int i = 0; i < BAR; ++i) {
+                    // Off-beat hats open a little: cut short on the beat, left ringing between.
+                    int v = i % 2 ? 18 : (i % 4 == 2 ? 30 : 22);
+                    if (i % 4 == 0) {
+                        b.play(r + i, T_HAT, note(4, C), HAT, vol(v), EXTENDED, 0xC2);
+                    } else {
+                        b.play(r + i, T_HAT, note(4, C), HAT, vol(v));
+                    }
+                }
+                b.play(r + 2, T_SLEIGH, note(4, C), SLEIGH, vol(18));
+                b.play(r + 6, T_SLEIGH, note(4, C), SLEIGH, vol(18), EXTENDED, 0x93);
+                break;
+            case Drums::NONE:
+                break;
         }
         if (fill_bar) {
             // A snare run into the next turn, rising in volume.
@@ -314,21 +320,21 @@ void add_pickup(SongPattern& p, const NextTune& next) {
     c.volume = vol(next.volume);
 }
 
-const std::array<const Chord*, 16> intro_chords = {
-    &F_MAJ, &F_MAJ, &F_MAJ, &F_MAJ, &BB_MAJ, &BB_MAJ, &F_MAJ, &F_MAJ,
-    &G_MIN, &G_MIN, &C_7,   &C_7,   &F_MAJ,  &F_MAJ,  &C_7,   &C_7};
+const std::array<const Chord*, 16> intro_chords = {&F_MAJ, &F_MAJ, &F_MAJ, &F_MAJ, &BB_MAJ, &BB_MAJ,
+                                                   &F_MAJ, &F_MAJ, &G_MIN, &G_MIN, &C_7,    &C_7,
+                                                   &F_MAJ, &F_MAJ, &C_7,   &C_7};
 
 void intro(Builder& b) {
     pad_chords(b, intro_chords, 12, true);
     // The pad swells in over the first two bars.
     for (int r = 1; r < 16; ++r) b.at(r, T_PAD1 + r % 3).volume = 0x71;
-    // Celesta broken chords.
-    for (int beat = 0; beat < 16; ++beat) {
-        const Chord& chord = *intro_chords[beat];
-        for (int i = 0; i < 2; ++i) {
-            int n = chord.pad[(beat + i) % 3] + 12 + (i ? 12 : 0);
-            b.play(beat * BEAT + 2 * i, T_MELODY2, n, CELESTA, vol(beat < 4 ? 20 + 4 * beat : 34));
-        }
+    // A music-box figure on the celesta in eighths, the chord rising through each bar, louder
+    // over the first two bars.
+    for (int row = 0; row < ROWS; row += 2) {
+        const Chord& chord = *intro_chords[row / BEAT];
+        const int figure[] = {chord.pad[0] + 12, chord.pad[1] + 12, chord.pad[2] + 12,
+                              chord.pad[0] + 24};
+        b.play(row, T_MELODY2, figure[row / 2 % 4], CELESTA, vol(row < 16 ? 20 + row : 34));
     }
     for (int bar = 0; bar < 8; ++bar) {
         int v = 10 + 2 * bar;
@@ -439,9 +445,9 @@ void build_up(Builder& b) {
 
 // The last turn: the first half of the tune in G on the celesta and the lead, then D7 turns
 // to G minor and C7, and the song starts again in F. The last bar slows down.
-const std::array<const Chord*, 16> outro_chords = {
-    &F_MAJ, &F_MAJ, &F_MAJ, &F_MAJ, &F_MAJ, &G_MIN, &C_MAJ, &C_7,
-    &G_MIN, &G_MIN, &G_MIN, &G_MIN, &C_7, &C_7, &C_7, &C_7};
+const std::array<const Chord*, 16> outro_chords = {&F_MAJ, &F_MAJ, &F_MAJ, &F_MAJ, &F_MAJ, &G_MIN,
+                                                   &C_MAJ, &C_7,   &G_MIN, &G_MIN, &G_MIN, &G_MIN,
+                                                   &C_7,   &C_7,   &C_7,   &C_7};
 
 void outro(Builder& b) {
     Builder g{b.p, 2};
@@ -454,8 +460,8 @@ void outro(Builder& b) {
     bass_line(b, outro_chords, BassStyle::HALF_NOTES, 40, 8, 16);
     drums(b, Drums::LIGHT, false);
     // Celesta over G minor and C7.
-    const Cell line[] = {{32, note(5, D), 4}, {36, note(5, Bb), 4}, {40, note(5, G), 4},
-                         {44, note(5, D), 4}, {48, note(5, E), 4}, {52, note(5, G), 4},
+    const Cell line[] = {{32, note(5, D), 4},  {36, note(5, Bb), 4}, {40, note(5, G), 4},
+                         {44, note(5, D), 4},  {48, note(5, E), 4},  {52, note(5, G), 4},
                          {56, note(5, Bb), 4}, {60, note(6, C), 2}};
     for (const Cell& c : line) b.play(c.row, T_ECHO, c.note, CELESTA, vol(30));
     b.effect(56, T_ECHO, SPEED, 104);
@@ -481,8 +487,9 @@ void put_effect(SongPattern& p, int track, uint8_t effect, uint8_t param) {
 
 Song compose_song() {
     Song song;
-    song.name = "V lesu rodilas yolochka";
+    song.name = "Yolochka (Bekman)";
     song.channel_count = TRACK_COUNT;
+    song.flags = 1;  // linear frequency table
     song.speed = 6;
     song.bpm = 112;
     song.instruments = make_instruments();
@@ -510,8 +517,7 @@ Song compose_song() {
     const int count = int(std::size(sections));
     const int restart = 1;
     for (int i = 0; i < count; ++i) {
-        song.patterns.emplace_back(ROWS, TRACK_COUNT);
-        Builder b{song.patterns.back(), sections[i].key};
+        Builder b{song.add_pattern(ROWS), sections[i].key};
         sections[i].build(b);
         song.orders.push_back(uint8_t(i));
     }

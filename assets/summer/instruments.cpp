@@ -38,7 +38,7 @@ SongInstrument celesta() {
     SongSample sample;
     sample.name = "celesta";
     sample.bits = 16;
-    sample.loop_mode = 2;
+    sample.loop = Loop::forward;
     sample.loop_start = attack;
     sample.loop_length = loop;
     sample.volume = 48;
@@ -47,11 +47,11 @@ SongInstrument celesta() {
     tune(sample, 1.0 / cycle);
 
     SongInstrument instrument = make_instrument("Celesta", std::move(sample));
-    Instrument& h = instrument.header;
-    set_volume_envelope(h, {{{0, 64}, {4, 54}, {16, 38}, {40, 22}, {80, 11}, {140, 4}, {220, 0}}});
+    instrument.volume_envelope =
+        envelope({{0, 64}, {4, 54}, {16, 38}, {40, 22}, {80, 11}, {140, 4}, {220, 0}});
     // A small sway on the strike that settles while the key is held and drifts after release.
-    set_panning_envelope(h, {{{0, 26}, {8, 38}, {16, 32}, {60, 42}}, 2});
-    h.fadeout = 512;
+    instrument.panning_envelope = envelope({{0, 26}, {8, 38}, {16, 32}, {60, 42}}, 2);
+    instrument.fadeout = 512;
     return instrument;
 }
 
@@ -84,9 +84,8 @@ SongInstrument bells() {
     tune(sample, f0);
 
     SongInstrument instrument = make_instrument("Bells", std::move(sample));
-    Instrument& h = instrument.header;
-    set_volume_envelope(h, {{{0, 64}, {2, 64}, {12, 0}}, 1});
-    h.fadeout = 1024;
+    instrument.volume_envelope = envelope({{0, 64}, {2, 64}, {12, 0}}, 1);
+    instrument.fadeout = 1024;
     return instrument;
 }
 
@@ -115,7 +114,7 @@ SongInstrument lead() {
     SongSample sample;
     sample.name = "reed lead";
     sample.bits = 8;
-    sample.loop_mode = 2;
+    sample.loop = Loop::forward;
     sample.loop_start = 0;
     sample.loop_length = uint32_t(s.size());
     sample.volume = 44;
@@ -124,13 +123,12 @@ SongInstrument lead() {
     tune(sample, 1.0 / cycle);
 
     SongInstrument instrument = make_instrument("Lead", std::move(sample));
-    Instrument& h = instrument.header;
-    set_volume_envelope(h, {{{0, 0}, {2, 64}, {8, 46}, {20, 54}, {32, 46}}, -1, 2, 4});
-    h.fadeout = 2048;
-    h.vibrato_type = 0;
-    h.vibrato_sweep = 24;
-    h.vibrato_depth = 5;
-    h.vibrato_rate = 20;
+    instrument.volume_envelope = envelope({{0, 0}, {2, 64}, {8, 46}, {20, 54}, {32, 46}}, -1, 2, 4);
+    instrument.fadeout = 2048;
+    instrument.vibrato_type = 0;
+    instrument.vibrato_sweep = 24;
+    instrument.vibrato_depth = 5;
+    instrument.vibrato_rate = 20;
     return instrument;
 }
 
@@ -153,7 +151,7 @@ SongInstrument pad() {
     SongSample sample;
     sample.name = "pad";
     sample.bits = 16;
-    sample.loop_mode = 4;
+    sample.loop = Loop::ping_pong;
     sample.loop_start = 0;
     sample.loop_length = loop;
     sample.volume = 36;
@@ -162,15 +160,14 @@ SongInstrument pad() {
     tune(sample, 262.0 / (2.0 * loop));
 
     SongInstrument instrument = make_instrument("Pad", std::move(sample));
-    Instrument& h = instrument.header;
-    set_volume_envelope(h, {{{0, 0}, {24, 48}, {48, 44}, {90, 0}}, 2});
+    instrument.volume_envelope = envelope({{0, 0}, {24, 48}, {48, 44}, {90, 0}}, 2);
     // Slow swing between the sides for as long as the note lasts.
-    set_panning_envelope(h, {{{0, 32}, {48, 22}, {144, 42}, {240, 22}}, -1, 1, 3});
-    h.fadeout = 256;
-    h.vibrato_type = 0;
-    h.vibrato_sweep = 0;
-    h.vibrato_depth = 2;
-    h.vibrato_rate = 6;
+    instrument.panning_envelope = envelope({{0, 32}, {48, 22}, {144, 42}, {240, 22}}, -1, 1, 3);
+    instrument.fadeout = 256;
+    instrument.vibrato_type = 0;
+    instrument.vibrato_sweep = 0;
+    instrument.vibrato_depth = 2;
+    instrument.vibrato_rate = 6;
     return instrument;
 }
 
@@ -200,7 +197,7 @@ SongInstrument bass() {
     SongSample sample;
     sample.name = "bass";
     sample.bits = 16;
-    sample.loop_mode = 4;
+    sample.loop = Loop::ping_pong;
     sample.loop_start = attack;
     sample.loop_length = half;
     sample.volume = 52;
@@ -209,9 +206,8 @@ SongInstrument bass() {
     tune(sample, 1.0 / cycle);
 
     SongInstrument instrument = make_instrument("Bass", std::move(sample));
-    Instrument& h = instrument.header;
-    set_volume_envelope(h, {{{0, 64}, {10, 50}, {40, 42}, {46, 0}}, 2});
-    h.fadeout = 1024;
+    instrument.volume_envelope = envelope({{0, 64}, {10, 50}, {40, 42}, {46, 0}}, 2);
+    instrument.fadeout = 1024;
     return instrument;
 }
 
@@ -222,7 +218,7 @@ SongInstrument chip() {
     SongSample sample;
     sample.name = "chip square";
     sample.bits = 8;
-    sample.loop_mode = 2;
+    sample.loop = Loop::forward;
     sample.loop_start = 0;
     sample.loop_length = cycle;
     sample.volume = 32;
@@ -231,9 +227,8 @@ SongInstrument chip() {
     tune(sample, 1.0 / cycle);
 
     SongInstrument instrument = make_instrument("Chip", std::move(sample));
-    Instrument& h = instrument.header;
-    set_volume_envelope(h, {{{0, 64}, {3, 44}, {10, 30}, {16, 0}}, 2});
-    h.fadeout = 4096;
+    instrument.volume_envelope = envelope({{0, 64}, {3, 44}, {10, 30}, {16, 0}}, 2);
+    instrument.fadeout = 4096;
     return instrument;
 }
 
@@ -334,7 +329,7 @@ SongInstrument sleigh() {
     SongSample sample;
     sample.name = "sleigh bells";
     sample.bits = 8;
-    sample.loop_mode = 4;
+    sample.loop = Loop::ping_pong;
     sample.loop_start = loop_start;
     sample.loop_length = length - loop_start;
     sample.volume = 24;
@@ -343,8 +338,7 @@ SongInstrument sleigh() {
     tune_to_rate(sample, synth_rate);
 
     SongInstrument instrument = make_instrument("Sleigh bells", std::move(sample));
-    Instrument& h = instrument.header;
-    set_volume_envelope(h, {{{0, 64}, {4, 36}, {12, 14}, {24, 0}}});
+    instrument.volume_envelope = envelope({{0, 64}, {4, 36}, {12, 14}, {24, 0}});
     return instrument;
 }
 
@@ -362,11 +356,6 @@ std::vector<SongInstrument> make_instruments() {
     all.push_back(snare());
     all.push_back(hat());
     all.push_back(sleigh());
-    for (SongInstrument& instrument : all) {
-        // Every note plays the instrument's one sample.
-        std::fill(std::begin(instrument.header.sample_map), std::end(instrument.header.sample_map),
-                  0);
-    }
     return all;
 }
 

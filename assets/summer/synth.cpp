@@ -36,46 +36,25 @@ void store_frames(SongSample& sample, const std::vector<double>& signal, double 
         double v = std::round(signal[i] * scale);
         sample.frames[i] = int16_t(std::clamp(v, -full - 1.0, full));
     }
-    if (sample.loop_mode == 1) {
-        sample.loop_start = 0;
-        sample.loop_length = uint32_t(sample.frames.size());
-    }
 }
 
 OnePole::OnePole(double cutoff_hz) : a_(1.0 - std::exp(-two_pi * cutoff_hz / synth_rate)) {}
 
-namespace {
-
-void copy_envelope(const Envelope& envelope, EnvelopePoint* points, uint8_t& count,
-                   uint8_t& sustain, uint8_t& loop_start, uint8_t& loop_end, uint8_t& flags) {
-    if (envelope.points.size() > 12) fail("too many envelope points");
-    count = uint8_t(envelope.points.size());
-    std::copy(envelope.points.begin(), envelope.points.end(), points);
-    flags = count >= 2 ? 1 : 0;
-    sustain = loop_start = loop_end = 0;
-    if (envelope.sustain >= 0) {
-        sustain = uint8_t(envelope.sustain);
-        flags |= 2;
+Envelope envelope(std::vector<EnvelopePoint> points, int sustain, int loop_start, int loop_end) {
+    if (points.size() > 12) fail("too many envelope points");
+    Envelope e;
+    e.flags = points.size() >= 2 ? 1 : 0;
+    if (sustain >= 0) {
+        e.sustain = uint8_t(sustain);
+        e.flags |= 2;
     }
-    if (envelope.loop_start >= 0) {
-        loop_start = uint8_t(envelope.loop_start);
-        loop_end = uint8_t(envelope.loop_end);
-        flags |= 4;
+    if (loop_start >= 0) {
+        e.loop_start = uint8_t(loop_start);
+        e.loop_end = uint8_t(loop_end);
+        e.flags |= 4;
     }
-}
-
-}  // namespace
-
-void set_volume_envelope(Instrument& instrument, const Envelope& envelope) {
-    copy_envelope(envelope, instrument.volume_envelope, instrument.volume_point_count,
-                  instrument.volume_sustain, instrument.volume_loop_start,
-                  instrument.volume_loop_end, instrument.volume_flags);
-}
-
-void set_panning_envelope(Instrument& instrument, const Envelope& envelope) {
-    copy_envelope(envelope, instrument.panning_envelope, instrument.panning_point_count,
-                  instrument.panning_sustain, instrument.panning_loop_start,
-                  instrument.panning_loop_end, instrument.panning_flags);
+    e.points = std::move(points);
+    return e;
 }
 
 }  // namespace summer

@@ -29,12 +29,13 @@ void tune(SongSample& sample, double cycles_per_frame, double pitch_hz = middle_
 void tune_to_rate(SongSample& sample, double frames_per_second);
 
 // Scales the signal so that its largest magnitude is `peak` of full scale and stores it in the
-// sample at its bit width (8-bit values in -128..127, 16-bit in -32768..32767).
+// sample at its bit width (8-bit values in -128..127, 16-bit in -32768..32767). A sample
+// without a loop leaves its loop fields at 0.
 void store_frames(SongSample& sample, const std::vector<double>& signal, double peak);
 
 // Deterministic white noise in -1..1, the same on every platform.
 class Noise {
-public:
+  public:
     explicit Noise(uint32_t seed) : state_(seed ? seed : 1) {}
     double next() {
         // xorshift32
@@ -44,13 +45,13 @@ public:
         return double(state_) / 2147483648.0 - 1.0;
     }
 
-private:
+  private:
     uint32_t state_;
 };
 
 // One-pole low-pass; `cutoff_hz` at synth_rate.
 class OnePole {
-public:
+  public:
     explicit OnePole(double cutoff_hz);
     double low(double x) {
         y_ += a_ * (x - y_);
@@ -58,21 +59,14 @@ public:
     }
     double high(double x) { return x - low(x); }
 
-private:
+  private:
     double a_;
     double y_ = 0.0;
 };
 
-// A piecewise-linear envelope in instrument ticks, as stored in the song.
-struct Envelope {
-    std::vector<EnvelopePoint> points;
-    int sustain = -1;
-    int loop_start = -1;
-    int loop_end = -1;
-};
-
-void set_volume_envelope(Instrument& instrument, const Envelope& envelope);
-void set_panning_envelope(Instrument& instrument, const Envelope& envelope);
+// An envelope in instrument ticks; a negative index leaves sustain or loop off.
+Envelope envelope(std::vector<EnvelopePoint> points, int sustain = -1, int loop_start = -1,
+                  int loop_end = -1);
 
 }  // namespace summer
 
