@@ -1,0 +1,286 @@
+#include "mixer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "settings.h"
+
+namespace yolka {
+
+MixVoice voices[voice_count];
+int32_t ramp_length = mix_rate * 128 / 44100;
+float ramp_reciprocal = 1.0f / static_cast<float>(mix_rate * 128 / 44100);
+
+namespace {
+
+constexpr float gain_unit = 0.003921569f;  // 1/255 as the player has always rounded it
+constexpr float fraction_unit = 0x1p-24f;
+constexpr uint32_t zero_step_fraction = 24932236;  // 256 Hz at 44100 Hz, for the count only
+constexpr uint64_t one = uint64_t{1} << 32;
+
+// Everything a run needs besides the voice: loop bounds in frames, positions in 32.32.
+struct Loop {
+    const int16_t* data;
+    uint32_t length;
+    uint32_t start;  // S
+    uint32_t size;   // loop_length
+    uint32_t end;    // E
+    uint8_t mode;
+};
+
+uint64_t position_of(const MixVoice& v) {
+    return (uint64_t{v.position} << 32) | v.position_frac;
+}
+
+uint64_t step_of(const MixVoice& v) {
+    return (uint64_t{static_cast<uint32_t>(v.increment)} << 32) | v.increment_frac;
+}
+
+// The per-frame loop. Gains for a ramp are start + k * step rather than a running sum, so that
+// no frame waits on the one before it.
+template <bool Ramp, bool Backward>
+uint64_t mix_frames(const int16_t* data, uint64_t pos, uint64_t step, float* out, int count,
+                    float left, float right, float left_step, float right_step) {
+    auto frame = [&](int k, float* o) {
+        const uint32_t i = static_cast<uint32_t>(pos >> 32);
+        const float x0 = static_cast<float>(data[i]);
+        const float dx = static_cast<float>(data[i + 1] - data[i]);
+        const float fr = static_cast<float>(static_cast<uint32_t>(pos) >> 8) * fraction_unit;
+        const float value = x0 + dx * fr;
+        float l = left;
+        float r = right;
+        if constexpr (Ramp) {
+            l = left + static_cast<float>(k) * left_step;
+            r = right + static_cast<float>(k) * right_step;
+        }
+        o[0] += value * l;
+        o[1] += value * r;
+        pos = Backward ? pos - step : pos + step;
+    };
+    int k = 0;
+    for (; k + 1 < count; k += 2) {
+        frame(k, out + 2 * k);
+        frame(k + 1, out + 2 * k + 2);
+    }
+    if (k < count) frame(k, out + 2 * k);
+    return pos;
+}
+
+// Result of folding a ping-pong position back inside its loop.
+struct Folded {
+    uint64_t pos;
+    bool forward;
+};
+
+// Reflects a position that stands on or beyond a ping-pong bound (forward: at or past E;
+// backward: at or below S, possibly below frame 0 by less than a step) until it lies inside the
+// loop. Reflection at E maps p to 2E - p - 1 unit, at S to 2S - p - 1 unit but never below S.
+// Working on the unfolded distance travelled from S (period 2L) gives the same result as
+// reflecting one bound at a time, however far the step overshoots, without looping.
+Folded fold_ping_pong(const Loop& loop, uint64_t pos, bool forward) {
+    const uint64_t s = uint64_t{loop.start} << 32;
+    const uint64_t l = uint64_t{loop.size} << 32;
+    const uint64_t e = uint64_t{loop.end} << 32;
+    // How far past the bound, as a magnitude; modular, so a position below 0 is fine too.
+    const uint64_t beyond = forward ? pos - e : s - pos;
+    if (forward) {
+        if (beyond < l) {  // the common case: one reflection
+            const uint64_t back = e - beyond - 1;
+            if (back == s) return {s, true};  // landed exactly on S: turn there
+            return {back, false};
+        }
+    } else {
+        if (beyond == 0) return {s, true};
+        if (beyond <= l) return {s + beyond - 1, true};
+    }
+    using u128 = unsigned __int128;
+    const u128 period = u128{l} * 2;
+    // Distance travelled since the voice last left S moving forward.
+    u128 w = forward ? u128{l} + beyond : period + beyond - 1;
+    w %= period;
+    if (w == period - 1) return {s, true};
+    if (w < l) return {s + static_cast<uint64_t>(w), true};
+    return {static_cast<uint64_t>(s + period - 1 - w), false};
+}
+
+// True when a backward position lies at or below S (also when it went below frame 0).
+bool at_or_below(uint64_t pos, uint32_t start) {
+    return static_cast<int64_t>(pos - (uint64_t{start} << 32)) <= 0;
+}
+
+// Frames until the run reaches its boundary, as the player counts them: distance and step cut
+// to 24 fraction bits. Two mends keep the count sound: it never passes the boundary (the cut
+// step can overestimate by a frame, which would read before frame 0 at a loop start of 0), and
+// it is at least 1 while the boundary lies ahead, so a run that stopped a hair short moves on.
+// Returns UINT64_MAX when the boundary lies 2^24 frames or more away.
+uint64_t frames_to_boundary(uint64_t distance, uint64_t step, const MixVoice& v) {
+    if ((distance >> 32) >= (uint32_t{1} << 24)) return UINT64_MAX;
+    uint32_t cut_step = (static_cast<uint32_t>(v.increment) << 24) | (v.increment_frac >> 8);
+    if (cut_step == 0) cut_step = zero_step_fraction >> 8;
+    const uint64_t cut_distance = distance >> 8;
+    uint64_t n = (cut_distance + cut_step - 1) / cut_step;
+    if (step != 0) n = std::min(n, (distance + step - 1) / step);
+    return std::max<uint64_t>(n, 1);
+}
+
+int32_t level_of(float gain) {
+    return static_cast<int32_t>(std::lrint(static_cast<double>(gain) * 65280.0));
+}
+
+// Works one voice through `frames` frames in runs. With Silent, nothing is added to the buffer
+// and the position moves by whole runs; the bookkeeping is the same as for a sounding voice.
+template <bool Silent>
+void run_voice(MixVoice& v, const Loop& loop, float* out, int frames) {
+    uint64_t pos = position_of(v);
+    const uint64_t step = step_of(v);
+    bool forward = v.direction == 1;
+    int left = frames;
+    for (;;) {
+        // A backward voice below the loop start was put back to the sample's start: it plays
+        // on forward from there, as a new note would.
+        if (!forward && pos < (uint64_t{loop.start} << 32)) forward = true;
+
+        bool at_bound;
+        uint64_t distance;
+        if (forward) {
+            const uint32_t ip = static_cast<uint32_t>(pos >> 32);
+            const uint32_t bound =
+                static_cast<int32_t>(ip) > static_cast<int32_t>(loop.end) ? loop.length : loop.end;
+            at_bound = pos >= (uint64_t{bound} << 32);
+            distance = (uint64_t{bound} << 32) - pos;
+        } else {
+            at_bound = pos <= (uint64_t{loop.start} << 32);
+            distance = pos - (uint64_t{loop.start} << 32);
+        }
+
+        int run = left;
+        bool reached = false;
+        if (at_bound) {
+            run = 0;
+            reached = true;
+        } else {
+            const uint64_t n = frames_to_boundary(distance, step, v);
+            if (n <= static_cast<uint64_t>(left)) {
+                run = static_cast<int>(n);
+                reached = true;
+            } else if (n == UINT64_MAX) {
+                // Far away: keep the run short enough that it cannot get there unseen.
+                const uint64_t cap =
+                    std::max<uint64_t>((uint64_t{1} << 56) / std::max<uint64_t>(step, 1), 1);
+                if (cap < static_cast<uint64_t>(run)) run = static_cast<int>(cap);
+            }
+        }
+
+        bool ramp = v.ramp_frames > 0 && v.left_target == v.ramp_left_target &&
+                    v.right_target == v.ramp_right_target;
+        if (!ramp) {
+            v.ramp_left_target = v.left_target;
+            v.ramp_right_target = v.right_target;
+            const int32_t dl =
+                v.left_target - static_cast<int32_t>(static_cast<uint32_t>(v.left_level) >> 8);
+            const int32_t dr =
+                v.right_target - static_cast<int32_t>(static_cast<uint32_t>(v.right_level) >> 8);
+            v.left_step = dl != 0 ? static_cast<float>(dl) * gain_unit * ramp_reciprocal : 0.0f;
+            v.right_step = dr != 0 ? static_cast<float>(dr) * gain_unit * ramp_reciprocal : 0.0f;
+            v.ramp_frames = (dl != 0 || dr != 0) ? ramp_length : 0;
+            ramp = v.ramp_frames > 0;
+        }
+        if (ramp && v.ramp_frames < run) {
+            run = v.ramp_frames;
+            reached = false;
+        }
+
+        if (ramp) {
+            const float gl = static_cast<float>(v.left_level) * (1.0f / 256) * gain_unit;
+            const float gr = static_cast<float>(v.right_level) * (1.0f / 256) * gain_unit;
+            if constexpr (!Silent) {
+                if (run > 0) {
+                    pos = forward ? mix_frames<true, false>(loop.data, pos, step, out, run, gl, gr,
+                                                            v.left_step, v.right_step)
+                                  : mix_frames<true, true>(loop.data, pos, step, out, run, gl, gr,
+                                                           v.left_step, v.right_step);
+                }
+            } else {
+                pos = forward ? pos + run * step : pos - run * step;
+            }
+            const float reached_left = gl + static_cast<float>(run) * v.left_step;
+            const float reached_right = gr + static_cast<float>(run) * v.right_step;
+            v.left_level = level_of(reached_left);
+            v.right_level = level_of(reached_right);
+            v.ramp_frames -= run;
+            if (v.ramp_frames == 0) {
+                v.left_step = 0.0f;
+                v.right_step = 0.0f;
+                v.left_level = v.left_target * 256;
+                v.right_level = v.right_target * 256;
+            }
+        } else if (run > 0) {
+            if constexpr (!Silent) {
+                const float gl = static_cast<float>(v.left_target) * gain_unit;
+                const float gr = static_cast<float>(v.right_target) * gain_unit;
+                pos = forward
+                          ? mix_frames<false, false>(loop.data, pos, step, out, run, gl, gr, 0, 0)
+                          : mix_frames<false, true>(loop.data, pos, step, out, run, gl, gr, 0, 0);
+            } else {
+                pos = forward ? pos + run * step : pos - run * step;
+            }
+        }
+        if constexpr (!Silent) out += 2 * run;
+        left -= run;
+
+        if (reached) {
+            if (loop.size == 0 || (loop.mode & 6) == 0) {
+                v.sample = nullptr;
+                v.position = 0;
+                v.position_frac = 0;
+                return;
+            }
+            if (loop.mode & 2) {
+                if (forward) {
+                    uint32_t ip = static_cast<uint32_t>(pos >> 32);
+                    if (ip >= loop.end) {
+                        ip -= loop.size;
+                        if (ip >= loop.end) ip = loop.start + (ip - loop.start) % loop.size;
+                        pos = (uint64_t{ip} << 32) | static_cast<uint32_t>(pos);
+                    }
+                } else if (at_or_below(pos, loop.start)) {
+                    forward = true;  // only ping-pong loops run backward; turn at the start
+                }
+            } else {
+                const bool past =
+                    forward ? pos >= (uint64_t{loop.end} << 32) : at_or_below(pos, loop.start);
+                if (past) {
+                    const Folded f = fold_ping_pong(loop, pos, forward);
+                    pos = f.pos;
+                    forward = f.forward;
+                }
+            }
+        }
+        if (left == 0) break;
+    }
+    v.position = static_cast<uint32_t>(pos >> 32);
+    v.position_frac = static_cast<uint32_t>(pos);
+    if (forward) {
+        v.direction = 1;
+    } else if (v.direction == 1) {
+        v.direction = 2;
+    }
+}
+
+}  // namespace
+
+void mix_voices(float* buffer, int frames) {
+    if (frames <= 0) return;
+    for (int i = 0; i < mixed_voice_count; ++i) {
+        MixVoice& v = voices[i];
+        const Sample* s = v.sample;
+        if (s == nullptr) continue;
+        const Loop loop{
+            s->data,     s->length, s->loop_start, s->loop_length, s->loop_start + s->loop_length,
+            s->loop_mode};
+        run_voice<false>(v, loop, buffer, frames);
+    }
+}
+
+}  // namespace yolka

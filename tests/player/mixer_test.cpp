@@ -1,0 +1,422 @@
+#include "mixer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "player/player.h"
+
+namespace yolka {
+namespace {
+
+constexpr float gain_unit = 0.003921569f;
+constexpr uint32_t frac_max = 0xFFFFFFFFu;
+
+// A sample whose frame i holds 100 * (i + 1), so an output names the frame it came from, with
+// room for length + 8 frames and the guard frame written as the loader writes it.
+struct TestSample {
+    std::vector<int16_t> frames;
+    Sample sample{};
+
+    TestSample(uint32_t length, uint8_t mode, uint32_t loop_start = 0, uint32_t loop_length = 0) {
+        frames.assign(length + 8, 0);
+        for (uint32_t i = 0; i < length; ++i) frames[i] = static_cast<int16_t>(100 * (i + 1));
+        if (mode == 1) {
+            loop_start = 0;
+            loop_length = length;
+        }
+        const uint32_t end = loop_start + loop_length;
+        if (mode == 2) frames[end] = frames[loop_start];
+        if (mode == 4) frames[end] = frames[end - 1];
+        sample.data = frames.data();
+        sample.length = length;
+        sample.loop_start = loop_start;
+        sample.loop_length = loop_length;
+        sample.loop_mode = mode;
+        sample.bits = 16;
+    }
+};
+
+class MixerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ramp_length = 128;
+        ramp_reciprocal = 1 / 128.f;
+        for (int i = 0; i < voice_count; ++i) {
+            voices[i] = MixVoice{};
+            voices[i].index = i;
+            voices[i].increment = 1;
+        }
+    }
+
+    // Voice 0 playing `s` from `position` at volume `target` on both sides, no ramp pending.
+    static MixVoice& start(Sample& s, uint32_t position, int32_t target, uint32_t increment = 1,
+                           uint32_t increment_frac = 0) {
+        MixVoice& v = voices[0];
+        v.sample = &s;
+        v.position = position;
+        v.position_frac = 0;
+        v.direction = 1;
+        v.increment = static_cast<int32_t>(increment);
+        v.increment_frac = increment_frac;
+        v.left_target = v.right_target = target;
+        v.ramp_left_target = v.ramp_right_target = target;
+        v.left_level = v.right_level = target * 256;
+        return v;
+    }
+};
+
+struct State {
+    uint32_t position;
+    uint32_t frac;
+    int32_t direction;
+};
+
+std::ostream& operator<<(std::ostream& o, const State& s) {
+    return o << s.position << "+" << s.frac << (s.direction == 1 ? " fwd" : " back");
+}
+
+bool operator==(const State& a, const State& b) {
+    return a.position == b.position && a.frac == b.frac && a.direction == b.direction;
+}
+
+State state_of(const MixVoice& v) {
+    return {v.position, v.position_frac, v.direction == 1 ? 1 : 2};
+}
+
+TEST_F(MixerTest, OneShotAddsEveryFrameThenStops) {
+    TestSample s(10, 1);
+    start(s.sample, 0, 64);
+    std::vector<float> buf(2 * 16, 0.0f);
+    mix_voices(buf.data(), 16);
+    const float gain = 64.0f * gain_unit;
+    for (int k = 0; k < 16; ++k) {
+        const float expected = k < 10 ? static_cast<float>(100 * (k + 1)) * gain : 0.0f;
+        EXPECT_EQ(buf[2 * k], expected) << k;
+        EXPECT_EQ(buf[2 * k + 1], expected) << k;
+    }
+    EXPECT_EQ(voices[0].sample, nullptr);
+    EXPECT_EQ(voices[0].position, 0u);
+    EXPECT_EQ(voices[0].position_frac, 0u);
+}
+
+TEST_F(MixerTest, AddsToWhatTheBufferHolds) {
+    TestSample s(10, 1);
+    start(s.sample, 2, 127);
+    voices[0].right_target = voices[0].ramp_right_target = 0;
+    voices[0].right_level = 0;
+    std::vector<float> buf = {1.5f, -2.0f};
+    mix_voices(buf.data(), 1);
+    EXPECT_EQ(buf[0], 1.5f + 300.0f * (127.0f * gain_unit));
+    EXPECT_EQ(buf[1], -2.0f);
+}
+
+// Frame indices the voice reads, one frame per call and all in one call.
+struct IndexCase {
+    const char* name;
+    uint8_t mode;
+    uint32_t loop_start, loop_length, length;
+    uint32_t position;
+    std::vector<int> frames;
+};
+
+TEST_F(MixerTest, LoopedVoicesReadTheExpectedFrames) {
+    const std::vector<IndexCase> cases = {
+        {"forward 4..8", 2, 4, 4, 8, 0, {0, 1, 2, 3, 4, 5, 6, 7, 4, 5, 6, 7, 4, 5, 6, 7, 4}},
+        {"forward 4..8 in a longer sample", 2, 4, 4, 12, 6, {6, 7, 4, 5, 6, 7, 4, 5}},
+        {"forward loop of one frame", 2, 3, 1, 5, 1, {1, 2, 3, 3, 3, 3}},
+        {"ping-pong 4..8 from 6", 4, 4, 4, 8, 6, {6, 7, 7, 7, 6, 5, 4, 5, 6, 7, 7, 7, 6}},
+        {"ping-pong 0..3 from 0", 4, 0, 3, 3, 0, {0, 1, 2, 2, 2, 1, 0, 1, 2, 2}},
+    };
+    for (const IndexCase& c : cases) {
+        for (int per_call : {1, 3, static_cast<int>(c.frames.size())}) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", " << per_call << " per call");
+            TestSample s(c.length, c.mode, c.loop_start, c.loop_length);
+            start(s.sample, c.position, 255 / 2);  // gain ~1/2
+            std::vector<float> buf(2 * c.frames.size(), 0.0f);
+            for (size_t k = 0; k < c.frames.size(); k += per_call) {
+                const int n = std::min<int>(per_call, static_cast<int>(c.frames.size() - k));
+                mix_voices(buf.data() + 2 * k, n);
+            }
+            for (size_t k = 0; k < c.frames.size(); ++k) {
+                // Backward positions carry a fraction of 1 - 2^-32; the guard frame or the next
+                // frame pulls the value a hair toward it, so compare to the nearest frame.
+                const float value = buf[2 * k] / (127.0f * gain_unit);
+                EXPECT_NEAR(value, 100.0f * (c.frames[k] + 1), 0.5f) << "frame " << k;
+            }
+            ASSERT_EQ(voices[0].sample, &s.sample);
+        }
+    }
+}
+
+struct StateCase {
+    const char* name;
+    uint8_t mode;
+    uint32_t loop_start, loop_length, length;
+    State from;
+    uint32_t increment, increment_frac;
+    std::vector<State> after;  // state after each frame
+};
+
+TEST_F(MixerTest, PositionsAndDirectionsFrameByFrame) {
+    const std::vector<StateCase> cases = {
+        {"ping-pong reflects at the end to 8 - 2^-32",
+         4,
+         4,
+         4,
+         8,
+         {6, 0, 1},
+         1,
+         0,
+         {{7, 0, 1},
+          {7, frac_max, 2},
+          {6, frac_max, 2},
+          {5, frac_max, 2},
+          {4, frac_max, 2},
+          {4, 0, 1},
+          {5, 0, 1}}},
+        {"a step of 5 over a loop of 2 reflects twice, then three times",
+         4,
+         4,
+         2,
+         8,
+         {4, 0, 1},
+         5,
+         0,
+         {{5, 0, 1}, {5, frac_max, 2}}},
+        {"forward loop keeps the fraction when it wraps",
+         2,
+         2,
+         3,
+         6,
+         {4, 0x80000000u, 1},
+         1,
+         0x80000000u,
+         {{3, 0, 1}, {4, 0x80000000u, 1}, {3, 0, 1}}},
+        {"a backward voice below a loop start above 0 turns forward where it stands",
+         4,
+         4,
+         4,
+         8,
+         {0, 0, 2},
+         1,
+         0,
+         {{1, 0, 1}, {2, 0, 1}, {3, 0, 1}, {4, 0, 1}}},
+        {"a backward voice exactly on the loop start turns there",
+         4,
+         4,
+         4,
+         8,
+         {4, 0, 2},
+         1,
+         0,
+         {{5, 0, 1}, {6, 0, 1}}},
+        {"a reflection that lands exactly on the loop start turns there",
+         4,
+         4,
+         4,
+         8,
+         {7, 0, 1},
+         4,
+         frac_max,
+         // 7 + 4.fff = 11.fff; at 8: 16 - 11.fff - 2^-32 = 4.0 backward, i.e. on S: turn.
+         {{4, 0, 1}, {7, 0, 2}}},
+    };
+    for (const StateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSample s(c.length, c.mode, c.loop_start, c.loop_length);
+        MixVoice& v = start(s.sample, c.from.position, 40, c.increment, c.increment_frac);
+        v.position_frac = c.from.frac;
+        v.direction = c.from.direction;
+        std::vector<float> buf(2, 0.0f);
+        for (size_t k = 0; k < c.after.size(); ++k) {
+            mix_voices(buf.data(), 1);
+            ASSERT_EQ(v.sample, &s.sample);
+            EXPECT_EQ(state_of(v), c.after[k]) << "after frame " << k + 1;
+        }
+    }
+}
+
+TEST_F(MixerTest, MultipleReflectionsInOneStepEndInsideTheLoop) {
+    // Steps up to 255 frames over loops of 1..5 frames: the voice stays inside its loop.
+    for (uint32_t loop_length = 1; loop_length <= 5; ++loop_length) {
+        for (uint32_t inc : {3u, 17u, 255u}) {
+            TestSample s(20, 4, 7, loop_length);
+            MixVoice& v = start(s.sample, 7, 10, inc, 0x12345678u);
+            std::vector<float> buf(2 * 50, 0.0f);
+            mix_voices(buf.data(), 50);
+            ASSERT_EQ(v.sample, &s.sample);
+            EXPECT_GE(v.position, 7u);
+            EXPECT_LT(v.position, 7 + loop_length);
+        }
+    }
+}
+
+TEST_F(MixerTest, EmptySampleStopsAtOnceWithoutReading) {
+    empty_sample = Sample{};
+    MixVoice& v = start(empty_sample, 0, 63);
+    v.left_level = v.right_level = 0;
+    std::vector<float> buf(8, 0.0f);
+    mix_voices(buf.data(), 4);
+    EXPECT_EQ(v.sample, nullptr);
+    EXPECT_EQ(v.position, 0u);
+    for (float f : buf) EXPECT_EQ(f, 0.0f);
+}
+
+TEST_F(MixerTest, PairedAndSingleFramesAllUseTheTargetGains) {
+    TestSample s(10, 1);
+    MixVoice& v = start(s.sample, 1, 100);
+    v.right_target = v.ramp_right_target = 20;
+    v.right_level = 20 * 256;
+    std::vector<float> buf(2 * 5, -7.0f);
+    mix_voices(buf.data(), 3);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(buf[2 * k], -7.0f + 100.0f * (k + 2) * (100.0f * gain_unit)) << k;
+        EXPECT_EQ(buf[2 * k + 1], -7.0f + 100.0f * (k + 2) * (20.0f * gain_unit)) << k;
+    }
+    for (int k = 6; k < 10; ++k) EXPECT_EQ(buf[k], -7.0f) << "beyond the run";
+    EXPECT_EQ(v.position, 4u);
+    EXPECT_EQ(v.ramp_frames, 0);
+}
+
+TEST_F(MixerTest, InterpolatesBetweenNeighbouringFrames) {
+    TestSample s(10, 1);
+    MixVoice& v = start(s.sample, 2, 255, 0, 0x40000000u);  // step 1/4
+    std::vector<float> buf(2 * 4, 0.0f);
+    mix_voices(buf.data(), 4);
+    const float g = 255.0f * gain_unit;
+    const float expected[] = {300.0f, 325.0f, 350.0f, 375.0f};
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(buf[2 * k], expected[k] * g) << k;
+    EXPECT_EQ(v.position, 3u);
+    EXPECT_EQ(v.position_frac, 0u);
+}
+
+TEST_F(MixerTest, RampFromSilenceToTargets) {
+    // The worked example: targets 63/63 from levels 0.
+    TestSample s(1000, 2, 0, 1000);
+    MixVoice& v = start(s.sample, 0, 63, 0, 0);  // a zero step keeps the value constant
+    v.left_level = v.right_level = 0;
+    v.ramp_left_target = v.ramp_right_target = 0;
+    std::vector<float> buf(2 * 200, 0.0f);
+
+    mix_voices(buf.data(), 10);
+    const float step = 63.0f * gain_unit * (1 / 128.f);
+    EXPECT_EQ(v.left_step, step);
+    EXPECT_EQ(v.right_step, step);
+    EXPECT_EQ(v.ramp_frames, 118);
+    EXPECT_EQ(v.ramp_left_target, 63);
+    EXPECT_EQ(v.left_level, 10 * 63 * 2);  // 10 * 63/255/128 * 255 * 256
+    EXPECT_EQ(buf[0], 0.0f);               // first frame at gain 0
+    for (int k = 1; k < 10; ++k) {
+        EXPECT_NEAR(buf[2 * k], 100.0f * 63 / 255 * k / 128, 1e-3) << k;
+    }
+
+    mix_voices(buf.data() + 20, 190);
+    EXPECT_EQ(v.ramp_frames, 0);
+    EXPECT_EQ(v.left_level, 63 * 256);
+    EXPECT_EQ(v.right_level, 63 * 256);
+    EXPECT_EQ(v.left_step, 0.0f);
+    // From frame 128 on the voice plays at gain 63/255 exactly.
+    for (int k = 128; k < 200; ++k) EXPECT_EQ(buf[2 * k], 100.0f * (63.0f * gain_unit)) << k;
+    for (int k = 120; k < 128; ++k) EXPECT_NEAR(buf[2 * k], 100.0f * 63 / 255 * k / 128, 1e-3);
+}
+
+TEST_F(MixerTest, RampCutByTheBufferEndContinuesInTheNextCall) {
+    TestSample s(1000, 2, 0, 1000);
+    MixVoice& v = start(s.sample, 0, 63, 0, 0);
+    v.left_level = v.right_level = 0;
+    v.ramp_left_target = v.ramp_right_target = 0;
+    std::vector<float> first(2 * 60, 0.0f);
+    mix_voices(first.data(), 60);
+    EXPECT_EQ(v.ramp_frames, 68);
+    EXPECT_EQ(v.left_level, 60 * 63 * 2);
+    const float step = v.left_step;
+
+    std::vector<float> second(2 * 100, 0.0f);
+    mix_voices(second.data(), 100);
+    // It went on from the rounded level with the stored step, not from a new ramp.
+    const float g0 = static_cast<float>(60 * 63 * 2) * (1.0f / 256) * gain_unit;
+    EXPECT_EQ(second[0], 100.0f * g0);
+    EXPECT_NEAR(second[2 * 10], 100.0f * (g0 + 10 * step), 1e-4);
+    EXPECT_EQ(v.ramp_frames, 0);
+    EXPECT_EQ(v.left_level, 63 * 256);
+    for (int k = 68; k < 100; ++k) EXPECT_EQ(second[2 * k], 100.0f * (63.0f * gain_unit)) << k;
+}
+
+TEST_F(MixerTest, NewTargetsDuringARampStartANewOne) {
+    TestSample s(1000, 2, 0, 1000);
+    MixVoice& v = start(s.sample, 0, 63, 0, 0);
+    v.left_level = v.right_level = 0;
+    v.ramp_left_target = v.ramp_right_target = 0;
+    std::vector<float> buf(2 * 300, 0.0f);
+    mix_voices(buf.data(), 64);
+    EXPECT_EQ(v.left_level, 64 * 63 * 2);  // 8064: volume 31 and a half
+    v.left_target = 0;
+    v.right_target = 127;
+    mix_voices(buf.data(), 1);
+    EXPECT_EQ(v.ramp_left_target, 0);
+    EXPECT_EQ(v.ramp_right_target, 127);
+    EXPECT_EQ(v.ramp_frames, 127);
+    EXPECT_EQ(v.left_step, -31.0f * gain_unit * (1 / 128.f));
+    EXPECT_EQ(v.right_step, 96.0f * gain_unit * (1 / 128.f));
+    mix_voices(buf.data(), 200);
+    EXPECT_EQ(v.left_level, 0);
+    EXPECT_EQ(v.right_level, 127 * 256);
+    EXPECT_EQ(v.ramp_frames, 0);
+}
+
+TEST_F(MixerTest, ZeroStepCountsAsA256HzVoice) {
+    // 10 frames at 2^-24 resolution over the 256 Hz step 24932236 >> 8 = 97391: 1723 frames.
+    TestSample s(10, 1);
+    MixVoice& v = start(s.sample, 0, 255, 0, 0);
+    std::vector<float> buf(2 * 2000, 0.0f);
+    mix_voices(buf.data(), 2000);
+    EXPECT_EQ(v.sample, nullptr);
+    const float g = 255.0f * gain_unit;
+    EXPECT_EQ(buf[2 * 1722], 100.0f * g);
+    EXPECT_EQ(buf[2 * 1723], 0.0f);
+
+    // On a loop it simply stays where it is.
+    TestSample looped(10, 4, 2, 5);
+    MixVoice& w = start(looped.sample, 3, 255, 0, 0);
+    mix_voices(buf.data(), 2000);
+    mix_voices(buf.data(), 2000);
+    EXPECT_EQ(w.sample, &looped.sample);
+    EXPECT_EQ(state_of(w), (State{3, 0, 1}));
+}
+
+TEST_F(MixerTest, RunThatStopsAHairShortOfTheLoopEndStillWraps) {
+    // Distance 11 frames + 100 units, step 1.0: at 24 fraction bits the count says 11 frames,
+    // leaving the voice 100 units short of E, where the next count comes out 0.
+    TestSample s(16, 2, 0, 16);
+    MixVoice& v = start(s.sample, 5, 127);
+    v.position = 4;
+    v.position_frac = 0xFFFFFF9Cu;  // 5 - 100 units
+    std::vector<float> buf(2 * 40, 0.0f);
+    mix_voices(buf.data(), 40);
+    EXPECT_EQ(state_of(v), (State{12, 0xFFFFFF9Cu, 1}));  // 4.fff9c + 40 - 2 * 16
+    // Frame 11 stands at 15.fff9c, frame 12 at 0.fff9c: both near their next frame.
+    const float g = 127.0f * gain_unit;
+    EXPECT_NEAR(buf[2 * 11] / g, 1600.0f + (100.0f - 1600.0f) * (1 - 100 / 4294967296.0f), 0.01);
+    EXPECT_NEAR(buf[2 * 12] / g, 200.0f, 0.01);
+}
+
+TEST_F(MixerTest, BackwardRunNeverReadsBeforeTheFirstFrame) {
+    // Step 1 + 255 units cut to 24 bits is exactly 1.0, so a literal count can run one frame past
+    // a loop start of 0; with the sanitizers on, that read would fail.
+    TestSample s(8, 4, 0, 8);
+    MixVoice& v = start(s.sample, 0, 64, 1, 255);
+    v.direction = 2;
+    v.position = 2;
+    v.position_frac = 2 * 255 - 100;  // 2 steps - 100 units from frame 0
+    std::vector<float> buf(2 * 3, 0.0f);
+    mix_voices(buf.data(), 3);
+    EXPECT_EQ(v.direction, 1);
+    EXPECT_EQ(v.position, 1u);  // reflected at 0 after two frames
+}
+
+}  // namespace
+}  // namespace yolka
