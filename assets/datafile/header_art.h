@@ -1,0 +1,28 @@
+// The three header pictures, painted as one winter night scene 640 pixels wide and cut where the
+// greeting places them: the left maker's emblem at x = 0, the fir tree with the New Year
+// lettering at x = 155, the right maker's emblem at x = 485.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "image.h"
+
+namespace yolka::datagen {
+
+constexpr int header_height = 140;  // from y = 10 to just above the captions at y = 150
+constexpr int header_left_width = 155, header_middle_width = 330, header_right_width = 155;
+
+struct HeaderFonts {
+    std::string serif_bold;  // the lettering and the makers' initials
+    std::string sans_bold;   // the digits of the year
+};
+
+struct HeaderPictures {
+    RgbImage left, middle, right;
+};
+
+// Fails (empty) when a font cannot be opened.
+std::optional<HeaderPictures> paint_header_pictures(const HeaderFonts& fonts);
+
+}  // namespace yolka::datagen
