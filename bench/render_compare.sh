@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# Whole-render comparison: renders each song for 120 s with yolka-render, xmp and openmpt123,
+# the three back to back for every song and round (so they share the machine's state), and
+# prints each one's CPU time (user + system, median of the rounds) and yolka's ratios.
+#
+#   bench/render_compare.sh [--rounds N] [--seconds S] [SONG.xm ...]
+#
+# Songs default to ../shared/corpus/*.xm. yolka-render comes from build/bin (build it first:
+# scripts/build.sh build). The peers are the Debian packages xmp and openmpt123, run as
+# black boxes.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+rounds=3
+seconds=120
+songs=()
+while (($#)); do
+    case $1 in
+        --rounds) rounds=$2; shift 2 ;;
+        --seconds) seconds=$2; shift 2 ;;
+        *) songs+=("$1"); shift ;;
+    esac
+done
+if ((${#songs[@]} == 0)); then
+    shopt -s nullglob
+    songs=("$root"/../shared/corpus/*.xm)
+fi
+((${#songs[@]})) || { echo "no songs to render" >&2; exit 1; }
+
+render=$root/build/bin/yolka-render
+[ -x "$render" ] || { echo "missing $render: run scripts/build.sh build" >&2; exit 1; }
+command -v xmp >/dev/null && command -v openmpt123 >/dev/null || scripts/setup.sh xmp openmpt123
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# CPU seconds (user + system) of one command, its output thrown away.
+cpu_time() {
+    local TIMEFORMAT='%3U %3S' t
+    t=$({ time "$@" >/dev/null 2>&1; } 2>&1) || { echo "failed: $*" >&2; exit 1; }
+    awk '{ printf "%.3f", $1 + $2 }' <<<"$t"
+}
+
+wav_seconds() {
+    # data bytes / (44100 * 4), from the header's data chunk size
+    python3 - "$1" <<'PY'
+import struct, sys
+with open(sys.argv[1], 'rb') as f:
+    data = f.read()
+pos = 12
+while pos + 8 <= len(data):
+    tag, size = data[pos:pos + 4], struct.unpack('<I', data[pos + 4:pos + 8])[0]
+    if tag == b'data':
+        rate = struct.unpack('<I', data[24:28])[0]
+        print(f"{min(size, len(data) - pos - 8) / (rate * 4):.1f}")
+        break
+    pos += 8 + size + (size & 1)
+PY
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+printf '%-14s %8s %8s %8s %9s %9s   %s\n' song yolka xmp openmpt y/xmp y/openmpt "lengths (s)"
+ratios=()
+for song in "${songs[@]}"; do
+    y=() x=() o=()
+    for ((r = 0; r < rounds; r++)); do
+        y+=("$(cpu_time "$render" "$song" "$work/y.wav" --seconds "$seconds")")
+        x+=("$(cpu_time xmp -q -f 44100 -i linear -l -t "$seconds" -o "$work/x.wav" "$song")")
+        o+=("$(cpu_time openmpt123 -q --batch --samplerate 44100 --no-float --filter 2 \
+            --repeat -1 --end-time "$seconds" --force -o "$work/o.wav" "$song")")
+    done
+    ym=$(printf '%s\n' "${y[@]}" | median)
+    xm=$(printf '%s\n' "${x[@]}" | median)
+    om=$(printf '%s\n' "${o[@]}" | median)
+    rx=$(awk -v a="$ym" -v b="$xm" 'BEGIN { printf "%.3f", b > 0 ? a / b : 0 }')
+    ro=$(awk -v a="$ym" -v b="$om" 'BEGIN { printf "%.3f", b > 0 ? a / b : 0 }')
+    ratios+=("$rx")
+    printf '%-14s %8s %8s %8s %9s %9s   %s/%s/%s\n' "$(basename "$song")" "$ym" "$xm" "$om" "$rx" "$ro" \
+        "$(wav_seconds "$work/y.wav")" "$(wav_seconds "$work/x.wav")" "$(wav_seconds "$work/o.wav")"
+done
+med=$(printf '%s\n' "${ratios[@]}" | median)
+max=$(printf '%s\n' "${ratios[@]}" | sort -g | tail -1)
+echo "yolka/xmp CPU time: median $med, highest $max (targets: median <= 0.5, none above 0.8)"
+awk -v m="$med" -v h="$max" 'BEGIN { exit !(m <= 0.5 && h <= 0.8) }' && echo "targets met" || echo "targets missed"
