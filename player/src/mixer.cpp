@@ -268,6 +268,137 @@ void run_voice(MixVoice& v, const Loop& loop, float* out, int frames) {
     }
 }
 
+// A voice whose targets and levels are 0 and that has no ramp running adds nothing; only its
+// position and the ramp fields move, and those do not depend on how the frames are cut into runs
+// (the count never passes a bound and reflections commute with steps), with one exception: a
+// ping-pong voice that stands exactly on S moving backward turns there without the usual
+// 2^-32, so that moment must be found. The closed forms below reproduce run_voice<false> exactly.
+bool is_silent(const MixVoice& v) {
+    if (v.left_target != 0 || v.right_target != 0) return false;
+    if ((static_cast<uint32_t>(v.left_level) >> 8) != 0) return false;
+    if ((static_cast<uint32_t>(v.right_level) >> 8) != 0) return false;
+    // A ramp toward 0 that is still running keeps its stored, nonzero steps.
+    return !(v.ramp_frames > 0 && v.ramp_left_target == 0 && v.ramp_right_target == 0);
+}
+
+uint32_t inverse_of_odd(uint32_t a) {
+    uint32_t x = a;  // right to 3 bits; each step doubles that
+    for (int i = 0; i < 4; ++i) x *= 2 - a * x;
+    return x;
+}
+
+// Whether some frame k in 1..frames may have the fraction of w + k * step equal to 2^32 - 1,
+// the fraction every exact landing on S moving backward has. Cheap, and almost always false.
+bool may_land_on_start(uint64_t w, uint64_t step, int frames) {
+    const uint32_t sf = static_cast<uint32_t>(step);
+    const uint32_t c = 0xFFFFFFFFu - static_cast<uint32_t>(w);
+    if (sf == 0) return c == 0;
+    const int t = __builtin_ctz(sf);
+    if ((c & ((uint32_t{1} << t) - 1)) != 0) return false;
+    const uint64_t period = uint64_t{1} << (32 - t);
+    uint64_t k = (uint64_t{c >> t} * inverse_of_odd(sf >> t)) & (period - 1);
+    if (k == 0) k = period;
+    return k <= static_cast<uint64_t>(frames);
+}
+
+void advance_silent(MixVoice& v, const Loop& loop, int frames) {
+    using u128 = unsigned __int128;
+    const bool looped = loop.size != 0 && (loop.mode & 6) != 0;
+    const uint64_t step = step_of(v);
+    uint64_t pos = position_of(v);
+    bool forward = v.direction == 1;
+    if (!forward && pos < (uint64_t{loop.start} << 32)) forward = true;
+    const uint32_t ip = static_cast<uint32_t>(pos >> 32);
+    const bool beyond_end = static_cast<int32_t>(ip) > static_cast<int32_t>(loop.end);
+    // Few runs or rare states: let the run loop count them.
+    // Beyond E a forward voice heads for the sample's end instead, and a count that says it got
+    // there wraps it even from short of it (a zero step does that).
+    const bool odd = forward ? beyond_end : pos >= (uint64_t{loop.end} << 32) || (loop.mode & 2);
+    if (!looped || odd) {
+        run_voice<true>(v, loop, nullptr, frames);
+        return;
+    }
+    v.ramp_left_target = 0;
+    v.ramp_right_target = 0;
+    v.left_step = 0.0f;
+    v.right_step = 0.0f;
+    v.ramp_frames = 0;
+
+    auto store = [&v](uint64_t p, bool fwd) {
+        v.position = static_cast<uint32_t>(p >> 32);
+        v.position_frac = static_cast<uint32_t>(p);
+        if (fwd) {
+            v.direction = 1;
+        } else if (v.direction == 1) {
+            v.direction = 2;
+        }
+    };
+    const uint64_t s = uint64_t{loop.start} << 32;
+    const uint64_t e = uint64_t{loop.end} << 32;
+    if (loop.mode & 2) {
+        // Forward loop: the position only ever drops by whole loop lengths once it reaches its
+        // bound, so the end state is the straight-line end brought back into [S, E).
+        const u128 end = u128{pos} + u128{static_cast<uint64_t>(frames)} * step;
+        if (pos >= e || end >= u128{e}) {
+            const uint64_t end_ip = static_cast<uint64_t>(end >> 32);
+            const uint64_t wrapped = loop.start + (end_ip - loop.start) % loop.size;
+            pos = (wrapped << 32) | static_cast<uint32_t>(end);
+        } else {
+            pos = static_cast<uint64_t>(end);
+        }
+        store(pos, true);
+        return;
+    }
+
+    // Ping-pong: follow w, the distance travelled since the voice last left S moving forward,
+    // which grows by the step each frame; position and direction come from w modulo 2L.
+    if (forward ? pos >= e : pos <= s) {
+        const Folded f = fold_ping_pong(loop, pos, forward);
+        pos = f.pos;
+        forward = f.forward;
+    }
+    const uint64_t l = uint64_t{loop.size} << 32;
+    const u128 period = u128{l} * 2;
+    int left = frames;
+    u128 w;
+    if (forward && pos < s) {
+        // Still before the loop: straight on until it reaches S.
+        if (step == 0) return store(pos, true);
+        const uint64_t to_start = (s - pos + step - 1) / step;
+        if (to_start > static_cast<uint64_t>(left)) {
+            return store(pos + static_cast<uint64_t>(left) * step, true);
+        }
+        w = u128{pos + to_start * step - s};
+        left -= static_cast<int>(to_start);
+        w %= period;
+        if (w == period - 1) w = 0;  // that very frame landed on S moving backward
+    } else {
+        w = forward ? u128{pos - s} : period - (pos - s) - 1;
+    }
+    if (left > 0 && may_land_on_start(static_cast<uint64_t>(w), step, left)) {
+        // Rare: let the run loop find the landing.
+        if (w < l) {
+            pos = s + static_cast<uint64_t>(w);
+            forward = true;
+        } else {
+            pos = static_cast<uint64_t>(s + period - 1 - w);
+            forward = false;
+        }
+        store(pos, forward);
+        run_voice<true>(v, loop, nullptr, left);
+        return;
+    }
+    w = (w + u128{static_cast<uint64_t>(left)} * step) % period;
+    if (w < l) {
+        pos = s + static_cast<uint64_t>(w);
+        forward = true;
+    } else {
+        pos = static_cast<uint64_t>(s + period - 1 - w);
+        forward = false;
+    }
+    store(pos, forward);
+}
+
 }  // namespace
 
 void mix_voices(float* buffer, int frames) {
@@ -279,7 +410,11 @@ void mix_voices(float* buffer, int frames) {
         const Loop loop{
             s->data,     s->length, s->loop_start, s->loop_length, s->loop_start + s->loop_length,
             s->loop_mode};
-        run_voice<false>(v, loop, buffer, frames);
+        if (is_silent(v)) {
+            advance_silent(v, loop, frames);
+        } else {
+            run_voice<false>(v, loop, buffer, frames);
+        }
     }
 }
 

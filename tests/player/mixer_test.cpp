@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -416,6 +418,116 @@ TEST_F(MixerTest, BackwardRunNeverReadsBeforeTheFirstFrame) {
     mix_voices(buf.data(), 3);
     EXPECT_EQ(v.direction, 1);
     EXPECT_EQ(v.position, 1u);  // reflected at 0 after two frames
+}
+
+}  // namespace
+}  // namespace yolka
+
+namespace yolka {
+namespace {
+
+// A faded voice skips the per-frame work; it must end every call exactly where a sounding copy
+// of it, played frame by frame, ends, and leave the buffer as it was.
+struct SilentCase {
+    uint8_t mode;
+    uint32_t length, loop_start, loop_length;
+    uint32_t position, position_frac;
+    int32_t direction;
+    uint32_t increment, increment_frac;
+};
+
+void check_silent_against_sounding(const SilentCase& c, std::mt19937& rng) {
+    TestSample s(c.length, c.mode, c.loop_start, c.loop_length);
+    auto place = [&](MixVoice& v, int32_t target) {
+        v = MixVoice{};
+        v.sample = &s.sample;
+        v.position = c.position;
+        v.position_frac = c.position_frac;
+        v.direction = c.direction;
+        v.increment = static_cast<int32_t>(c.increment);
+        v.increment_frac = c.increment_frac;
+        v.left_target = v.right_target = target;
+        v.ramp_left_target = v.ramp_right_target = 99;  // stale, as after an earlier ramp
+        v.left_level = v.right_level = target * 256;
+    };
+    MixVoice silent;
+    MixVoice sounding;
+    place(silent, 0);
+    place(sounding, 1);
+    std::uniform_real_distribution<float> noise(-1000.0f, 1000.0f);
+    for (int call = 0; call < 12; ++call) {
+        const int frames = std::uniform_int_distribution<int>(1, 1500)(rng);
+        std::vector<float> before(2 * frames);
+        for (float& f : before) f = (rng() % 4 == 0) ? 0.0f : noise(rng);
+        std::vector<float> buf = before;
+        std::vector<float> scratch(2 * frames, 0.0f);
+
+        voices[0] = silent;
+        mix_voices(buf.data(), frames);
+        silent = voices[0];
+        voices[0] = sounding;
+        mix_voices(scratch.data(), frames);
+        sounding = voices[0];
+
+        ASSERT_EQ(std::memcmp(buf.data(), before.data(), buf.size() * sizeof(float)), 0)
+            << "call " << call;
+        ASSERT_EQ(silent.sample, sounding.sample) << "call " << call;
+        ASSERT_EQ(silent.position, sounding.position) << "call " << call;
+        ASSERT_EQ(silent.position_frac, sounding.position_frac) << "call " << call;
+        ASSERT_EQ(silent.direction, sounding.direction) << "call " << call;
+        ASSERT_EQ(silent.ramp_frames, 0);
+        ASSERT_EQ(silent.ramp_left_target, 0);
+        ASSERT_EQ(silent.left_step, 0.0f);
+        ASSERT_EQ(silent.left_level, 0);
+        if (silent.sample == nullptr) return;
+    }
+}
+
+TEST_F(MixerTest, SilentVoiceEndsWhereASoundingCopyEnds) {
+    std::mt19937 rng(12345);
+    const std::vector<SilentCase> fixed = {
+        {2, 100, 10, 32, 0, 0, 1, 1, 0},              // forward from before the loop
+        {2, 100, 10, 32, 50, 5, 1, 1, 0x80000000u},   // forward beyond E, toward length
+        {2, 100, 10, 1, 11, 0, 1, 255, 0xFFFFFFFFu},  // loop of one frame, largest step
+        {4, 100, 10, 32, 0, 0, 1, 1, 0},              // ping-pong from before the loop
+        {4, 100, 10, 32, 20, 0, 2, 1, 0},             // ping-pong backward, integer steps
+        {4, 100, 10, 32, 20, 0xFFFFFFFFu, 1, 1, 0},   // forward .fff: lands exactly on S
+        {4, 100, 10, 4, 10, 0, 2, 2, 0},              // backward on S at the start
+        {4, 100, 10, 4, 12, 0, 1, 4, 0xFFFFFFFFu},    // reflections landing on S
+        {4, 100, 0, 100, 3, 0, 2, 1, 255},            // loop start 0, backward
+        {4, 100, 10, 32, 60, 0, 2, 1, 0},             // backward above E
+        {4, 100, 10, 32, 60, 0, 1, 1, 0},             // forward beyond E
+        {1, 5000, 0, 0, 0, 0, 1, 3, 0x1234u},         // one-shot running out
+        {1, 5000, 0, 0, 4000, 0, 1, 0, 0},            // one-shot, zero step
+        {4, 100, 10, 32, 20, 0, 1, 0, 0},             // ping-pong, zero step
+        {2, 100, 10, 32, 20, 0, 2, 1, 0},             // forward loop told to go backward
+        {1, 0, 0, 0, 0, 0, 1, 1, 0},                  // empty sample
+    };
+    for (const SilentCase& c : fixed) {
+        SCOPED_TRACE(::testing::Message() << "mode " << int(c.mode) << " loop " << c.loop_start
+                                          << "+" << c.loop_length << " at " << c.position);
+        check_silent_against_sounding(c, rng);
+    }
+    for (int i = 0; i < 3000; ++i) {
+        SilentCase c{};
+        c.mode = std::array<uint8_t, 3>{1, 2, 4}[rng() % 3];
+        c.length = 1 + rng() % 300;
+        c.loop_start = rng() % c.length;
+        c.loop_length = 1 + rng() % (c.length - c.loop_start);
+        c.position = rng() % (c.length + 2);
+        c.position_frac = rng() % 8 == 0 ? 0xFFFFFFFFu : rng() % 4 == 0 ? 0 : rng();
+        c.direction = rng() % 3 == 0 ? 2 : 1;
+        const uint32_t kind = rng() % 4;
+        c.increment = kind == 0 ? 0 : kind == 1 ? rng() % 256 : 1 + rng() % 2;
+        c.increment_frac = rng() % 4 == 0 ? 0 : rng() % 4 == 0 ? 0xFFFFFFFFu : rng();
+        SCOPED_TRACE(::testing::Message()
+                     << "random case " << i << ": mode " << int(c.mode) << " length " << c.length
+                     << " loop " << c.loop_start << "+" << c.loop_length << " at " << c.position
+                     << "+" << c.position_frac << " dir " << c.direction << " step " << c.increment
+                     << "+" << c.increment_frac);
+        check_silent_against_sounding(c, rng);
+        if (HasFatalFailure()) return;
+    }
 }
 
 }  // namespace
