@@ -1,0 +1,62 @@
+// The frame loop and the composition of one frame into the back buffer.
+#ifndef YOLKA_VIEWER_FRAME_H
+#define YOLKA_VIEWER_FRAME_H
+
+#include <allegro.h>
+
+#include <atomic>
+#include <string_view>
+
+#include "marquee.h"
+#include "readme_panel.h"
+#include "snowfall.h"
+
+namespace yolka {
+
+inline constexpr int window_width = 640;
+inline constexpr int window_height = 570;
+inline constexpr int back_buffer_height = 600;
+
+// The datafile's objects by what they are used for.
+struct GreetingArt {
+    FONT* team_font = nullptr;        // object 0
+    FONT* caption_font = nullptr;     // object 1
+    BITMAP* glyph_sheet = nullptr;    // object 3
+    BITMAP* header_middle = nullptr;  // object 4, at (155, 10)
+    FONT* panel_font = nullptr;       // object 5, CP866 order
+    FONT* greeting_font = nullptr;    // object 6, Windows-1251 order
+    BITMAP* header_right = nullptr;   // object 7, at (485, 10)
+    BITMAP* header_left = nullptr;    // object 8, at (0, 10)
+};
+
+// Everything a frame is made of and that lives from start-up to shutdown.
+struct Greeting {
+    GreetingArt art;
+    Marquee marquee;
+    ReadmePanel panel;
+    Snowflakes snowflakes;
+    BITMAP* back_buffer = nullptr;
+};
+
+// The New Year wish under the header, Windows-1251, drawn byte for byte with object 6.
+extern const std::string_view greeting_line;
+
+// Set by the timer when a frame is due, and by the loop on a key; cleared before composing.
+extern std::atomic<bool> frame_pending;
+void frame_timer_tick();
+
+// Draws one whole frame into target: pictures, captions, lines, bars, wish, marquee, panel, snow.
+void compose_frame(Greeting& greeting, BITMAP* target);
+
+// Applies one key's scancode to the scroll position; true when it was Escape.
+bool apply_key(int scancode, double& scroll_position);
+
+// Scrolls while the left button alone is held on an arrow bar (once per pass of the loop).
+void apply_mouse(int buttons, int y, double& scroll_position);
+
+// Runs until Escape: composes due frames, reads keys, copies the back buffer to the screen.
+void run_frame_loop(Greeting& greeting);
+
+}  // namespace yolka
+
+#endif
