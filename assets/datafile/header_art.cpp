@@ -150,7 +150,7 @@ void paint_tree(Canvas& c) {
     struct Tier {
         float top, bottom, half;
     };
-    const Tier tiers[] = {{42, 64, 20}, {52, 82, 32}, {64, 100, 44}, {78, 120, 58}};
+    const Tier tiers[] = {{42, 64, 24}, {52, 83, 37}, {64, 102, 51}, {78, 122, 66}};
     // Trunk first: the lowest tier hides its top.
     c.draw(
         {int(tree_x) - 10, 110, int(tree_x) + 10, 131},
@@ -161,6 +161,12 @@ void paint_tree(Canvas& c) {
             return mix(rgb(120, 74, 40), rgb(60, 34, 18),
                        std::clamp((x - tree_x + 6) / 12, 0.0f, 1.0f));
         });
+    // Warm light from the garlands around the whole tree.
+    auto silhouette = std::vector<Point>{{tree_x, 40}, {tree_x + 66, 122}, {tree_x - 66, 122}};
+    c.glow(
+        {int(tree_x) - 90, 20, int(tree_x) + 91, header_height},
+        [silhouette](float x, float y) { return polygon_distance(x, y, silhouette); },
+        rgb(255, 190, 90), 7.0f, 0.16f);
     Random rnd(31);
     for (int t = 3; t >= 0; --t) {
         const Tier& tier = tiers[t];
@@ -205,6 +211,43 @@ void paint_tree(Canvas& c) {
     }
 }
 
+void paint_gifts(Canvas& c) {
+    struct Gift {
+        float x, w, h;
+        Color box, ribbon;
+    };
+    const Gift gifts[] = {{-30, 13, 10, rgb(200, 30, 44), rgb(255, 214, 90)},
+                          {-16, 9, 7, rgb(40, 110, 210), rgb(250, 250, 255)},
+                          {19, 12, 9, rgb(120, 50, 170), rgb(255, 214, 90)},
+                          {33, 9, 12, rgb(30, 140, 80), rgb(255, 80, 80)}};
+    for (const Gift& g : gifts) {
+        float x0 = tree_x + g.x - g.w / 2, x1 = x0 + g.w, y1 = 131, y0 = y1 - g.h;
+        auto box = [=](float x, float y) {
+            return std::max(std::max(x0 - x, x - x1), std::max(y0 - y, y - y1));
+        };
+        Box area{int(x0) - 4, int(y0) - 6, int(x1) + 5, int(y1) + 2};
+        c.draw(area, box, [=](float x, float y) {
+            float shade = std::clamp((x - x0) / g.w * 0.5f + (y - y0) / g.h * 0.3f, 0.0f, 1.0f);
+            return mix(mix(g.box, rgb(255, 255, 255), 0.25f), mix(g.box, rgb(0, 0, 0), 0.45f),
+                       shade);
+        });
+        float mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+        c.draw(
+            area,
+            [=](float x, float y) {
+                return std::max(std::min(std::fabs(x - mx), std::fabs(y - my)) - 0.9f, box(x, y));
+            },
+            solid(g.ribbon));
+        for (float side : {-1.0f, 1.0f})
+            c.draw(
+                area,
+                [=](float x, float y) {
+                    return ellipse_distance(x, y, mx + side * 2.4f, y0 - 1.6f, 2.6f, 1.7f);
+                },
+                solid(g.ribbon));
+    }
+}
+
 void paint_bauble_ball(Canvas& c, float cx, float cy, float r, Color light, Color base,
                        Color dark) {
     auto body = [=](float x, float y) { return circle_distance(x, y, cx, cy, r); };
@@ -240,7 +283,7 @@ void paint_tree_ornaments(Canvas& c) {
     };
     for (const Ornament& o : ornaments) {
         const Color* p = palette[o.colour];
-        float x = tree_x + o.x;
+        float x = tree_x + o.x * 1.15f;
         c.glow(
             around(x, o.y, o.r + 6),
             [=](float px, float py) { return circle_distance(px, py, x, o.y, o.r); },
@@ -261,8 +304,8 @@ void paint_garlands(Canvas& c) {
     int n = 0;
     for (const Strand& s : strands) {
         float len = s.x1 - s.x0;
-        for (float u = 0.04f; u < 1.0f; u += 6.5f / len, ++n) {
-            float x = tree_x + s.x0 + len * u;
+        for (float u = 0.04f; u < 1.0f; u += 5.8f / len, ++n) {
+            float x = tree_x + (s.x0 + len * u) * 1.15f;
             float y = s.y0 + (s.y1 - s.y0) * u + s.sag * std::sin(float(M_PI) * u);
             Color col = lights[n % 4];
             c.glow(
@@ -321,11 +364,11 @@ void paint_emblem(Canvas& c, const TrueTypeFont& monogram, float cx, char32_t in
             around(cx + side * 17, 9, 20),
             [=](float x, float y) { return segment_distance(x, y, cx, 11, ex, ey) - 0.8f; },
             solid(rgb(70, 50, 30)));
-        for (int i = 0; i < 24; ++i) {
+        for (int i = 0; i < 44; ++i) {
             float u = rnd.range(0.05f, 1.0f);
             float sx = cx + (ex - cx) * u, sy = 11 + (ey - 11) * u;
             float up = (i % 2) ? -1.0f : 1.0f;
-            float len = 6 * (1.1f - u * 0.5f);
+            float len = rnd.range(5.0f, 7.5f) * (1.1f - u * 0.5f);
             float tx = sx + side * len * 0.45f, ty = sy + up * len * 0.8f;
             c.draw(
                 around(sx, sy, 9),
@@ -424,15 +467,16 @@ std::optional<HeaderPictures> paint_header_pictures(const HeaderFonts& fonts) {
     paint_stars(c);
     paint_hills(c);
     paint_tree(c);
+    paint_gifts(c);
     paint_garlands(c);
     paint_tree_ornaments(c);
     paint_tree_star(c);
     paint_text(c, *lettering, U"С Новым Годом!", tree_x, 3, rgb(255, 250, 210), rgb(240, 168, 40),
                rgb(70, 16, 8), rgb(255, 170, 60), 0.55f);
     const Color ice_top = rgb(255, 255, 255), ice_bottom = rgb(140, 196, 255);
-    paint_text(c, *year, U"20", tree_x - 98, 62, ice_top, ice_bottom, rgb(14, 30, 80),
+    paint_text(c, *year, U"20", tree_x - 106, 62, ice_top, ice_bottom, rgb(14, 30, 80),
                rgb(120, 170, 255), 0.6f);
-    paint_text(c, *year, U"27", tree_x + 98, 62, ice_top, ice_bottom, rgb(14, 30, 80),
+    paint_text(c, *year, U"27", tree_x + 106, 62, ice_top, ice_bottom, rgb(14, 30, 80),
                rgb(120, 170, 255), 0.6f);
     paint_emblem(c, *monogram, header_left_width / 2.0f, U'T', rgb(255, 140, 140), rgb(196, 22, 40),
                  rgb(60, 0, 12), rgb(236, 178, 50));
