@@ -57,8 +57,11 @@ constexpr int note(int octave, int semitone) {
 }
 enum Pitch { C = 0, Cs, D, Eb, E, F, Fs, G, Ab, A, Bb, B };
 
+// The arrangement's volumes are written for a mix with headroom; the master gain lifts them
+// together, short of clipping (the tests check the render).
+constexpr double master_gain = 1.25;
 constexpr uint8_t vol(int v) {
-    return uint8_t(0x10 + v);
+    return uint8_t(0x10 + std::min(64, int(v * master_gain + 0.5)));
 }
 constexpr uint8_t vol_pan(int nibble) {
     return uint8_t(0xC0 + nibble);
@@ -114,6 +117,11 @@ struct Builder {
         c.effect = effect;
         c.param = param;
     }
+    // Drums keep their pitch whatever the key.
+    void hit(int row, int track, uint8_t instrument, uint8_t volume, uint8_t effect = 0,
+             uint8_t param = 0) {
+        at(row, track) = NoteCell{uint8_t(note(4, C)), instrument, volume, effect, param};
+    }
     void effect(int row, int track, uint8_t effect, uint8_t param) {
         NoteCell& c = at(row, track);
         c.effect = effect;
@@ -152,7 +160,7 @@ void melody(Builder& b, int track, uint8_t instrument, int octave_shift, int vol
         // The pickups inside the verse (rows 14, 30, 46) are part of it.
         b.play(c.row, track, c.note + 12 * octave_shift, instrument, vol(volume));
         if (c.length > 2) {
-            if (vibrato_on_long) b.effect(c.row + 2, track, VIBRATO, 0x44);
+            if (vibrato_on_long) b.effect(c.row + 2, track, VIBRATO, 0x53);
             if (vibrato_on_long) b.effect(c.row + 3, track, VIBRATO, 0x00);
             b.off(c.row + c.length - 1, track);
         }
@@ -233,36 +241,36 @@ void drums(Builder& b, Drums style, bool fill) {
         bool fill_bar = fill && bar == 7;
         switch (style) {
             case Drums::LIGHT:
-                b.play(r, T_KICK, note(4, C), KICK, vol(44));
-                b.play(r + 2, T_HAT, note(4, C), HAT, vol(24));
-                b.play(r + 6, T_HAT, note(4, C), HAT, vol(24));
-                b.play(r + 4, T_SLEIGH, note(4, C), SLEIGH, vol(20), EXTENDED, 0x93);
+                b.hit(r, T_KICK, KICK, vol(44));
+                b.hit(r + 2, T_HAT, HAT, vol(24));
+                b.hit(r + 6, T_HAT, HAT, vol(24));
+                b.hit(r + 4, T_SLEIGH, SLEIGH, vol(20), EXTENDED, 0x93);
                 break;
             case Drums::HALF_TIME:
-                b.play(r, T_KICK, note(4, C), KICK, vol(48));
-                if (bar % 2 == 1) b.play(r + 4, T_SNARE, note(4, C), SNARE, vol(36));
+                b.hit(r, T_KICK, KICK, vol(48));
+                if (bar % 2 == 1) b.hit(r + 4, T_SNARE, SNARE, vol(36));
                 for (int i = 0; i < BAR; i += 2) {
-                    b.play(r + i, T_HAT, note(4, C), HAT, vol(i % 4 ? 26 : 16));
+                    b.hit(r + i, T_HAT, HAT, vol(i % 4 ? 26 : 16));
                 }
                 break;
             case Drums::POLKA:
-                b.play(r, T_KICK, note(4, C), KICK, vol(56));
-                b.play(r + 4, T_KICK, note(4, C), KICK, vol(48));
+                b.hit(r, T_KICK, KICK, vol(56));
+                b.hit(r + 4, T_KICK, KICK, vol(48));
                 if (!fill_bar) {
-                    b.play(r + 2, T_SNARE, note(4, C), SNARE, vol(34));
-                    b.play(r + 6, T_SNARE, note(4, C), SNARE, vol(38));
+                    b.hit(r + 2, T_SNARE, SNARE, vol(34));
+                    b.hit(r + 6, T_SNARE, SNARE, vol(38));
                 }
                 for (int i = 0; i < BAR; ++i) {
                     // Off-beat hats open a little: cut short on the beat, left ringing between.
                     int v = i % 2 ? 18 : (i % 4 == 2 ? 30 : 22);
                     if (i % 4 == 0) {
-                        b.play(r + i, T_HAT, note(4, C), HAT, vol(v), EXTENDED, 0xC2);
+                        b.hit(r + i, T_HAT, HAT, vol(v), EXTENDED, 0xC2);
                     } else {
-                        b.play(r + i, T_HAT, note(4, C), HAT, vol(v));
+                        b.hit(r + i, T_HAT, HAT, vol(v));
                     }
                 }
-                b.play(r + 2, T_SLEIGH, note(4, C), SLEIGH, vol(18));
-                b.play(r + 6, T_SLEIGH, note(4, C), SLEIGH, vol(18), EXTENDED, 0x93);
+                b.hit(r + 2, T_SLEIGH, SLEIGH, vol(18));
+                b.hit(r + 6, T_SLEIGH, SLEIGH, vol(18), EXTENDED, 0x93);
                 break;
             case Drums::NONE:
                 break;
@@ -272,7 +280,7 @@ void drums(Builder& b, Drums style, bool fill) {
             const int rows[] = {1, 2, 3, 4, 5, 6, 7};
             int v = 20;
             for (int i : rows) {
-                b.play(r + i, T_SNARE, note(4, C), SNARE, vol(v));
+                b.hit(r + i, T_SNARE, SNARE, vol(v));
                 v += 4;
             }
         }
@@ -300,6 +308,8 @@ void chip_arps(Builder& b, const std::array<const Chord*, 16>& chords, int volum
         b.at(r, T_CHIP).volume = uint8_t(out ? 0xE3 : 0xD3);
     }
     b.at(0, T_CHIP).volume = vol(volume);
+    // The held envelope would keep the last note ringing into the next turn.
+    b.off(63, T_CHIP);
 }
 
 // ---- Sections ---------------------------------------------------------------------------
@@ -338,8 +348,8 @@ void intro(Builder& b) {
     }
     for (int bar = 0; bar < 8; ++bar) {
         int v = 10 + 2 * bar;
-        b.play(bar * BAR, T_SLEIGH, note(4, C), SLEIGH, vol(v), EXTENDED, 0x93);
-        b.play(bar * BAR + 4, T_SLEIGH, note(4, C), SLEIGH, vol(v), EXTENDED, 0x93);
+        b.hit(bar * BAR, T_SLEIGH, SLEIGH, vol(v), EXTENDED, 0x93);
+        b.hit(bar * BAR + 4, T_SLEIGH, SLEIGH, vol(v), EXTENDED, 0x93);
         // The ring drifts right between the shakes.
         b.effect(bar * BAR + 1, T_SLEIGH, PAN_SLIDE, 0x06);
         b.effect(bar * BAR + 5, T_SLEIGH, PAN_SLIDE, 0x06);
@@ -347,22 +357,22 @@ void intro(Builder& b) {
     bass_line(b, intro_chords, BassStyle::HALF_NOTES, 40);
     // A snare roll into the first verse, a little louder at each retrigger.
     for (int r = 56; r < 62; ++r) {
-        b.play(r, T_SNARE, note(4, C), SNARE, vol(12 + 4 * (r - 56)), MULTI_RETRIG, 0xB3);
+        b.hit(r, T_SNARE, SNARE, vol(12 + 4 * (r - 56)), MULTI_RETRIG, 0xB3);
     }
 }
 
 void verse_one(Builder& b) {
     melody(b, T_MELODY2, CELESTA, 1, 44);
-    pad_chords(b, verse_chords, 28);
+    pad_chords(b, verse_chords, 24);
     bass_line(b, verse_chords, BassStyle::HALF_NOTES, 44);
     drums(b, Drums::LIGHT, false);
 }
 
 void verse_lead(Builder& b, bool bells_harmony, bool fill) {
-    melody(b, T_LEAD, LEAD, 0, 44, Tune::FULL, true);
+    melody(b, T_LEAD, LEAD, 0, 48, Tune::FULL, true);
     echo(b, CELESTA, 1, 22);
     if (bells_harmony) harmony(b, BELLS, 1, 30);
-    pad_chords(b, verse_chords, 22);
+    pad_chords(b, verse_chords, 20);
     bass_line(b, verse_chords, BassStyle::POLKA, 48);
     drums(b, Drums::POLKA, fill);
 }
@@ -371,7 +381,7 @@ void interlude(Builder& b) {
     // The tune on the bells an octave up, the chip arpeggios swinging across the stereo field.
     melody(b, T_MELODY2, BELLS, 1, 40);
     chip_arps(b, verse_chords, 26);
-    pad_chords(b, verse_chords, 20);
+    pad_chords(b, verse_chords, 18);
     bass_line(b, verse_chords, BassStyle::POLKA, 46);
     drums(b, Drums::POLKA, true);
 }
@@ -393,7 +403,7 @@ void breakdown(Builder& b) {
         }
     }
     b.effect(61, T_LEAD, KEY_OFF_EFFECT, 0);
-    pad_chords(b, verse_chords, 26);
+    pad_chords(b, verse_chords, 24);
     bass_line(b, verse_chords, BassStyle::HALF_NOTES, 42);
     drums(b, Drums::HALF_TIME, false);
     // Celesta answers on the held notes, fading with a volume slide.
@@ -407,9 +417,10 @@ void breakdown(Builder& b) {
 void chip_verse(Builder& b) {
     for (const Cell& c : verse_tune) {
         if (c.row == PICKUP_ROW) continue;
-        b.play(c.row, T_CHIP, c.note + 12, CHIP, vol(34));
+        b.play(c.row, T_CHIP, c.note, CHIP, vol(40));
         if (c.length > 2) {
             for (int r = c.row; r < c.row + c.length - 1; ++r) b.effect(r, T_CHIP, ARPEGGIO, 0x0C);
+            b.off(c.row + c.length - 1, T_CHIP);
         }
     }
     harmony(b, CELESTA, 1, 26);
@@ -430,9 +441,9 @@ void build_up(Builder& b) {
         b.at(r, T_SNARE) = NoteCell{};
         b.at(r, T_HAT) = NoteCell{};
     }
-    for (int r = 48; r < 56; ++r) b.play(r, T_SNARE, note(4, C), SNARE, vol(16 + 2 * (r - 48)));
+    for (int r = 48; r < 56; ++r) b.hit(r, T_SNARE, SNARE, vol(16 + 2 * (r - 48)));
     for (int r = 56; r < 62; ++r) {
-        b.play(r, T_SNARE, note(4, C), SNARE, vol(32 + 2 * (r - 56)), MULTI_RETRIG, 0x93);
+        b.hit(r, T_SNARE, SNARE, vol(32 + 2 * (r - 56)), MULTI_RETRIG, 0x93);
     }
     // Chip rising through most of an octave while it swells.
     b.play(48, T_CHIP, note(4, C), CHIP, vol(4), PORTA_UP, 0x02);
@@ -454,8 +465,8 @@ void outro(Builder& b) {
     melody(g, T_MELODY2, CELESTA, 1, 40, Tune::FIRST_HALF);
     echo(g, CELESTA, 1, 18, Tune::FIRST_HALF);
     melody(g, T_LEAD, LEAD, 0, 30, Tune::FIRST_HALF, true);
-    pad_chords(g, outro_chords, 24, false, 0, 8);
-    pad_chords(b, outro_chords, 24, false, 8, 16);
+    pad_chords(g, outro_chords, 22, false, 0, 8);
+    pad_chords(b, outro_chords, 22, false, 8, 16);
     bass_line(g, outro_chords, BassStyle::HALF_NOTES, 40, 0, 8);
     bass_line(b, outro_chords, BassStyle::HALF_NOTES, 40, 8, 16);
     drums(b, Drums::LIGHT, false);
@@ -503,15 +514,15 @@ Song compose_song() {
     const Section sections[] = {
         {intro, 0, {}},
         {verse_one, 0, {T_MELODY2, CELESTA, 1, 44, 0}},
-        {[](Builder& b) { verse_lead(b, false, true); }, 0, {T_LEAD, LEAD, 0, 44, 0}},
+        {[](Builder& b) { verse_lead(b, false, true); }, 0, {T_LEAD, LEAD, 0, 48, 0}},
         {interlude, 0, {T_MELODY2, BELLS, 1, 40, 0}},
-        {[](Builder& b) { verse_lead(b, true, false); }, 0, {T_LEAD, LEAD, 0, 44, 0}},
+        {[](Builder& b) { verse_lead(b, true, false); }, 0, {T_LEAD, LEAD, 0, 48, 0}},
         {breakdown, 0, {T_LEAD, LEAD, 0, 36, 0}},
-        {chip_verse, 0, {T_CHIP, CHIP, 1, 34, 0}},
+        {chip_verse, 0, {T_CHIP, CHIP, 0, 40, 0}},
         {build_up, 0, {T_MELODY2, BELLS, 1, 40, 0}},
-        {[](Builder& b) { verse_lead(b, true, true); }, G_KEY, {T_LEAD, LEAD, 0, 44, G_KEY}},
+        {[](Builder& b) { verse_lead(b, true, true); }, G_KEY, {T_LEAD, LEAD, 0, 48, G_KEY}},
         {interlude, G_KEY, {T_MELODY2, BELLS, 1, 40, G_KEY}},
-        {[](Builder& b) { verse_lead(b, true, true); }, G_KEY, {T_LEAD, LEAD, 0, 44, G_KEY}},
+        {[](Builder& b) { verse_lead(b, true, true); }, G_KEY, {T_LEAD, LEAD, 0, 48, G_KEY}},
         {outro, 0, {T_MELODY2, CELESTA, 1, 40, G_KEY}},
     };
     const int count = int(std::size(sections));
