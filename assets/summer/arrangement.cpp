@@ -38,7 +38,6 @@ enum Effect : uint8_t {
     VIBRATO_SLIDE = 0x6,
     SET_PAN = 0x8,
     VOLUME_SLIDE = 0xA,
-    SET_VOLUME = 0xC,
     EXTENDED = 0xE,
     SPEED = 0xF,
     KEY_OFF_EFFECT = 0x14,
@@ -62,9 +61,6 @@ enum Pitch { C = 0, Cs, D, Eb, E, F, Fs, G, Ab, A, Bb, B };
 constexpr double master_gain = 1.25;
 constexpr uint8_t vol(int v) {
     return uint8_t(0x10 + std::min(64, int(v * master_gain + 0.5)));
-}
-constexpr uint8_t vol_pan(int nibble) {
-    return uint8_t(0xC0 + nibble);
 }
 
 struct Cell {
@@ -151,24 +147,31 @@ bool in_part(int row, Tune part) {
     return true;
 }
 
+// What the held notes of a tune do after their first half beat.
+enum class LongNotes { PLAIN, VIBRATO, VIBRATO_FADING };
+
 // The tune on one track; key-offs close the long notes and the pickup is left out (it goes into
 // the pattern before the next turn).
 void melody(Builder& b, int track, uint8_t instrument, int octave_shift, int volume,
-            Tune part = Tune::FULL, bool vibrato_on_long = false) {
+            Tune part = Tune::FULL, LongNotes held = LongNotes::PLAIN) {
     for (const Cell& c : verse_tune) {
         if (c.row == PICKUP_ROW || !in_part(c.row, part)) continue;
         // The pickups inside the verse (rows 14, 30, 46) are part of it.
         b.play(c.row, track, c.note + 12 * octave_shift, instrument, vol(volume));
         if (c.length > 2) {
-            if (vibrato_on_long) b.effect(c.row + 2, track, VIBRATO, 0x53);
-            if (vibrato_on_long) b.effect(c.row + 3, track, VIBRATO, 0x00);
+            if (held != LongNotes::PLAIN) {
+                b.effect(c.row + 2, track, VIBRATO, 0x53);
+                for (int r = c.row + 3; r < c.row + c.length - 1; ++r) {
+                    if (held == LongNotes::VIBRATO) b.effect(r, track, VIBRATO, 0x00);
+                    if (held == LongNotes::VIBRATO_FADING) b.effect(r, track, VIBRATO_SLIDE, 0x02);
+                }
+            }
             b.off(c.row + c.length - 1, track);
         }
     }
 }
 
-// A softer copy of the tune one and a half rows late, on the other side: an echo made with note
-// delays.
+// A softer copy of the tune one and a half rows late: an echo made with note delays.
 void echo(Builder& b, uint8_t instrument, int octave_shift, int volume, Tune part = Tune::FULL) {
     for (const Cell& c : verse_tune) {
         if (c.row == PICKUP_ROW || !in_part(c.row, part)) continue;
@@ -177,7 +180,8 @@ void echo(Builder& b, uint8_t instrument, int octave_shift, int volume, Tune par
     }
 }
 
-// Harmony under the tune from the chord of each beat.
+// A second voice from the chord of each beat: the highest chord tone at least a minor third
+// below the tune, moved by `octave_shift` (so the bells sing a sixth above the lead).
 void harmony(Builder& b, uint8_t instrument, int octave_shift, int volume, Tune part = Tune::FULL) {
     for (const Cell& c : verse_tune) {
         if (c.row == PICKUP_ROW || !in_part(c.row, part)) continue;
@@ -224,7 +228,7 @@ void bass_line(Builder& b, const std::array<const Chord*, 16>& chords, BassStyle
                 b.play(row, T_BASS, chord.root, BASS, vol(volume));
             }
         } else {
-            // Root on the beat, fifth on the off-beat, a step lower at every second bar's end.
+            // Oom-pah: the root on the beat, its fifth (below, when above B-2) on the off-beat.
             int fifth = chord.root + 7 > note(2, B) ? chord.root - 5 : chord.root + 7;
             b.play(row, T_BASS, chord.root, BASS, vol(volume));
             b.play(row + 2, T_BASS, fifth, BASS, vol(volume - 10));
@@ -369,7 +373,7 @@ void verse_one(Builder& b) {
 }
 
 void verse_lead(Builder& b, bool bells_harmony, bool fill) {
-    melody(b, T_LEAD, LEAD, 0, 48, Tune::FULL, true);
+    melody(b, T_LEAD, LEAD, 0, 48, Tune::FULL, LongNotes::VIBRATO);
     echo(b, CELESTA, 1, 22);
     if (bells_harmony) harmony(b, BELLS, 1, 30);
     pad_chords(b, verse_chords, 20);
@@ -396,10 +400,19 @@ void breakdown(Builder& b) {
             b.play(c.row, T_LEAD, c.note, LEAD, vol(36));
             first = false;
         } else {
-            b.play(c.row, T_LEAD, c.note, 0, c.length > 2 ? vol(36) : 0, TONE_PORTA, 0x0C);
+            // Each note restores the volume that the fades below take away.
+            b.play(c.row, T_LEAD, c.note, 0, vol(36), TONE_PORTA, 0x0C);
         }
         if (c.length > 2) {
-            for (int r = c.row + 1; r < c.row + c.length; ++r) b.at(r, T_LEAD).volume = 0x61;
+            // Held notes fade: volume-column slides on the first, tone portamento with volume
+            // slide on the second.
+            for (int r = c.row + 1; r < c.row + c.length; ++r) {
+                if (c.row < 32) {
+                    b.at(r, T_LEAD).volume = 0x61;
+                } else {
+                    b.effect(r, T_LEAD, TONE_PORTA_SLIDE, 0x01);
+                }
+            }
         }
     }
     b.effect(61, T_LEAD, KEY_OFF_EFFECT, 0);
@@ -433,7 +446,7 @@ void chip_verse(Builder& b) {
 // lead, then a rising chip sweep over a snare roll that doubles its pace in the last bar.
 void build_up(Builder& b) {
     melody(b, T_MELODY2, BELLS, 1, 40, Tune::FIRST_HALF);
-    melody(b, T_LEAD, LEAD, 0, 40, Tune::SECOND_HALF, true);
+    melody(b, T_LEAD, LEAD, 0, 40, Tune::SECOND_HALF, LongNotes::VIBRATO);
     pad_chords(b, verse_chords, 24);
     bass_line(b, verse_chords, BassStyle::POLKA, 46);
     drums(b, Drums::POLKA, false);
@@ -464,7 +477,7 @@ void outro(Builder& b) {
     Builder g{b.p, 2};
     melody(g, T_MELODY2, CELESTA, 1, 40, Tune::FIRST_HALF);
     echo(g, CELESTA, 1, 18, Tune::FIRST_HALF);
-    melody(g, T_LEAD, LEAD, 0, 30, Tune::FIRST_HALF, true);
+    melody(g, T_LEAD, LEAD, 0, 30, Tune::FIRST_HALF, LongNotes::VIBRATO_FADING);
     pad_chords(g, outro_chords, 22, false, 0, 8);
     pad_chords(b, outro_chords, 22, false, 8, 16);
     bass_line(g, outro_chords, BassStyle::HALF_NOTES, 40, 0, 8);
