@@ -341,7 +341,7 @@ const std::array<const Chord*, 16> intro_chords = {&F_MAJ, &F_MAJ, &F_MAJ, &F_MA
 void intro(Builder& b) {
     pad_chords(b, intro_chords, 12, true);
     // The pad swells in over the first two bars.
-    for (int r = 1; r < 16; ++r) b.at(r, T_PAD1 + r % 3).volume = 0x71;
+    for (int r = 1; r < 16; r += 2) b.at(r, T_PAD1 + r / 2 % 3).volume = 0x71;
     // A music-box figure on the celesta in eighths, the chord rising through each bar, louder
     // over the first two bars.
     for (int row = 0; row < ROWS; row += 2) {
