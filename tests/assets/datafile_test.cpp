@@ -206,6 +206,26 @@ TEST_F(Demo2Dat, HeaderPicturesFillTheBandAboveTheCaptions) {
     EXPECT_LT(seam(bitmap_at(header_middle), bitmap_at(header_right)), 24.0);
 }
 
+TEST_F(Demo2Dat, ServesEveryColourDepthTheGreetingMayOpen) {
+    // When 16 bits fail the greeting tries 15, 24 and 32; the data must convert to each.
+    for (int depth : {15, 24, 32}) {
+        set_color_depth(depth);
+        DATAFILE* d = load_datafile(YOLKA_BIN_DIR "/demo2.dat");
+        ASSERT_NE(d, nullptr) << depth << " bits";
+        BITMAP* sheet = static_cast<BITMAP*>(d[glyph_sheet].dat);
+        EXPECT_EQ(bitmap_color_depth(sheet), depth);
+        EXPECT_EQ(bitmap_color_depth(static_cast<BITMAP*>(d[header_middle].dat)), depth);
+        const int mask = bitmap_mask_color(sheet);
+        Glyph found{};
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 8; ++x)
+                if (getpixel(sheet, x, y) != mask) found[y] |= 0x80 >> x;
+        EXPECT_EQ(found, source(U'А')) << depth << " bits";
+        unload_datafile(d);
+    }
+    set_color_depth(16);
+}
+
 TEST_F(Demo2Dat, CaptionsAndTeamFitBetweenThePicturesAndTheLine) {
     FONT* caption = font_at(caption_font);
     FONT* team = font_at(team_font);
