@@ -2,6 +2,7 @@
 // ramp, and silent voices that only advance.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -133,8 +134,12 @@ void BM_SilentOneShot(benchmark::State& state) {
     report(state, block);
 }
 
+// The machine is shared: with --benchmark_repetitions, the fastest repetition is the one least
+// disturbed by other work.
 void steps(benchmark::internal::Benchmark* b) {
     for (int64_t milli : {300, 700, 1000, 1500}) b->Arg(milli);
+    b->ComputeStatistics(
+        "min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 
 BENCHMARK_CAPTURE(BM_Audible, forward, uint8_t{2})->Apply(steps);

@@ -1,10 +1,13 @@
 #include "mixer.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "settings.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace yolka {
 
@@ -37,33 +40,70 @@ uint64_t step_of(const MixVoice& v) {
     return (uint64_t{static_cast<uint32_t>(v.increment)} << 32) | v.increment_frac;
 }
 
-// The per-frame loop. Gains for a ramp are start + k * step rather than a running sum, so that
-// no frame waits on the one before it.
+// Four lanes: left and right of two output frames.
+typedef float f32x4 __attribute__((vector_size(16)));
+typedef int32_t i32x4 __attribute__((vector_size(16)));
+typedef uint32_t u32x4 __attribute__((vector_size(16)));
+
+// Two 32-bit loads side by side in lanes 0 and 1; lanes 2 and 3 are never used.
+inline i32x4 pair_of(int32_t a, int32_t b) {
+#if defined(__SSE2__)
+    return i32x4(_mm_unpacklo_epi32(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b)));
+#else
+    return i32x4{a, b, 0, 0};
+#endif
+}
+
+// The per-frame loop, two frames per pass and a final single one. Each frame:
+// value = x0 + (x1 - x0) * fraction, with the fraction's top 24 bits (exact in a float); then
+// each side adds value * gain. Gains for a ramp are start + k * step rather than a running sum,
+// so that no frame waits on the one before it.
 template <bool Ramp, bool Backward>
 uint64_t mix_frames(const int16_t* data, uint64_t pos, uint64_t step, float* out, int count,
                     float left, float right, float left_step, float right_step) {
-    auto frame = [&](int k, float* o) {
-        const uint32_t i = static_cast<uint32_t>(pos >> 32);
-        const float x0 = static_cast<float>(data[i]);
-        const float dx = static_cast<float>(data[i + 1] - data[i]);
-        const float fr = static_cast<float>(static_cast<uint32_t>(pos) >> 8) * fraction_unit;
-        const float value = x0 + dx * fr;
-        float l = left;
-        float r = right;
-        if constexpr (Ramp) {
-            l = left + static_cast<float>(k) * left_step;
-            r = right + static_cast<float>(k) * right_step;
+    const uint64_t step2 = 2 * step;
+    const uint32_t frac_step = static_cast<uint32_t>(Backward ? 0 - step2 : step2);
+    const uint64_t next = Backward ? pos - step : pos + step;
+    // Fractions of the pass's two frames in lanes 0 and 1.
+    u32x4 frac = {static_cast<uint32_t>(pos), static_cast<uint32_t>(next), 0, 0};
+    // Frames are read scaled by 2^16 (see below), so gains carry 2^-16: exact, as scaling by a
+    // power of two is, and so the sums are bit for bit those of the unscaled formula.
+    constexpr float unscale = 0x1p-16f;
+    const f32x4 gain = f32x4{left, right, left, right} * unscale;
+    const f32x4 gain_step = f32x4{left_step, right_step, left_step, right_step} * unscale;
+    f32x4 k = {0.0f, 0.0f, 1.0f, 1.0f};
+
+    // One pass over Frames (1 or 2) frames; frame p + 1 is read as the high half of one load.
+    auto pass = [&]<int Frames>(float* o) {
+        int32_t d0;
+        int32_t d1;
+        std::memcpy(&d0, data + static_cast<uint32_t>(pos >> 32), 4);
+        if constexpr (Frames == 2) {
+            const uint64_t p1 = Backward ? pos - step : pos + step;
+            std::memcpy(&d1, data + static_cast<uint32_t>(p1 >> 32), 4);
+        } else {
+            d1 = d0;
         }
-        o[0] += value * l;
-        o[1] += value * r;
-        pos = Backward ? pos - step : pos + step;
+        const i32x4 d = pair_of(d0, d1);
+        // x0 * 2^16 and x1 * 2^16, each without a shift back down.
+        const f32x4 x0 = __builtin_convertvector(d << 16, f32x4);
+        const f32x4 x1 = __builtin_convertvector(d & int32_t(0xFFFF0000u), f32x4);
+        const f32x4 fr = __builtin_convertvector(i32x4(frac >> 8), f32x4) * fraction_unit;
+        const f32x4 v01 = x0 + (x1 - x0) * fr;  // x1 - x0 is exact
+        const f32x4 value = __builtin_shufflevector(v01, v01, 0, 0, 1, 1);
+        f32x4 g = gain;
+        if constexpr (Ramp) g = gain + k * gain_step;
+        f32x4 sum;
+        std::memcpy(&sum, o, Frames * 8);
+        sum += value * g;
+        std::memcpy(o, &sum, Frames * 8);
+        pos = Backward ? pos - Frames * step : pos + Frames * step;
+        frac += frac_step;
+        if constexpr (Ramp) k += 2.0f;
     };
-    int k = 0;
-    for (; k + 1 < count; k += 2) {
-        frame(k, out + 2 * k);
-        frame(k + 1, out + 2 * k + 2);
-    }
-    if (k < count) frame(k, out + 2 * k);
+    int n = count;
+    for (; n >= 2; n -= 2, out += 4) pass.template operator()<2>(out);
+    if (n == 1) pass.template operator()<1>(out);
     return pos;
 }
 
@@ -114,18 +154,26 @@ bool at_or_below(uint64_t pos, uint32_t start) {
 // step can overestimate by a frame, which would read before frame 0 at a loop start of 0), and
 // it is at least 1 while the boundary lies ahead, so a run that stopped a hair short moves on.
 // Returns UINT64_MAX when the boundary lies 2^24 frames or more away.
-uint64_t frames_to_boundary(uint64_t distance, uint64_t step, const MixVoice& v) {
+uint64_t frames_to_boundary(uint64_t distance, uint64_t step, uint64_t left, const MixVoice& v) {
     if ((distance >> 32) >= (uint32_t{1} << 24)) return UINT64_MAX;
     uint32_t cut_step = (static_cast<uint32_t>(v.increment) << 24) | (v.increment_frac >> 8);
     if (cut_step == 0) cut_step = zero_step_fraction >> 8;
     const uint64_t cut_distance = distance >> 8;
-    uint64_t n = (cut_distance + cut_step - 1) / cut_step;
-    if (step != 0) n = std::min(n, (distance + step - 1) / step);
-    return std::max<uint64_t>(n, 1);
+    uint64_t n = std::max<uint64_t>((cut_distance + cut_step - 1) / cut_step, 1);
+    if (step != 0) {
+        // Would the run pass the boundary, within the count or within the frames at hand?
+        using u128 = unsigned __int128;
+        const uint64_t within = std::min(n - 1, left);
+        if (u128{within} * step >= distance) n = (distance + step - 1) / step;
+    }
+    return n;
 }
 
+// The level a ramp reached: gain * 255 * 256 to the nearest integer, ties to even (adding and
+// removing 1.5 * 2^52 rounds in the default mode, without a library call).
 int32_t level_of(float gain) {
-    return static_cast<int32_t>(std::lrint(static_cast<double>(gain) * 65280.0));
+    constexpr double round_even = 0x1.8p52;
+    return static_cast<int32_t>((static_cast<double>(gain) * 65280.0 + round_even) - round_even);
 }
 
 // Works one voice through `frames` frames in runs. With Silent, nothing is added to the buffer
@@ -160,7 +208,7 @@ void run_voice(MixVoice& v, const Loop& loop, float* out, int frames) {
             run = 0;
             reached = true;
         } else {
-            const uint64_t n = frames_to_boundary(distance, step, v);
+            const uint64_t n = frames_to_boundary(distance, step, static_cast<uint64_t>(left), v);
             if (n <= static_cast<uint64_t>(left)) {
                 run = static_cast<int>(n);
                 reached = true;

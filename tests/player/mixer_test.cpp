@@ -532,3 +532,79 @@ TEST_F(MixerTest, SilentVoiceEndsWhereASoundingCopyEnds) {
 
 }  // namespace
 }  // namespace yolka
+
+namespace yolka {
+namespace {
+
+// The arithmetic of one frame, written plainly: the mixer's vector code must give these very
+// floats. value = x0 + (x1 - x0) * fraction (its top 24 bits), added times the gain; a ramp's
+// gain at frame k of a run is start + k * step.
+float reference_value(const std::vector<int16_t>& data, uint64_t pos) {
+    const uint32_t i = static_cast<uint32_t>(pos >> 32);
+    const float fr = static_cast<float>(static_cast<uint32_t>(pos) >> 8) * 0x1p-24f;
+    return static_cast<float>(data[i]) + static_cast<float>(data[i + 1] - data[i]) * fr;
+}
+
+TEST_F(MixerTest, SoundingFramesMatchThePlainFormula) {
+    std::mt19937 rng(777);
+    std::vector<int16_t> data(40000);
+    for (int16_t& x : data) x = static_cast<int16_t>(rng());
+    Sample s{};
+    s.data = data.data();
+    s.length = 39000;
+    s.loop_start = 1000;
+    s.loop_length = 38000;
+    s.loop_mode = 4;
+    for (int round = 0; round < 400; ++round) {
+        const bool forward = rng() % 2 == 0;
+        const uint64_t step = (uint64_t{rng() % 3} << 32) | rng();
+        const int frames = 1 + static_cast<int>(rng() % 300);
+        uint64_t pos = (uint64_t{15000 + rng() % 5000} << 32) | rng();
+        MixVoice& v = voices[0];
+        v = MixVoice{};
+        v.sample = &s;
+        v.position = static_cast<uint32_t>(pos >> 32);
+        v.position_frac = static_cast<uint32_t>(pos);
+        v.direction = forward ? 1 : 2;
+        v.increment = static_cast<int32_t>(step >> 32);
+        v.increment_frac = static_cast<uint32_t>(step);
+        v.left_target = static_cast<int32_t>(rng() % 128);
+        v.right_target = static_cast<int32_t>(rng() % 128);
+        v.left_level = static_cast<int32_t>(rng() % (128 * 256));
+        v.right_level = rng() % 3 == 0 ? v.right_target * 256 : static_cast<int32_t>(rng() % 32768);
+        const MixVoice start = v;
+
+        std::vector<float> buf(2 * frames);
+        for (float& f : buf) f = static_cast<float>(static_cast<int>(rng() % 2001) - 1000) * 0.25f;
+        std::vector<float> expected = buf;
+        mix_voices(buf.data(), frames);
+
+        const int32_t dl = start.left_target - (start.left_level >> 8);
+        const int32_t dr = start.right_target - (start.right_level >> 8);
+        const bool ramp = dl != 0 || dr != 0;
+        const float step_l = dl != 0 ? static_cast<float>(dl) * gain_unit * (1 / 128.f) : 0.0f;
+        const float step_r = dr != 0 ? static_cast<float>(dr) * gain_unit * (1 / 128.f) : 0.0f;
+        const float g0l = static_cast<float>(start.left_level) * (1.0f / 256) * gain_unit;
+        const float g0r = static_cast<float>(start.right_level) * (1.0f / 256) * gain_unit;
+        for (int k = 0; k < frames; ++k) {
+            const float value = reference_value(data, pos);
+            float gl = static_cast<float>(start.left_target) * gain_unit;
+            float gr = static_cast<float>(start.right_target) * gain_unit;
+            if (ramp && k < 128) {
+                gl = g0l + static_cast<float>(k) * step_l;
+                gr = g0r + static_cast<float>(k) * step_r;
+            }
+            expected[2 * k] += value * gl;
+            expected[2 * k + 1] += value * gr;
+            pos = forward ? pos + step : pos - step;
+        }
+        for (int k = 0; k < 2 * frames; ++k) {
+            ASSERT_EQ(buf[k], expected[k]) << "round " << round << ", float " << k;
+        }
+        EXPECT_EQ(v.position, static_cast<uint32_t>(pos >> 32));
+        EXPECT_EQ(v.position_frac, static_cast<uint32_t>(pos));
+    }
+}
+
+}  // namespace
+}  // namespace yolka
