@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "channels.h"
+#include "mixer.h"
+#include "playback_reset.h"
 #include "player/player.h"
 
 namespace yolka {
@@ -46,6 +48,29 @@ TEST(SetBpm, UnplayableTemposStillGiveATickOfAtLeastOneFrame) {
         set_bpm(module, bpm);
         EXPECT_EQ(module.samples_per_tick, 1) << "bpm " << bpm;
     }
+}
+
+TEST(Channels, ANewPlaybackClearsEveryMemoryAndBindsTheFirstVoices) {
+    Module module{};
+    module.channel_count = 4;
+    module.default_bpm = 125;
+    module.default_speed = 6;
+    for (int i = 0; i < 4; ++i) {
+        channels[i].loop_row = 7;
+        channels[i].waveforms = 0x44;
+        channels[i].volume_slide = 0x30;
+        channels[i].porta_speed = 9;
+        channels[i].voice = &voices[i + 32];
+    }
+    reset_playback(module);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(channels[i].loop_row, 0);
+        EXPECT_EQ(channels[i].waveforms, 0);
+        EXPECT_EQ(channels[i].volume_slide, 0);
+        EXPECT_EQ(channels[i].porta_speed, 0);
+        EXPECT_EQ(channels[i].voice, &voices[i]);
+    }
+    EXPECT_EQ(module.samples_per_tick, 882);
 }
 
 }  // namespace
