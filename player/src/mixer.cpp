@@ -17,10 +17,8 @@ float ramp_reciprocal = 1.0f / static_cast<float>(mix_rate * 128 / 44100);
 
 namespace {
 
-constexpr float gain_unit = 0.003921569f;  // 1/255 as the player has always rounded it
-constexpr float fraction_unit = 0x1p-24f;
+constexpr float gain_unit = 0.003921569f;          // 1/255 as the player has always rounded it
 constexpr uint32_t zero_step_fraction = 24932236;  // 256 Hz at 44100 Hz, for the count only
-constexpr uint64_t one = uint64_t{1} << 32;
 
 // Everything a run needs besides the voice: loop bounds in frames, positions in 32.32.
 struct Loop {
@@ -45,12 +43,18 @@ typedef float f32x4 __attribute__((vector_size(16)));
 typedef int32_t i32x4 __attribute__((vector_size(16)));
 typedef uint32_t u32x4 __attribute__((vector_size(16)));
 
-// Two 32-bit loads side by side in lanes 0 and 1; lanes 2 and 3 are never used.
-inline i32x4 pair_of(int32_t a, int32_t b) {
+// The two frames a pass interpolates between, from one 32-bit load per output frame (x0 in
+// the low half, x1 in the high half): lanes x0, x1 - x0 of the first frame, then of the second.
+inline i32x4 split_frames(int32_t a, int32_t b) {
 #if defined(__SSE2__)
-    return i32x4(_mm_unpacklo_epi32(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b)));
+    const __m128i pair = _mm_unpacklo_epi32(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b));
+    const __m128i doubled = _mm_shuffle_epi32(pair, 0x50);  // a, a, b, b
+    // Per lane low * 1 + high * 0, then low * -1 + high * 1.
+    return i32x4(_mm_madd_epi16(doubled, _mm_set_epi16(1, -1, 0, 1, 1, -1, 0, 1)));
 #else
-    return i32x4{a, b, 0, 0};
+    const int32_t a0 = static_cast<int16_t>(a);
+    const int32_t b0 = static_cast<int16_t>(b);
+    return i32x4{a0, (a >> 16) - a0, b0, (b >> 16) - b0};
 #endif
 }
 
@@ -58,22 +62,26 @@ inline i32x4 pair_of(int32_t a, int32_t b) {
 // value = x0 + (x1 - x0) * fraction, with the fraction's top 24 bits (exact in a float); then
 // each side adds value * gain. Gains for a ramp are start + k * step rather than a running sum,
 // so that no frame waits on the one before it.
+//
+// The lanes hold x0 * 2^24 beside (x1 - x0) * fraction * 2^24, which one add and a swap turn
+// into the value, times 2^24, for both sides of both frames; the gains carry 2^-24. Scaling by a
+// power of two is exact, so the sums are bit for bit those of the formula above.
 template <bool Ramp, bool Backward>
 uint64_t mix_frames(const int16_t* data, uint64_t pos, uint64_t step, float* out, int count,
                     float left, float right, float left_step, float right_step) {
     const uint64_t step2 = 2 * step;
     const uint32_t frac_step = static_cast<uint32_t>(Backward ? 0 - step2 : step2);
     const uint64_t next = Backward ? pos - step : pos + step;
-    // Fractions of the pass's two frames in lanes 0 and 1.
-    u32x4 frac = {static_cast<uint32_t>(pos), static_cast<uint32_t>(next), 0, 0};
-    // Frames are read scaled by 2^16 (see below), so gains carry 2^-16: exact, as scaling by a
-    // power of two is, and so the sums are bit for bit those of the unscaled formula.
-    constexpr float unscale = 0x1p-16f;
+    // Fractions of the pass's two frames in lanes 1 and 3; lanes 0 and 2 stay 0.
+    u32x4 frac = {0, static_cast<uint32_t>(pos), 0, static_cast<uint32_t>(next)};
+    const u32x4 frac_add = {0, frac_step, 0, frac_step};
+    const u32x4 one = {uint32_t{1} << 24, 0, uint32_t{1} << 24, 0};
+    constexpr float unscale = 0x1p-24f;
     const f32x4 gain = f32x4{left, right, left, right} * unscale;
     const f32x4 gain_step = f32x4{left_step, right_step, left_step, right_step} * unscale;
     f32x4 k = {0.0f, 0.0f, 1.0f, 1.0f};
 
-    // One pass over Frames (1 or 2) frames; frame p + 1 is read as the high half of one load.
+    // One pass over Frames (1 or 2) frames.
     auto pass = [&]<int Frames>(float* o) {
         int32_t d0;
         int32_t d1;
@@ -84,13 +92,11 @@ uint64_t mix_frames(const int16_t* data, uint64_t pos, uint64_t step, float* out
         } else {
             d1 = d0;
         }
-        const i32x4 d = pair_of(d0, d1);
-        // x0 * 2^16 and x1 * 2^16, each without a shift back down.
-        const f32x4 x0 = __builtin_convertvector(d << 16, f32x4);
-        const f32x4 x1 = __builtin_convertvector(d & int32_t(0xFFFF0000u), f32x4);
-        const f32x4 fr = __builtin_convertvector(i32x4(frac >> 8), f32x4) * fraction_unit;
-        const f32x4 v01 = x0 + (x1 - x0) * fr;  // x1 - x0 is exact
-        const f32x4 value = __builtin_shufflevector(v01, v01, 0, 0, 1, 1);
+        const f32x4 x = __builtin_convertvector(split_frames(d0, d1), f32x4);
+        // 2^24 beside each fraction's top 24 bits as a whole number: both exact.
+        const f32x4 weight = __builtin_convertvector(i32x4((frac >> 8) | one), f32x4);
+        const f32x4 t = x * weight;
+        const f32x4 value = t + __builtin_shufflevector(t, t, 1, 0, 3, 2);
         f32x4 g = gain;
         if constexpr (Ramp) g = gain + k * gain_step;
         f32x4 sum;
@@ -98,7 +104,7 @@ uint64_t mix_frames(const int16_t* data, uint64_t pos, uint64_t step, float* out
         sum += value * g;
         std::memcpy(o, &sum, Frames * 8);
         pos = Backward ? pos - Frames * step : pos + Frames * step;
-        frac += frac_step;
+        frac += frac_add;
         if constexpr (Ramp) k += 2.0f;
     };
     int n = count;
@@ -156,13 +162,15 @@ bool at_or_below(uint64_t pos, uint32_t start) {
 // Returns UINT64_MAX when the boundary lies 2^24 frames or more away.
 uint64_t frames_to_boundary(uint64_t distance, uint64_t step, uint64_t left, const MixVoice& v) {
     if ((distance >> 32) >= (uint32_t{1} << 24)) return UINT64_MAX;
+    using u128 = unsigned __int128;
+    // Out of reach even for a count one short: no need to divide.
+    if (step != 0 && u128{left + 1} * step < distance) return left + 1;
     uint32_t cut_step = (static_cast<uint32_t>(v.increment) << 24) | (v.increment_frac >> 8);
     if (cut_step == 0) cut_step = zero_step_fraction >> 8;
     const uint64_t cut_distance = distance >> 8;
     uint64_t n = std::max<uint64_t>((cut_distance + cut_step - 1) / cut_step, 1);
     if (step != 0) {
         // Would the run pass the boundary, within the count or within the frames at hand?
-        using u128 = unsigned __int128;
         const uint64_t within = std::min(n - 1, left);
         if (u128{within} * step >= distance) n = (distance + step - 1) / step;
     }
