@@ -45,7 +45,7 @@ int32_t clamp_to_int32(int64_t value) {
 }
 
 int64_t period_of(int note) {
-    static const double twelfth = static_cast<double>(1.0f / 12.0f);
+    constexpr double twelfth = static_cast<double>(1.0f / 12.0f);
     return clamp_to_int32(13.375 * std::pow(2.0, (132 - note) * twelfth));
 }
 
@@ -61,7 +61,7 @@ void advance_tick(int32_t& tick) {
 int32_t auto_vibrato_wave(uint8_t type, int32_t pos) {
     switch (type) {
         case 0: {
-            static const double c = static_cast<double>(static_cast<float>(3.141592 / 128));
+            constexpr double c = static_cast<double>(static_cast<float>(3.141592 / 128));
             return static_cast<int32_t>(64 * std::sin(pos * c));
         }
         case 1:
@@ -192,7 +192,7 @@ void update_voice(MusicChannel& channel, Sample* row_sample, Module& module) {
     }
 
     if ((flags & UPDATE_VOLUME) != 0) {
-        static const double scale = static_cast<double>(255.0f / 34359738368.0f);
+        constexpr double scale = static_cast<double>(255.0f / 34359738368.0f);
         const double product = (static_cast<double>(channel.volume) + channel.volume_offset) *
                                channel.volume_env_value * channel.fadeout_volume *
                                module.global_volume * scale;
@@ -217,7 +217,7 @@ void update_voice(MusicChannel& channel, Sample* row_sample, Module& module) {
     if ((flags & UPDATE_FREQUENCY) != 0) {
         int32_t freq;
         if ((module.flags & 1) != 0) {
-            static const double k = static_cast<double>(1.0f / 768.0f);
+            constexpr double k = static_cast<double>(1.0f / 768.0f);
             const int64_t units =
                 4608 - static_cast<int64_t>(channel.period) + channel.period_offset;
             freq = clamp_to_int32(8363 * std::pow(2.0, static_cast<double>(units) * k));
