@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
 
     // Object 0: the word "team", a one-colour slanted font small enough to sit between the
     // captions and the line at y = 200.
-    auto team = TrueTypeFont::open(sans_bold, 15, 0.2);
+    auto team = TrueTypeFont::open(sans_bold, 15, 0.2, true);
     if (!team) return fail("cannot open " + sans_bold);
     if (!write_bmp(make_mono_font(*team), out + "d0_team.bmp")) return fail("cannot write d0");
 

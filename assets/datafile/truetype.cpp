@@ -10,12 +10,14 @@ namespace yolka::datagen {
 struct TrueTypeFont::Impl {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
+    bool mono = false;
 };
 
 std::unique_ptr<TrueTypeFont> TrueTypeFont::open(const std::string& path, int pixel_size,
-                                                 double slant) {
+                                                 double slant, bool mono) {
     std::unique_ptr<TrueTypeFont> font(new TrueTypeFont);
     font->impl_ = new Impl;
+    font->impl_->mono = mono;
     if (FT_Init_FreeType(&font->impl_->library)) return nullptr;
     if (FT_New_Face(font->impl_->library, path.c_str(), 0, &font->impl_->face)) return nullptr;
     if (FT_Set_Pixel_Sizes(font->impl_->face, 0, pixel_size)) return nullptr;

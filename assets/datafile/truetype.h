@@ -31,9 +31,10 @@ struct GlyphImage {
 class TrueTypeFont {
   public:
     // Opens a face at a pixel size; `slant` shears glyphs (0.2 leans them right by a fifth of
-    // their height), for an oblique look from an upright face.
+    // their height), for an oblique look from an upright face. `mono` renders hinted one-bit
+    // glyphs (coverage 0 or 255), crisper than a threshold on smoothed ones at small sizes.
     static std::unique_ptr<TrueTypeFont> open(const std::string& path, int pixel_size,
-                                              double slant = 0.0);
+                                              double slant = 0.0, bool mono = false);
     ~TrueTypeFont();
     TrueTypeFont(const TrueTypeFont&) = delete;
     TrueTypeFont& operator=(const TrueTypeFont&) = delete;
