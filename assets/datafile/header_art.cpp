@@ -174,7 +174,6 @@ void paint_tree(Canvas& c) {
         auto d = [shape](float x, float y) { return polygon_distance(x, y, shape); };
         Box box{int(tree_x - tier.half) - 2, int(tier.top) - 2, int(tree_x + tier.half) + 3,
                 int(tier.bottom) + 3};
-        c.glow(box, d, rgb(10, 30, 20), 2.0f, 0.0f);
         c.draw(box, d, [tier](float x, float y) {
             float across = (x - tree_x) / tier.half;  // -1 left .. 1 right
             float down = (y - tier.top) / (tier.bottom - tier.top);
@@ -403,7 +402,7 @@ void paint_emblem(Canvas& c, const TrueTypeFont& monogram, float cx, char32_t in
     auto body = [=](float x, float y) { return circle_distance(x, y, cx, cy, r); };
     c.glow(around(cx, cy, r + 16), body, mix(base, rgb(0, 0, 0), 0.3f), 5.0f, 0.45f);
     paint_bauble_ball(c, cx, cy, r, light, base, dark);
-    // Two gold bands around it, seen in perspective, with a row of dots between.
+    // Two gold bands around it, seen in perspective.
     for (float lat : {-21.0f, 21.0f}) {
         float rr = std::sqrt(r * r - lat * lat);
         auto line = [=](float x, float y) {
