@@ -260,12 +260,11 @@ void run_voice(MixVoice& v, const Loop& loop, float* out, int frames) {
             } else {
                 pos = forward ? pos + run * step : pos - run * step;
             }
-            const float reached_left = gl + static_cast<float>(run) * v.left_step;
-            const float reached_right = gr + static_cast<float>(run) * v.right_step;
-            v.left_level = level_of(reached_left);
-            v.right_level = level_of(reached_right);
             v.ramp_frames -= run;
-            if (v.ramp_frames == 0) {
+            if (v.ramp_frames > 0) {
+                v.left_level = level_of(gl + static_cast<float>(run) * v.left_step);
+                v.right_level = level_of(gr + static_cast<float>(run) * v.right_step);
+            } else {
                 v.left_step = 0.0f;
                 v.right_step = 0.0f;
                 v.left_level = v.left_target * 256;
@@ -366,10 +365,11 @@ void advance_silent(MixVoice& v, const Loop& loop, int frames) {
     if (!forward && pos < (uint64_t{loop.start} << 32)) forward = true;
     const uint32_t ip = static_cast<uint32_t>(pos >> 32);
     const bool beyond_end = static_cast<int32_t>(ip) > static_cast<int32_t>(loop.end);
-    // Few runs or rare states: let the run loop count them.
-    // Beyond E a forward voice heads for the sample's end instead, and a count that says it got
-    // there wraps it even from short of it (a zero step does that).
-    const bool odd = forward ? beyond_end : pos >= (uint64_t{loop.end} << 32) || (loop.mode & 2);
+    // Few runs (no loop) or rare states: let the run loop count them. Rare: beyond E, where a
+    // forward voice heads for the sample's end and a count that says it got there wraps it even
+    // from short of it (a zero step does that); backward above E, or on a forward loop.
+    const bool odd =
+        forward ? beyond_end : (pos >= (uint64_t{loop.end} << 32) || (loop.mode & 2) != 0);
     if (!looped || odd) {
         run_voice<true>(v, loop, nullptr, frames);
         return;

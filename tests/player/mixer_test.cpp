@@ -407,8 +407,8 @@ TEST_F(MixerTest, RunThatStopsAHairShortOfTheLoopEndStillWraps) {
 }
 
 TEST_F(MixerTest, BackwardRunNeverReadsBeforeTheFirstFrame) {
-    // Step 1 + 255 units cut to 24 bits is exactly 1.0, so a literal count can run one frame past
-    // a loop start of 0; with the sanitizers on, that read would fail.
+    // Step 1 + 255 units cut to 24 bits is exactly 1.0, so a count taken at that resolution runs
+    // one frame past a loop start of 0, to frame 2^32 - 1.
     TestSample s(8, 4, 0, 8);
     MixVoice& v = start(s.sample, 0, 64, 1, 255);
     v.direction = 2;
