@@ -58,6 +58,7 @@ class MixerTest : public ::testing::Test {
     static MixVoice& start(Sample& s, uint32_t position, int32_t target, uint32_t increment = 1,
                            uint32_t increment_frac = 0) {
         MixVoice& v = voices[0];
+        v = MixVoice{};
         v.sample = &s;
         v.position = position;
         v.position_frac = 0;
@@ -346,6 +347,28 @@ TEST_F(MixerTest, RampCutByTheBufferEndContinuesInTheNextCall) {
     EXPECT_EQ(v.ramp_frames, 0);
     EXPECT_EQ(v.left_level, 63 * 256);
     for (int k = 68; k < 100; ++k) EXPECT_EQ(second[2 * k], 100.0f * (63.0f * gain_unit)) << k;
+}
+
+TEST_F(MixerTest, LevelsOfACutRampAreRoundedToNearest) {
+    // The reached gains times 255 * 256 land a hair below or above the whole number; either
+    // way the level is the nearest one.
+    struct Case {
+        int32_t from, to, frames, level;
+    };
+    const Case cases[] = {
+        {63, 0, 90, 4788},    // 4787.9999 before rounding
+        {0, 40, 126, 10080},  // 10079.9999
+        {0, 63, 10, 1260},    // 1260.0001
+    };
+    for (const Case& c : cases) {
+        TestSample s(1000, 2, 0, 1000);
+        MixVoice& v = start(s.sample, 0, c.to, 0, 0);
+        v.left_level = v.right_level = c.from * 256;
+        std::vector<float> buf(2 * c.frames, 0.0f);
+        mix_voices(buf.data(), c.frames);
+        EXPECT_EQ(v.left_level, c.level) << c.from << " to " << c.to;
+        EXPECT_EQ(v.ramp_frames, 128 - c.frames);
+    }
 }
 
 TEST_F(MixerTest, NewTargetsDuringARampStartANewOne) {
