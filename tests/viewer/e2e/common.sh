@@ -1,0 +1,92 @@
+# Shared by the greeting's end-to-end scripts: sourced, with the folder of the built programs
+# and data as the first argument. Every script exits 77 (skipped) when something it needs is
+# missing, so the suite stays meaningful on a machine that cannot run it.
+set -euo pipefail
+
+bin=$(cd "${1:?folder of yolka and its data}" && pwd)
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+work=$(mktemp -d)
+display_pid=""
+yolka_pid=""
+
+skip() {
+    echo "SKIP: $*"
+    exit 77
+}
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+pass() { echo "ok: $*"; }
+
+cleanup() {
+    if [ -n "$yolka_pid" ] && kill -0 "$yolka_pid" 2>/dev/null; then kill "$yolka_pid"; fi
+    if [ -n "$display_pid" ]; then
+        kill "$display_pid" 2>/dev/null || true
+        wait "$display_pid" 2>/dev/null || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+[ -x "$bin/yolka" ] || skip "yolka is not built"
+
+need_data() {
+    local f
+    for f in "$@"; do [ -e "$bin/$f" ] || skip "$f is not built"; done
+}
+
+# A folder to run the greeting in, holding copies of the named files from bin.
+run_dir() {
+    local dir="$work/$1"
+    shift
+    mkdir -p "$dir"
+    local f
+    for f in "$@"; do cp "$bin/$f" "$dir/"; done
+    echo "$dir"
+}
+
+# Starts a virtual display of our own and exports DISPLAY.
+start_display() {
+    command -v Xvfb >/dev/null || skip "Xvfb is not installed"
+    command -v xdotool >/dev/null || skip "xdotool is not installed"
+    local fifo="$work/displayfd"
+    : >"$fifo"
+    Xvfb -displayfd 5 -screen 0 800x640x24 -nolisten tcp 5>"$fifo" 2>"$work/xvfb.log" &
+    display_pid=$!
+    local i
+    for i in $(seq 100); do
+        [ -s "$fifo" ] && break
+        sleep 0.1
+    done
+    [ -s "$fifo" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(head -n1 "$fifo")"
+}
+
+# The greeting's window id, once it is mapped (fails after 30 s).
+wait_for_window() {
+    local id
+    id=$(timeout 30 xdotool search --sync --onlyvisible --name '.*' 2>/dev/null | head -n1) ||
+        fail "no window appeared"
+    [ -n "$id" ] || fail "no window appeared"
+    echo "$id"
+}
+
+# Waits for a background greeting to end; prints its exit code (fails after 30 s).
+wait_for_exit() {
+    local pid=$1 i
+    for i in $(seq 300); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && fail "the greeting did not end"
+    local code=0
+    wait "$pid" || code=$?
+    echo "$code"
+}
+
+# A PPM screenshot of one window.
+screenshot() {
+    local id=$1 out=$2
+    xwd -silent -id "$id" | convert xwd:- "$out"
+}

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# The greeting under a virtual display: its window is 640 x 570; Page Down, Down and the left
+# button on the arrow bars scroll the panel (rows 236-244 and 531-539 do, 245 and 530 do not);
+# Escape ends it with exit code 0.
+source "$(dirname "$0")/common.sh"
+need_data summer.xm demo2.dat
+probe="$bin/panel_probe"
+[ -x "$probe" ] || skip "panel_probe is not built"
+command -v xwd >/dev/null || skip "xwd is not installed"
+command -v convert >/dev/null || skip "ImageMagick is not installed"
+export SDL_AUDIODRIVER=dummy
+
+dir=$(run_dir input summer.xm demo2.dat)
+# Line i: i spaces, then double vertical bars (Windows-1251 0xBA stays 0xBA: CP866's ║), so the
+# probe can tell the first line shown by its column and its position by its top row.
+for i in $(seq 0 29); do
+    printf '%*s\xba\xba\xba\r\n' "$i" ''
+done >"$dir/ReadMe.txt"
+
+start_display
+(cd "$dir" && exec "$bin/yolka") >"$work/yolka.out" 2>&1 &
+yolka_pid=$!
+window=$(wait_for_window)
+
+geometry=$(xdotool getwindowgeometry "$window" | sed -n 's/.*Geometry: //p')
+[ "$geometry" = "640x570" ] || fail "window is $geometry, not 640x570"
+pass "window 640x570"
+
+xdotool mousemove --window "$window" 630 100
+panel() {
+    sleep 0.3  # several frames
+    screenshot "$window" "$work/shot.ppm"
+    "$probe" "$work/shot.ppm"
+}
+state=$(panel)
+case $state in
+    "size=640x570 first=0 top="*) ;;
+    *) fail "at start the panel shows: $state" ;;
+esac
+top0=${state##*top=}
+pass "panel starts at line 0 (top row $top0)"
+
+expect_panel() {
+    local what=$1 want=$2 got
+    got=$(panel)
+    [ "$got" = "size=640x570 $want" ] || fail "$what: panel shows '$got', expected '$want'"
+    pass "$what"
+}
+key() {
+    xdotool key --window "$window" "$1"
+}
+# Holds the left button for a while with the pointer on a row, then moves it off the bars.
+hold_at() {
+    xdotool mousemove --window "$window" 630 "$1" mousedown 1
+    sleep 0.5
+    xdotool mouseup 1 mousemove --window "$window" 630 100
+}
+
+key Next
+expect_panel "Page Down" "first=10 top=$top0"
+key Down
+expect_panel "Down" "first=10 top=$((top0 - 1))"
+key Up
+expect_panel "Up" "first=10 top=$top0"
+
+for row in 245 530; do
+    hold_at "$row"
+    expect_panel "button on row $row does not scroll" "first=10 top=$top0"
+done
+for row in 236 244; do
+    hold_at "$row"
+    expect_panel "button on row $row scrolls up" "first=0 top=$top0"
+    key Next
+    expect_panel "Page Down again" "first=10 top=$top0"
+done
+for row in 531 539; do
+    key Prior
+    expect_panel "Page Up" "first=0 top=$top0"
+    hold_at "$row"
+    got=$(panel)
+    [ "$got" != "size=640x570 first=0 top=$top0" ] || fail "button on row $row did not scroll"
+    pass "button on row $row scrolls down ($got)"
+done
+key Prior
+key Prior
+key Prior
+key Prior
+expect_panel "Page Up past the top" "first=0 top=$top0"
+
+key Escape
+code=$(wait_for_exit "$yolka_pid")
+yolka_pid=""
+[ "$code" = 0 ] || fail "Escape ended with exit code $code ($(cat "$work/yolka.out"))"
+pass "Escape ends with exit code 0"
