@@ -6,15 +6,28 @@
 
 namespace yolka {
 
+namespace {
+
+// The music is still playing when start-up fails, and the player's mixer thread must not meet
+// the static destructors that exit() would run; so the library is shut down by hand and the
+// process ends at once, the sound with it.
+[[noreturn]] void end_process() {
+    std::fflush(nullptr);
+    allegro_exit();
+    std::_Exit(-1);
+}
+
+}  // namespace
+
 void fatal_error(const char* format, ...) {
-    if (!format) std::exit(-1);
+    if (!format) end_process();
     char message[256];
     va_list args;
     va_start(args, format);
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
     allegro_message("%s", message);
-    std::exit(-1);
+    end_process();
 }
 
 void* datafile_object(const DATAFILE* datafile, int index, int type) {

@@ -15,9 +15,8 @@ yolka_pid=$!
 wait_for_window >/dev/null
 sleep 5
 xdotool key Escape
-code=$(wait_for_exit "$yolka_pid")
-yolka_pid=""
-[ "$code" = 0 ] || fail "the greeting ended with $code ($(cat "$work/yolka.out"))"
+wait_for_exit
+[ "$exit_code" = 0 ] || fail "the greeting ended with $exit_code ($(cat "$work/yolka.out"))"
 
 bytes=$(stat -c %s "$work/played.raw")
 seconds=$((bytes / 176400 + 2))

@@ -66,23 +66,24 @@ start_display() {
 # The greeting's window id, once it is mapped (fails after 30 s).
 wait_for_window() {
     local id
-    id=$(timeout 30 xdotool search --sync --onlyvisible --name '.*' 2>/dev/null | head -n1) ||
+    id=$(timeout 30 xdotool search --sync --onlyvisible --name '^yolka$' 2>/dev/null | head -n1) ||
         fail "no window appeared"
     [ -n "$id" ] || fail "no window appeared"
     echo "$id"
 }
 
-# Waits for a background greeting to end; prints its exit code (fails after 30 s).
+# Waits for the background greeting to end and sets exit_code (fails after 30 s). Must run in
+# the script's own shell, whose child the greeting is.
 wait_for_exit() {
-    local pid=$1 i
+    local i
     for i in $(seq 300); do
-        kill -0 "$pid" 2>/dev/null || break
+        kill -0 "$yolka_pid" 2>/dev/null || break
         sleep 0.1
     done
-    kill -0 "$pid" 2>/dev/null && fail "the greeting did not end"
-    local code=0
-    wait "$pid" || code=$?
-    echo "$code"
+    kill -0 "$yolka_pid" 2>/dev/null && fail "the greeting did not end"
+    exit_code=0
+    wait "$yolka_pid" || exit_code=$?
+    yolka_pid=""
 }
 
 # A PPM screenshot of one window.

@@ -15,12 +15,35 @@ struct Image {
     }
 };
 
+// One number of the header, skipping white space and comment lines.
+int header_number(std::FILE* file) {
+    int c = std::fgetc(file);
+    for (;;) {
+        if (c == '#') {
+            while (c != '\n' && c != EOF) c = std::fgetc(file);
+        } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            c = std::fgetc(file);
+        } else {
+            break;
+        }
+    }
+    int value = -1;
+    while (c >= '0' && c <= '9') {
+        value = (value < 0 ? 0 : value * 10) + (c - '0');
+        c = std::fgetc(file);
+    }
+    return value;  // the one white-space byte after the number is consumed
+}
+
 bool read_ppm(const char* path, Image& image) {
     std::FILE* file = std::fopen(path, "rb");
     if (!file) return false;
-    int maxval = 0;
-    const bool ok = std::fscanf(file, "P6 %d %d %d", &image.width, &image.height, &maxval) == 3 &&
-                    maxval == 255 && std::fgetc(file) != EOF;
+    bool ok = std::fgetc(file) == 'P' && std::fgetc(file) == '6';
+    if (ok) {
+        image.width = header_number(file);
+        image.height = header_number(file);
+        ok = image.width > 0 && image.height > 0 && header_number(file) == 255;
+    }
     if (ok) {
         image.rgb.resize(static_cast<size_t>(image.width) * image.height * 3);
         const size_t got = std::fread(image.rgb.data(), 1, image.rgb.size(), file);

@@ -7,12 +7,13 @@ source "$(dirname "$0")/common.sh"
 need_data summer.xm demo2.dat ReadMe.txt
 export SDL_AUDIODRIVER=dummy
 yolka="$bin/yolka"
+timeout=$(command -v timeout)
 
 # Runs the greeting in a folder with no message-box program reachable; sets out and code.
 run_in() {
     local dir=$1
     code=0
-    out=$(cd "$dir" && PATH=/nonexistent timeout 60 "$yolka" 2>&1) || code=$?
+    out=$(cd "$dir" && PATH=/nonexistent "$timeout" 60 "$yolka" 2>&1) || code=$?
 }
 expect() {
     local what=$1 text=$2 want_code=$3

@@ -46,8 +46,9 @@ expect_panel() {
     [ "$got" = "size=640x570 $want" ] || fail "$what: panel shows '$got', expected '$want'"
     pass "$what"
 }
+# Keys go to the window under the pointer (there is no window manager to give focus).
 key() {
-    xdotool key --window "$window" "$1"
+    xdotool key "$@"
 }
 # Holds the left button for a while with the pointer on a row, then moves it off the bars.
 hold_at() {
@@ -74,21 +75,17 @@ for row in 236 244; do
     expect_panel "Page Down again" "first=10 top=$top0"
 done
 for row in 531 539; do
-    key Prior
-    expect_panel "Page Up" "first=0 top=$top0"
+    key Prior Prior Prior Prior
+    expect_panel "Page Up to the top" "first=0 top=$top0"
     hold_at "$row"
     got=$(panel)
     [ "$got" != "size=640x570 first=0 top=$top0" ] || fail "button on row $row did not scroll"
     pass "button on row $row scrolls down ($got)"
 done
-key Prior
-key Prior
-key Prior
-key Prior
+key Next Prior Prior Prior Prior Prior
 expect_panel "Page Up past the top" "first=0 top=$top0"
 
 key Escape
-code=$(wait_for_exit "$yolka_pid")
-yolka_pid=""
-[ "$code" = 0 ] || fail "Escape ended with exit code $code ($(cat "$work/yolka.out"))"
+wait_for_exit
+[ "$exit_code" = 0 ] || fail "Escape ended with exit code $exit_code ($(cat "$work/yolka.out"))"
 pass "Escape ends with exit code 0"
