@@ -101,6 +101,9 @@ int run_greeting() {
     // The music stops before the window closes.
     music_stop(song);
     set_gfx_mode(GFX_TEXT, 640, 480, 0, 0);
+    destroy_bitmap(greeting.back_buffer);
+    for (BITMAP* sheet : greeting.marquee.sheets) destroy_bitmap(sheet);
+    unload_datafile(datafile);
     return 0;
 }
 

@@ -8,6 +8,8 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 work=$(mktemp -d)
 display_pid=""
 yolka_pid=""
+# In sanitizer builds: what system libraries keep until the process ends is not our leak.
+export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 skip() {
     echo "SKIP: $*"
@@ -25,7 +27,7 @@ cleanup() {
         kill "$display_pid" 2>/dev/null || true
         wait "$display_pid" 2>/dev/null || true
     fi
-    rm -rf "$work"
+    [ -n "${KEEP_WORK:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 

@@ -68,19 +68,34 @@ for row in 245 530; do
     hold_at "$row"
     expect_panel "button on row $row does not scroll" "first=10 top=$top0"
 done
+# Where the panel stands, in pixels of scrolling: 15 a line, the empty panel past every line.
+pixels_scrolled() {
+    local state=$1
+    case $state in
+        *first=none) echo $((30 * 15)) ;;
+        *) local first=${state#*first=} top=${state##*top=}
+           first=${first%% *}
+           echo $((first * 15 + top0 - top)) ;;
+    esac
+}
+# The bars scroll by a tenth of a line on every pass of the loop, however fast that runs, so
+# only the direction is fixed.
 for row in 236 244; do
-    hold_at "$row"
-    expect_panel "button on row $row scrolls up" "first=0 top=$top0"
-    key Next
-    expect_panel "Page Down again" "first=10 top=$top0"
-done
-for row in 531 539; do
-    key Prior Prior Prior Prior
-    expect_panel "Page Up to the top" "first=0 top=$top0"
+    key Prior Prior Prior Prior Next Next
+    expect_panel "Page Down to line 20" "first=20 top=$top0"
     hold_at "$row"
     got=$(panel)
-    [ "$got" != "size=640x570 first=0 top=$top0" ] || fail "button on row $row did not scroll"
+    [ "$(pixels_scrolled "$got")" -lt $((20 * 15)) ] || fail "button on row $row did not scroll up ($got)"
+    pass "button on row $row scrolls up ($got)"
+    key Prior Prior Prior Prior
+done
+for row in 531 539; do
+    expect_panel "at the top" "first=0 top=$top0"
+    hold_at "$row"
+    got=$(panel)
+    [ "$(pixels_scrolled "$got")" -gt 0 ] || fail "button on row $row did not scroll down ($got)"
     pass "button on row $row scrolls down ($got)"
+    key Prior Prior Prior Prior
 done
 key Next Prior Prior Prior Prior Prior
 expect_panel "Page Up past the top" "first=0 top=$top0"
