@@ -59,7 +59,7 @@ int run_greeting() {
     open_window();
     set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
 
-    // The message names the datafile's old name; it is what users have always seen.
+    // The message keeps the datafile's old name.
     DATAFILE* datafile = load_datafile("demo2.dat");
     if (!datafile) fatal_error("Cannot open readme.dat");
 

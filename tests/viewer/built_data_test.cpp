@@ -1,0 +1,79 @@
+// A frame composed headless from the datafile and ReadMe.txt the build makes, as start-up
+// would take them: catches art and text that the drawing code cannot use.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "fatal_error.h"
+#include "frame.h"
+#include "test_art.h"
+
+namespace {
+
+TEST(BuiltData, FrameFromTheBuiltDatafileAndReadMe) {
+    yolka_test::use_headless_allegro(16);
+    set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
+    DATAFILE* datafile = load_datafile(YOLKA_BIN_DIR "/demo2.dat");
+    std::FILE* readme = std::fopen(YOLKA_BIN_DIR "/ReadMe.txt", "r");
+    if (!datafile || !readme) {
+        if (datafile) unload_datafile(datafile);
+        if (readme) std::fclose(readme);
+        GTEST_SKIP() << "demo2.dat or ReadMe.txt is not built";
+    }
+    const int kinds[9] = {DAT_FONT, DAT_FONT, DAT_PALETTE, DAT_BITMAP, DAT_BITMAP,
+                          DAT_FONT, DAT_FONT, DAT_BITMAP,  DAT_BITMAP};
+    for (int i = 0; i < 9; ++i)
+        ASSERT_NE(yolka::datafile_object(datafile, i, kinds[i]), nullptr) << i;
+    auto font_at = [&](int i) {
+        return static_cast<FONT*>(yolka::datafile_object(datafile, i, DAT_FONT));
+    };
+    auto bitmap_at = [&](int i) {
+        return static_cast<BITMAP*>(yolka::datafile_object(datafile, i, DAT_BITMAP));
+    };
+
+    yolka::Greeting greeting;
+    greeting.art = {font_at(0), font_at(1), bitmap_at(3), bitmap_at(4),
+                    font_at(5), font_at(6), bitmap_at(7), bitmap_at(8)};
+    BITMAP* sheet = greeting.art.glyph_sheet;
+    ASSERT_GE(sheet->w, 272);
+    ASSERT_GE(sheet->h, 16);
+    yolka_test::BitmapPtr tinted[3];
+    for (int i = 0; i < 3; ++i) {
+        tinted[i].reset(create_bitmap(sheet->w, sheet->h));
+        yolka::tint_glyph_sheet(sheet, tinted[i].get(), yolka::marquee_tints[i][0],
+                                yolka::marquee_tints[i][1], yolka::marquee_tints[i][2]);
+        greeting.marquee.sheets[i] = tinted[i].get();
+        greeting.marquee.segments[i] = std::string(yolka::marquee_texts[i]);
+    }
+    yolka::read_readme_lines(readme, greeting.panel);
+    std::fclose(readme);
+    ASSERT_GE(greeting.panel.readme_lines.size(), 18u);
+    // Where segment 0's text is dense, every glyph comes from the first tinted sheet.
+    greeting.marquee.marquee_position = 14.0;
+
+    yolka_test::BitmapPtr target(create_bitmap(640, 600));
+    yolka::compose_frame(greeting, target.get());
+    BITMAP* t = target.get();
+
+    int wish_ink = 0, marquee_ink = 0, panel_ink = 0;
+    for (int x = 0; x < 640; ++x) {
+        for (int y = 215; y < 231; ++y) wish_ink += getpixel(t, x, y) == makecol(255, 255, 255);
+        for (int y = 550; y < 566; ++y) {
+            const int p = getpixel(t, x, y);
+            if (p == 0) continue;
+            ++marquee_ink;
+            EXPECT_EQ(getr(p), 0) << x << "," << y;  // red removed by the first sheet's tint
+        }
+        for (int y = 264; y < 264 + 18 * 15; ++y)
+            panel_ink += getpixel(t, x, y) == makecol(255, 255, 255);
+    }
+    EXPECT_GT(wish_ink, 60 * 10);
+    EXPECT_GT(marquee_ink, 500);
+    EXPECT_GT(panel_ink, 1000);
+    for (int y : {200, 235, 540}) EXPECT_EQ(getpixel(t, 320, y), makecol(255, 255, 255));
+
+    unload_datafile(datafile);
+}
+
+}  // namespace
