@@ -33,6 +33,9 @@ expect() {
     expect "summer.xm that is not an XM module" "Error loading song" 0
     run_in "$(run_dir no_display summer.xm demo2.dat ReadMe.txt)"
     expect "no display" "Cannot set any graphic mode!" 255
+    export DISPLAY=:4093  # no server there
+    run_in "$work/no_display"
+    expect "a display that does not answer" "Cannot set any graphic mode!" 255
 )
 
 start_display
