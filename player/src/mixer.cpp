@@ -44,17 +44,18 @@ typedef int32_t i32x4 __attribute__((vector_size(16)));
 typedef uint32_t u32x4 __attribute__((vector_size(16)));
 
 // The two frames a pass interpolates between, from one 32-bit load per output frame (x0 in
-// the low half, x1 in the high half): lanes x0, x1 - x0 of the first frame, then of the second.
+// the low half, x1 in the high half): lanes x0 * 2^14, x1 - x0 of the first frame, then of the
+// second.
 inline i32x4 split_frames(int32_t a, int32_t b) {
 #if defined(__SSE2__)
     const __m128i pair = _mm_unpacklo_epi32(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b));
     const __m128i doubled = _mm_shuffle_epi32(pair, 0x50);  // a, a, b, b
-    // Per lane low * 1 + high * 0, then low * -1 + high * 1.
-    return i32x4(_mm_madd_epi16(doubled, _mm_set_epi16(1, -1, 0, 1, 1, -1, 0, 1)));
+    // Per lane low * 2^14 + high * 0, then low * -1 + high * 1.
+    return i32x4(_mm_madd_epi16(doubled, _mm_set_epi16(1, -1, 0, 16384, 1, -1, 0, 16384)));
 #else
     const int32_t a0 = static_cast<int16_t>(a);
     const int32_t b0 = static_cast<int16_t>(b);
-    return i32x4{a0, (a >> 16) - a0, b0, (b >> 16) - b0};
+    return i32x4{a0 * 16384, (a >> 16) - a0, b0 * 16384, (b >> 16) - b0};
 #endif
 }
 
@@ -72,10 +73,11 @@ uint64_t mix_frames(const int16_t* data, uint64_t pos, uint64_t step, float* out
     const uint64_t step2 = 2 * step;
     const uint32_t frac_step = static_cast<uint32_t>(Backward ? 0 - step2 : step2);
     const uint64_t next = Backward ? pos - step : pos + step;
-    // Fractions of the pass's two frames in lanes 1 and 3; lanes 0 and 2 stay 0.
-    u32x4 frac = {0, static_cast<uint32_t>(pos), 0, static_cast<uint32_t>(next)};
+    // Fractions of the pass's two frames in lanes 1 and 3; lanes 0 and 2 hold 2^18 throughout,
+    // which shifted down weighs x0 * 2^14 by 2^10.
+    u32x4 frac = {uint32_t{1} << 18, static_cast<uint32_t>(pos), uint32_t{1} << 18,
+                  static_cast<uint32_t>(next)};
     const u32x4 frac_add = {0, frac_step, 0, frac_step};
-    const u32x4 one = {uint32_t{1} << 24, 0, uint32_t{1} << 24, 0};
     constexpr float unscale = 0x1p-24f;
     const f32x4 gain = f32x4{left, right, left, right} * unscale;
     const f32x4 gain_step = f32x4{left_step, right_step, left_step, right_step} * unscale;
@@ -93,8 +95,8 @@ uint64_t mix_frames(const int16_t* data, uint64_t pos, uint64_t step, float* out
             d1 = d0;
         }
         const f32x4 x = __builtin_convertvector(split_frames(d0, d1), f32x4);
-        // 2^24 beside each fraction's top 24 bits as a whole number: both exact.
-        const f32x4 weight = __builtin_convertvector(i32x4((frac >> 8) | one), f32x4);
+        // 2^10 beside each fraction's top 24 bits as a whole number: both exact.
+        const f32x4 weight = __builtin_convertvector(i32x4(frac >> 8), f32x4);
         const f32x4 t = x * weight;
         const f32x4 value = t + __builtin_shufflevector(t, t, 1, 0, 3, 2);
         f32x4 g = gain;
