@@ -74,8 +74,8 @@ for song in "${songs[@]}"; do
     ym=$(printf '%s\n' "${y[@]}" | median)
     xm=$(printf '%s\n' "${x[@]}" | median)
     om=$(printf '%s\n' "${o[@]}" | median)
-    rx=$(awk -v a="$ym" -v b="$xm" 'BEGIN { printf "%.3f", b > 0 ? a / b : 0 }')
-    ro=$(awk -v a="$ym" -v b="$om" 'BEGIN { printf "%.3f", b > 0 ? a / b : 0 }')
+    rx=$(awk -v a="$ym" -v b="$xm" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')
+    ro=$(awk -v a="$ym" -v b="$om" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')
     ratios+=("$rx")
     printf '%-14s %8s %8s %8s %9s %9s   %s/%s/%s\n' "$(basename "$song")" "$ym" "$xm" "$om" "$rx" "$ro" \
         "$(wav_seconds "$work/y.wav")" "$(wav_seconds "$work/x.wav")" "$(wav_seconds "$work/o.wav")"

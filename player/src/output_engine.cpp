@@ -1,22 +1,18 @@
 #include "output_engine.h"
 
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <system_error>
 #include <thread>
 
 #include "audio_device.h"
-#include "file_stream.h"
 #include "mixer.h"
-#include "playback_reset.h"
 
 namespace yolka {
 
@@ -27,13 +23,25 @@ std::atomic<bool> thread_finished{true};
 
 namespace {
 
-// Engine state; one song plays at a time.
+void* mix_allocation = nullptr;
+float* mix_buffer = nullptr;  // mix_allocation moved up to 16 bytes
+
+void release_buffers() {
+    std::free(mix_allocation);
+    mix_allocation = nullptr;
+    mix_buffer = nullptr;
+    std::free(engine::pcm_ring);
+    engine::pcm_ring = nullptr;
+}
+
+}  // namespace
+
+namespace engine {
+
 Module* playing_song = nullptr;
 std::unique_ptr<AudioDevice> device;
 std::thread mixer;
 int16_t* pcm_ring = nullptr;
-void* mix_allocation = nullptr;
-float* mix_buffer = nullptr;  // mix_allocation moved up to 16 bytes
 
 bool allocate_buffers() {
     pcm_ring = static_cast<int16_t*>(std::calloc(ring_frames, 4));
@@ -45,15 +53,9 @@ bool allocate_buffers() {
     return true;
 }
 
-void release_buffers() {
-    std::free(mix_allocation);
-    mix_allocation = nullptr;
-    mix_buffer = nullptr;
-    std::free(pcm_ring);
-    pcm_ring = nullptr;
-}
+}  // namespace engine
 
-}  // namespace
+using namespace engine;
 
 const int16_t* pcm_ring_data() {
     return pcm_ring;
@@ -65,11 +67,26 @@ Module* playing_module() {
 
 void clip_to_pcm16(int16_t* destination, const float* source, int32_t frames) {
     if (frames <= 0 || destination == nullptr || source == nullptr) return;
+    const int32_t count = frames * 2;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Clamped first (NaN becomes -32768, as below), then converted with the default rounding
+    // mode: nearest, ties to even.
+    const __m128 lowest = _mm_set1_ps(-32768.0f);
+    const __m128 highest = _mm_set1_ps(32767.0f);
+    auto convert = [&](const float* at) {
+        return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(at), lowest), highest));
+    };
+    for (; i + 8 <= count; i += 8) {
+        const __m128i low = convert(source + i);
+        const __m128i high = convert(source + i + 4);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_packs_epi32(low, high));
+    }
+#endif
     // Clamping first gives the same result as rounding first. Adding and taking away 1.5 * 2^23
     // leaves no fraction bits, so the sum rounds to the nearest integer, ties to even.
     constexpr float rounder = 12582912.0f;
-    const int32_t count = frames * 2;
-    for (int32_t i = 0; i < count; ++i) {
+    for (; i < count; ++i) {
         float value = source[i];
         if (!(value > -32768.0f)) value = -32768.0f;  // also catches NaN
         if (value > 32767.0f) value = 32767.0f;
@@ -122,31 +139,6 @@ void refill_up_to(int32_t played) {
     }
 }
 
-ThreadPriority raise_thread_priority() {
-    // Modest, to stay below sound servers and kernel threads.
-    sched_param param{};
-    param.sched_priority = 10;
-    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0) {
-        return ThreadPriority::realtime;
-    }
-    const auto tid = static_cast<id_t>(gettid());
-    for (const int nice_value : {-10, -5}) {
-        if (setpriority(PRIO_PROCESS, tid, nice_value) == 0) return ThreadPriority::raised;
-    }
-    return ThreadPriority::normal;
-}
-
-int mixer_thread() {
-    thread_finished.store(false, std::memory_order_release);
-    raise_thread_priority();
-    while (!stop_requested.load(std::memory_order_acquire)) {
-        refill_up_to(played_block(device->position_bytes()));
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    thread_finished.store(true, std::memory_order_release);
-    return 0;
-}
-
 bool attach_song(Module& module) {
     module_stop(&module);
     playing_song = &module;
@@ -160,44 +152,6 @@ bool attach_song(Module& module) {
 }  // namespace yolka
 
 using namespace yolka;
-
-extern "C" bool module_play(Module* module) {
-    if (module == nullptr) return false;
-    module_stop(module);
-    if (!file_hooks_installed()) return false;
-
-    reset_playback(*module);
-    playing_song = module;
-
-    device = create_audio_device();
-    if (!device->open()) {
-        device.reset();
-        return false;
-    }
-    // Without a ring or a thread nothing could be heard: report it as a failure to play.
-    if (!allocate_buffers()) {
-        module_stop(module);
-        return false;
-    }
-
-    // Prime the whole ring here, before the device or the thread touches it.
-    do {
-        fill_block();
-    } while (write_block.load(std::memory_order_relaxed) != 0);
-
-    if (!device->play(pcm_ring, ring_bytes)) {
-        module_stop(module);
-        return false;
-    }
-    stop_requested.store(false, std::memory_order_release);
-    try {
-        mixer = std::thread(mixer_thread);
-    } catch (const std::system_error&) {
-        module_stop(module);
-        return false;
-    }
-    return true;
-}
 
 extern "C" bool module_stop(Module* module) {
     if (module == nullptr) return false;

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <thread>
 
 #include "player/player.h"
 #include "settings.h"
@@ -46,6 +48,18 @@ Module* playing_module();
 // Offline use of the same engine, with no device and no thread: stops any playback, allocates
 // the buffers and makes `module` the playing song without the resets. False when out of memory.
 bool attach_song(Module& module);
+
+class AudioDevice;
+
+// The engine's state, shared by its two files (the playback start lives apart).
+namespace engine {
+extern Module* playing_song;
+extern std::unique_ptr<AudioDevice> device;
+extern std::thread mixer;
+extern int16_t* pcm_ring;
+// The ring and the aligned mix buffer, zeroed; false when out of memory.
+bool allocate_buffers();
+}  // namespace engine
 
 enum class ThreadPriority { realtime, raised, normal };
 // Raises the calling thread as far as the system lets it: a modest real-time priority, else a

@@ -125,20 +125,33 @@ TEST(ClipToPcm16, RoundsToNearestEvenAndClamps) {
         int16_t out;
     };
     const Case cases[] = {
-        {40000.0f, 32767}, {-40000.0f, -32768}, {2.5f, 2},           {3.5f, 4},
-        {-2.5f, -2},       {-3.5f, -4},         {0.5f, 0},           {1.5f, 2},
-        {0.49f, 0},        {-0.6f, -1},         {32767.4f, 32767},   {32767.5f, 32767},
-        {32766.5f, 32766}, {-32767.5f, -32768}, {-32768.5f, -32768}, {1e30f, 32767},
-        {-1e30f, -32768},  {1234.0f, 1234},
+        {40000.0f, 32767}, {-40000.0f, -32768}, {2.5f, 2},
+        {3.5f, 4},         {-2.5f, -2},         {-3.5f, -4},
+        {0.5f, 0},         {1.5f, 2},           {0.49f, 0},
+        {-0.6f, -1},       {32767.4f, 32767},   {32767.5f, 32767},
+        {32766.5f, 32766}, {-32767.5f, -32768}, {-32768.5f, -32768},
+        {1e30f, 32767},    {-1e30f, -32768},    {1234.0f, 1234},
+        {-0.5f, 0},        {65535.0f, 32767},   {std::nanf(""), -32768},
     };
+    // One frame at a time, and all of them in one run (which takes the wide path where there
+    // is one, then the tail).
+    std::vector<float> all;
+    std::vector<int16_t> expected;
     for (const Case& c : cases) {
-        const float source[2] = {c.in, -c.in};
+        const float source[2] = {c.in, c.in};
         int16_t out[2] = {0, 0};
         clip_to_pcm16(out, source, 1);
         EXPECT_EQ(out[0], c.out) << "from " << c.in;
-        const float mirrored = -c.in;
-        const float expected = std::clamp(std::nearbyint(mirrored), -32768.0f, 32767.0f);
-        EXPECT_EQ(out[1], static_cast<int16_t>(expected)) << "from " << mirrored;
+        EXPECT_EQ(out[1], c.out) << "from " << c.in;
+        all.insert(all.end(), {c.in, c.in});
+        expected.insert(expected.end(), {c.out, c.out});
+    }
+    for (int offset = 0; offset < 4; ++offset) {
+        std::vector<int16_t> out(all.size(), 1);
+        std::rotate(all.begin(), all.begin() + 2, all.end());
+        std::rotate(expected.begin(), expected.begin() + 2, expected.end());
+        clip_to_pcm16(out.data(), all.data(), static_cast<int32_t>(all.size() / 2));
+        EXPECT_EQ(out, expected) << "rotation " << offset;
     }
 }
 
