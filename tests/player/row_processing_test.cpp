@@ -69,16 +69,15 @@ TEST(RowProcessing, NotePeriodFromRelativeNoteFinetuneAndFrequencyTable) {
         int32_t period;
     };
     const Case cases[] = {
-        {true, C4, 0, 0, 48, 4608},     {true, C4, 12, -128, 60, 3904},
-        {true, C4, 0, 127, 48, 4545},   {true, C4, 0, -1, 48, 4608},
-        {true, C3, 0, 0, 36, 5376},     {false, C4, 0, 0, 48, 1712},
-        {false, C4, 0, 127, 48, 1616},  {false, C4, 0, -128, 48, 1813},
-        {false, C5, 0, 0, 60, 856},     {false, C4, 12, 0, 60, 856},
+        {true, C4, 0, 0, 48, 4608},    {true, C4, 12, -128, 60, 3904}, {true, C4, 0, 127, 48, 4545},
+        {true, C4, 0, -1, 48, 4608},   {true, C3, 0, 0, 36, 5376},     {false, C4, 0, 0, 48, 1712},
+        {false, C4, 0, 127, 48, 1616}, {false, C4, 0, -128, 48, 1813}, {false, C5, 0, 0, 60, 856},
+        {false, C4, 12, 0, 60, 856},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "note " << int(c.note) << " relative "
-                                        << int(c.relative_note) << " finetune " << int(c.finetune)
-                                        << (c.linear ? " linear" : " amiga"));
+        SCOPED_TRACE(testing::Message()
+                     << "note " << int(c.note) << " relative " << int(c.relative_note)
+                     << " finetune " << int(c.finetune) << (c.linear ? " linear" : " amiga"));
         OneTrack t;
         t.song.module.flags = c.linear ? 1 : 0;
         t.sample->relative_note = c.relative_note;
@@ -171,25 +170,25 @@ TEST(RowProcessing, VolumeColumnOnTheRowTickAndAfter) {
         int32_t volume_at_end, pan_at_end;
     };
     const Case cases[] = {
-        {0x10, 40, 100, 0, 100, 0, 100},      // set volume 0
-        {0x30, 40, 100, 32, 100, 32, 100},    // set volume 32
-        {0x50, 40, 100, 64, 100, 64, 100},    // set volume 64
-        {0x51, 40, 100, 40, 100, 40, 100},    // no meaning
-        {0x05, 40, 100, 40, 100, 40, 100},    // no meaning
-        {0x63, 40, 100, 37, 100, 31, 100},    // slide down, every tick
-        {0x6F, 40, 100, 25, 100, 0, 100},     // ... not below 0
-        {0x60, 40, 100, 40, 100, 40, 100},    // slide by 0
-        {0x73, 40, 100, 43, 100, 49, 100},    // slide up, every tick
-        {0x7F, 40, 100, 55, 100, 64, 100},    // ... not above 64
-        {0x83, 40, 100, 37, 100, 37, 100},    // fine slide down, row tick only
-        {0x93, 40, 100, 43, 100, 43, 100},    // fine slide up, row tick only
-        {0x9F, 60, 100, 64, 100, 64, 100},    // ... not above 64
-        {0xC4, 40, 100, 40, 64, 40, 64},      // set panning
-        {0xCF, 40, 100, 40, 240, 40, 240},    // set panning
-        {0xD5, 40, 100, 40, 95, 40, 85},      // pan slide left, every tick
-        {0xE5, 40, 100, 40, 105, 40, 115},    // pan slide right, every tick
-        {0xEF, 40, 250, 40, 265, 40, 295},    // ... with no limit
-        {0xDF, 40, 5, 40, -10, 40, -40},      // ... with no limit
+        {0x10, 40, 100, 0, 100, 0, 100},    // set volume 0
+        {0x30, 40, 100, 32, 100, 32, 100},  // set volume 32
+        {0x50, 40, 100, 64, 100, 64, 100},  // set volume 64
+        {0x51, 40, 100, 40, 100, 40, 100},  // no meaning
+        {0x05, 40, 100, 40, 100, 40, 100},  // no meaning
+        {0x63, 40, 100, 37, 100, 31, 100},  // slide down, every tick
+        {0x6F, 40, 100, 25, 100, 0, 100},   // ... not below 0
+        {0x60, 40, 100, 40, 100, 40, 100},  // slide by 0
+        {0x73, 40, 100, 43, 100, 49, 100},  // slide up, every tick
+        {0x7F, 40, 100, 55, 100, 64, 100},  // ... not above 64
+        {0x83, 40, 100, 37, 100, 37, 100},  // fine slide down, row tick only
+        {0x93, 40, 100, 43, 100, 43, 100},  // fine slide up, row tick only
+        {0x9F, 60, 100, 64, 100, 64, 100},  // ... not above 64
+        {0xC4, 40, 100, 40, 64, 40, 64},    // set panning
+        {0xCF, 40, 100, 40, 240, 40, 240},  // set panning
+        {0xD5, 40, 100, 40, 95, 40, 85},    // pan slide left, every tick
+        {0xE5, 40, 100, 40, 105, 40, 115},  // pan slide right, every tick
+        {0xEF, 40, 250, 40, 265, 40, 295},  // ... with no limit
+        {0xDF, 40, 5, 40, -10, 40, -40},    // ... with no limit
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "volume byte 0x" << std::hex << int(c.byte));
@@ -305,8 +304,8 @@ TEST(RowProcessing, SetFinetuneLeavesTheSharedEmptySampleAlone) {
 
 TEST(RowProcessing, KeyOffWithoutEnvelopeSilencesAtOnceAndStartsTheFadeOut) {
     for (const Cell& release : {Cell{255}, Cell{0, 0, 0, 20, 0x00}, Cell{0, 0, 0, 20, 0x35}}) {
-        SCOPED_TRACE(testing::Message() << "note " << int(release.note) << " effect "
-                                        << int(release.effect));
+        SCOPED_TRACE(testing::Message()
+                     << "note " << int(release.note) << " effect " << int(release.effect));
         OneTrack t;
         t.song.instrument(1).fadeout = 1000;
         t.song.put(0, 0, {C4, 1});
@@ -518,7 +517,7 @@ TEST(RowProcessing, PanningEffects) {
         int32_t pan;
     };
     const Case cases[] = {
-        {{0, 0, 0, 8, 0x00}, 0},   {{0, 0, 0, 8, 0xFF}, 255}, {{0, 0, 0, 14, 0x8F}, 240},
+        {{0, 0, 0, 8, 0x00}, 0},   {{0, 0, 0, 8, 0xFF}, 255},  {{0, 0, 0, 14, 0x8F}, 240},
         {{0, 0, 0, 14, 0x83}, 48}, {{0, 0, 0, 25, 0x00}, 128},
     };
     for (const Case& c : cases) {
@@ -528,8 +527,8 @@ TEST(RowProcessing, PanningEffects) {
         t.song.start();
         t.song.run_rows(1);
         t.song.tick();
-        EXPECT_EQ(t.ch().pan, c.pan) << "effect " << int(c.cell.effect) << " param "
-                                     << int(c.cell.param);
+        EXPECT_EQ(t.ch().pan, c.pan)
+            << "effect " << int(c.cell.effect) << " param " << int(c.cell.param);
     }
 }
 
@@ -554,12 +553,12 @@ TEST(RowProcessing, ExtraFineAndFinePortamentoActOnceAtTheRowTick) {
     };
     // Each from 4608; the second row repeats with parameter 0 to use the memory.
     const Case cases[] = {
-        {33, 0x13, 4608 - 3}, {33, 0x24, 4608 + 4}, {33, 0x35, 4608},
+        {33, 0x13, 4608 - 3},  {33, 0x24, 4608 + 4},  {33, 0x35, 4608},
         {14, 0x13, 4608 - 12}, {14, 0x24, 4608 + 16},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "effect " << int(c.effect) << " param 0x" << std::hex
-                                        << int(c.param));
+        SCOPED_TRACE(testing::Message()
+                     << "effect " << int(c.effect) << " param 0x" << std::hex << int(c.param));
         OneTrack t;
         t.song.put(0, 0, {C4, 1, 0, c.effect, c.param});
         t.song.put(0, 1, {0, 0, 0, c.effect, static_cast<uint8_t>(c.param & 0xF0)});

@@ -23,7 +23,7 @@ struct Cell {
 };
 
 class TestSong {
-public:
+  public:
     // One pattern of `rows` rows at order 0; linear periods, speed 6, 125 BPM.
     explicit TestSong(int channel_count, int rows = 64) {
         module.channel_count = static_cast<int16_t>(channel_count);
@@ -83,7 +83,8 @@ public:
         s.loop_start = loop_mode == 1 ? 0 : loop_start;
         s.loop_length = loop_mode == 1 ? length : loop_length;
         if (loop_mode == 2) data[s.loop_start + s.loop_length] = data[s.loop_start];
-        if (loop_mode == 4) data[s.loop_start + s.loop_length] = data[s.loop_start + s.loop_length - 1];
+        if (loop_mode == 4)
+            data[s.loop_start + s.loop_length] = data[s.loop_start + s.loop_length - 1];
         s.volume = 64;
         s.pan = 128;
         s.bits = 16;
@@ -112,7 +113,7 @@ public:
 
     Module module{};
 
-private:
+  private:
     void wire() {
         for (size_t i = 0; i < patterns_.size(); ++i) patterns_[i].cells = cells_[i].data();
         module.patterns = patterns_.data();

@@ -32,7 +32,8 @@ struct Layout {
 // Builds a two-track song and gives the (order, row) of its first `rows` row ticks.
 Positions play(const Layout& layout, const std::vector<Put>& puts, int rows) {
     TestSong song(2, layout.pattern_rows[0]);
-    for (size_t i = 1; i < layout.pattern_rows.size(); ++i) song.add_pattern(layout.pattern_rows[i]);
+    for (size_t i = 1; i < layout.pattern_rows.size(); ++i)
+        song.add_pattern(layout.pattern_rows[i]);
     song.module.default_speed = 2;
     song.module.restart_position = static_cast<int16_t>(layout.restart);
     for (size_t i = 0; i < layout.orders.size(); ++i) {
@@ -115,13 +116,21 @@ TEST(TickDriver, PositionEffects) {
          {{0, 6, 0, E, 0x60}, {0, 6, 1, B, 1}, {1, 2, 0, E, 0x61}},
          rows_of(0, 0, 6) + rows_of(1, 0, 2) + rows_of(1, 0, 3) + rows_of(0, 0, 0)},
         // Only songs built by hand break these; the loader clamps them.
-        {"a restart position past the song", {{2, 2}, {0, 1}, 5}, {},
+        {"a restart position past the song",
+         {{2, 2}, {0, 1}, 5},
+         {},
          rows_of(0, 0, 1) + rows_of(1, 0, 1) + rows_of(0, 0, 0)},
-        {"a negative restart position", {{2, 2}, {0, 1}, -1}, {},
+        {"a negative restart position",
+         {{2, 2}, {0, 1}, -1},
+         {},
          rows_of(0, 0, 1) + rows_of(1, 0, 1) + rows_of(0, 0, 0)},
-        {"a pattern without rows", {{2, 0}, {0, 1}, 0}, {},
+        {"a pattern without rows",
+         {{2, 0}, {0, 1}, 0},
+         {},
          rows_of(0, 0, 1) + rows_of(1, 0, 0) + rows_of(0, 0, 1)},
-        {"an order naming a pattern the song lacks", {{2}, {0, 7}, 0}, {},
+        {"an order naming a pattern the song lacks",
+         {{2}, {0, 7}, 0},
+         {},
          rows_of(0, 0, 1) + rows_of(1, 0, 0) + rows_of(0, 0, 1)},
     };
     for (const Case& c : cases) {
@@ -161,9 +170,15 @@ TEST(TickDriver, RowLengthsUnderSpeedAndPatternDelay) {
         {"F00: every tick a row tick", 6, {0, 0, 0, 15, 0x00}, {}, {1, 1, 1}},
         {"F1F", 6, {0, 0, 0, 15, 0x1F}, {}, {31, 31}},
         {"speed 0 from the start", 0, {}, {}, {1, 1, 1}},
-        {"EE2 then F03: the delay uses speed 6", 6, {0, 0, 0, E, 0xE2}, {0, 0, 0, 15, 3},
+        {"EE2 then F03: the delay uses speed 6",
+         6,
+         {0, 0, 0, E, 0xE2},
+         {0, 0, 0, 15, 3},
          {15, 3, 3}},
-        {"F03 then EE2: the delay uses speed 3", 6, {0, 0, 0, 15, 3}, {0, 0, 0, E, 0xE2},
+        {"F03 then EE2: the delay uses speed 3",
+         6,
+         {0, 0, 0, 15, 3},
+         {0, 0, 0, E, 0xE2},
          {9, 3, 3}},
         {"F00 then EE2: no delay", 6, {0, 0, 0, 15, 0}, {0, 0, 0, E, 0xE2}, {1, 1, 1}},
     };

@@ -55,8 +55,8 @@ TEST(TickEffects, ArpeggioOffsetsAndFrequencies) {
         {true, 0x00, {0, 0, 0, 0, 0, 0}, {8363, 8363, 8363, 8363, 8363, 8363}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "0" << std::hex << int(c.param)
-                                        << (c.linear ? " linear" : " amiga"));
+        SCOPED_TRACE(testing::Message()
+                     << "0" << std::hex << int(c.param) << (c.linear ? " linear" : " amiga"));
         OneTrack t(6);
         t.song.module.flags = c.linear ? 1 : 0;
         t.song.put(0, 0, {C4, 1, 0, 0, c.param});
@@ -94,7 +94,8 @@ TEST(TickEffects, PortamentoSlides) {
         OneTrack t(3);
         t.song.module.flags = c.linear ? 1 : 0;
         t.song.put(0, 0, {c.note, 1, 0, c.effect, c.param});
-        t.song.put(0, 1, {0, 0, 0, c.effect, static_cast<uint8_t>(c.effect == 14 ? c.param & 0xF0 : 0)});
+        t.song.put(0, 1,
+                   {0, 0, 0, c.effect, static_cast<uint8_t>(c.effect == 14 ? c.param & 0xF0 : 0)});
         t.song.start();
         EXPECT_EQ(t.record(6, [&] { return t.ch().period; }), c.periods);
     }
@@ -122,17 +123,35 @@ TEST(TickEffects, TonePortamento) {
         Values periods;  // rows 1 and 2, after each tick
     };
     const Case cases[] = {
-        {"speed 16", {C3, 1}, {C4, 0, 0, 3, 0x10}, {0, 0, 0, 3, 0},
+        {"speed 16",
+         {C3, 1},
+         {C4, 0, 0, 3, 0x10},
+         {0, 0, 0, 3, 0},
          {5376, 5312, 5248, 5248, 5184, 5120}},
-        {"stops on the target", {C3, 1}, {C4, 0, 0, 3, 0xFF}, {0, 0, 0, 3, 0},
+        {"stops on the target",
+         {C3, 1},
+         {C4, 0, 0, 3, 0xFF},
+         {0, 0, 0, 3, 0},
          {5376, 4608, 4608, 4608, 4608, 4608}},
-        {"upward", {C4, 1}, {C3, 0, 0, 3, 0x40}, {0, 0, 0, 3, 0},
+        {"upward",
+         {C4, 1},
+         {C3, 0, 0, 3, 0x40},
+         {0, 0, 0, 3, 0},
          {4608, 4864, 5120, 5120, 5376, 5376}},
-        {"column and effect step twice", {C3, 1}, {C4, 0, 0xF1, 3, 0}, {0, 0, 0, 3, 0},
+        {"column and effect step twice",
+         {C3, 1},
+         {C4, 0, 0xF1, 3, 0},
+         {0, 0, 0, 3, 0},
          {5376, 5248, 5120, 5120, 5056, 4992}},
-        {"column alone jumps first", {C3, 1}, {C4, 0, 0xF1}, {0, 0, 0xF0},
+        {"column alone jumps first",
+         {C3, 1},
+         {C4, 0, 0xF1},
+         {0, 0, 0xF0},
          {4608, 4608, 4608, 4608, 4608, 4608}},
-        {"with volume slide", {C3, 1}, {C4, 0, 0, 3, 0x10}, {0, 0, 0, 5, 0x00},
+        {"with volume slide",
+         {C3, 1},
+         {C4, 0, 0, 3, 0x10},
+         {0, 0, 0, 5, 0x00},
          {5376, 5312, 5248, 5248, 5184, 5120}},
     };
     for (const Case& c : cases) {
@@ -278,10 +297,10 @@ TEST(TickEffects, MultiRetriggerVolumeChanges) {
         int32_t volume;
     };
     const Case cases[] = {
-        {1, 30, 29},  {2, 30, 28},  {3, 30, 26},  {4, 30, 22},  {5, 30, 14},  {5, 10, 0},
-        {6, 30, 20},  {7, 30, 15},  {8, 30, 30},  {9, 30, 31},  {10, 30, 32}, {11, 30, 34},
-        {12, 30, 38}, {13, 30, 46}, {13, 60, 64}, {14, 30, 45}, {15, 30, 60}, {15, 40, 64},
-        {6, 31, 20},  {14, 31, 46},
+        {1, 30, 29},  {2, 30, 28},  {3, 30, 26},  {4, 30, 22},  {5, 30, 14},
+        {5, 10, 0},   {6, 30, 20},  {7, 30, 15},  {8, 30, 30},  {9, 30, 31},
+        {10, 30, 32}, {11, 30, 34}, {12, 30, 38}, {13, 30, 46}, {13, 60, 64},
+        {14, 30, 45}, {15, 30, 60}, {15, 40, 64}, {6, 31, 20},  {14, 31, 46},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "code " << int(c.code) << " from " << int(c.start));
