@@ -4,6 +4,7 @@
 // the voice binding and the mixed output on every tick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -120,17 +121,19 @@ class RandomSong {
     TestSong song_;
 };
 
-// Frames mixed per tick: enough for samples to end, loop and ramp between ticks, while the whole
-// run stays short under the sanitizers.
-constexpr int frames_per_tick = 160;
+// Each tick mixes the frames that its tempo gives it, as the output engine does, but at most 400
+// (enough for samples to end, loop and ramp between ticks) to keep the run short under the
+// sanitizers.
+constexpr int most_frames_per_tick = 400;
 
 void run(TestSong& song, int ticks) {
     Module& m = song.module;
-    std::vector<float> buffer(2 * frames_per_tick);
+    std::vector<float> buffer(2 * most_frames_per_tick);
     for (int i = 0; i < ticks; ++i) {
         module_tick(&m);
+        const int frames = std::min(m.samples_per_tick, most_frames_per_tick);
         std::fill(buffer.begin(), buffer.end(), 0.0f);
-        mix_voices(buffer.data(), frames_per_tick);
+        mix_voices(buffer.data(), frames);
 
         ASSERT_GE(m.order_position, 0);
         ASSERT_LT(m.order_position, m.song_length);

@@ -585,3 +585,51 @@ TEST(RowProcessing, RowWithoutCellsOrTracksIsSkipped) {
 
 }  // namespace
 }  // namespace yolka
+
+namespace yolka {
+namespace {
+
+// A new note on a sounding channel: the old note goes on, ramping to silence on one voice of the
+// pair, while the new one ramps in from silence on the other.
+TEST(RowProcessing, NewNoteRampsInWhileTheOldFadesOnThePartnerVoice) {
+    test::TestSong song(1);
+    song.module.default_speed = 1;
+    song.add_instrument();
+    song.add_sample(1, 4000, 2, 0, 4000);
+    song.put(0, 0, {49, 1});
+    song.put(0, 1, {61, 1});
+    song.start();
+    float buffer[2 * 256] = {};
+
+    song.tick();
+    mix_voices(buffer, 256);
+    ASSERT_EQ(channels[0].voice, &voices[0]);
+    const int32_t full = voices[0].left_target * 256;
+    ASSERT_EQ(voices[0].left_target, 63);
+    ASSERT_EQ(voices[0].left_level, full);
+    const uint32_t old_position = voices[0].position;
+
+    song.tick();
+    ASSERT_EQ(channels[0].voice, &voices[32]);
+    EXPECT_EQ(voices[32].left_level, 0);
+    EXPECT_EQ(voices[32].left_target, 63);
+    EXPECT_EQ(voices[0].left_target, 0);
+    EXPECT_EQ(voices[0].right_target, 0);
+
+    int32_t old_level = full;
+    int32_t new_level = 0;
+    for (int step = 0; step < 4; ++step) {
+        mix_voices(buffer, ramp_length / 4);
+        EXPECT_LT(voices[0].left_level, old_level) << step;
+        EXPECT_GT(voices[32].left_level, new_level) << step;
+        old_level = voices[0].left_level;
+        new_level = voices[32].left_level;
+    }
+    EXPECT_EQ(old_level, 0);
+    EXPECT_EQ(new_level, full);
+    EXPECT_GT(voices[0].position, old_position);  // the old note sounded on while it faded
+    EXPECT_EQ(voices[32].frequency, 16726);
+}
+
+}  // namespace
+}  // namespace yolka
