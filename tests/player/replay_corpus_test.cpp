@@ -1,0 +1,91 @@
+// Real songs that nobody here wrote, played through the tick driver and the mixer: they must
+// sound, move through their orders and keep every position and voice binding in bounds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "channels.h"
+#include "mixer.h"
+#include "playback_reset.h"
+#include "player/player.h"
+#include "replay.h"
+
+namespace yolka {
+namespace {
+
+void* file_open(const char* path) {
+    return std::fopen(path, "rb");
+}
+void file_close(void* handle) {
+    std::fclose(static_cast<FILE*>(handle));
+}
+int32_t file_read(void* buffer, int32_t size, void* handle) {
+    return static_cast<int32_t>(
+        std::fread(buffer, 1, static_cast<size_t>(size), static_cast<FILE*>(handle)));
+}
+void file_seek(void* handle, int32_t position, int32_t mode) {
+    std::fseek(static_cast<FILE*>(handle), position, mode);
+}
+int32_t file_tell(void* handle) {
+    return static_cast<int32_t>(std::ftell(static_cast<FILE*>(handle)));
+}
+
+std::vector<std::string> corpus_songs() {
+    std::vector<std::string> songs;
+    const std::filesystem::path dir(YOLKA_CORPUS_DIR);
+    std::error_code error;
+    if (!std::filesystem::is_directory(dir, error)) return songs;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
+        if (entry.path().extension() == ".xm") songs.push_back(entry.path().string());
+    }
+    std::sort(songs.begin(), songs.end());
+    return songs;
+}
+
+TEST(ReplayCorpus, RealSongsPlayWithinTheirRecords) {
+    const std::vector<std::string> songs = corpus_songs();
+    if (songs.empty()) GTEST_SKIP() << "no songs in " << YOLKA_CORPUS_DIR;
+    module_set_file_callbacks(file_open, file_close, file_read, file_seek, file_tell);
+
+    constexpr int ticks = 3000;  // about a minute of music at 125 BPM
+    for (const std::string& path : songs) {
+        SCOPED_TRACE(path);
+        Module* song = module_load(path.c_str(), nullptr);
+        ASSERT_NE(song, nullptr);
+        Module& m = *song;
+        reset_playback(m);
+        std::vector<float> buffer;
+        std::set<int> orders;
+        double loudest = 0.0;
+        for (int i = 0; i < ticks && !HasFatalFailure(); ++i) {
+            m.tick_callback(&m);
+            buffer.assign(2 * static_cast<size_t>(m.samples_per_tick), 0.0f);
+            mix_voices(buffer.data(), m.samples_per_tick);
+            for (float f : buffer) {
+                ASSERT_TRUE(std::isfinite(f)) << "tick " << i;
+                loudest = std::max(loudest, std::fabs(static_cast<double>(f)));
+            }
+            ASSERT_GE(m.order_position, 0);
+            ASSERT_LT(m.order_position, m.song_length);
+            ASSERT_LT(m.row, m.patterns[m.order_table[m.order_position]].row_count);
+            for (int t = 0; t < std::min<int>(m.channel_count, channel_limit); ++t) {
+                const MixVoice* v = channels[t].voice;
+                ASSERT_TRUE(v == &voices[t] || v == &voices[t + 32]) << "track " << t;
+            }
+            orders.insert(m.order_position);
+        }
+        EXPECT_GT(loudest, 100.0);
+        EXPECT_GE(orders.size(), std::min<size_t>(4, static_cast<size_t>(m.song_length)));
+        module_free(song);
+    }
+    module_set_file_callbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+}  // namespace yolka
