@@ -1,4 +1,5 @@
 #include "file_stream.h"
+#include "output_engine.h"
 #include "xm_loader.h"
 
 using namespace yolka;
@@ -24,7 +25,11 @@ extern "C" Module* module_load(const char* path, SampleLoadCallback sample_loade
 extern "C" bool module_free(Module* module) {
     if (!module) return false;
 
-    // Playback must be over before anything is released: the output engine's stop goes here.
+    // Nothing may go while the mixer thread is inside a block fill; then the engine stops,
+    // whichever song it plays, before any of this song's memory is released.
+    while (filling.load(std::memory_order_acquire)) {
+    }
+    module_stop(module);
 
     if (module->instruments) {
         for (int i = 0; i < module->instrument_count; ++i) {

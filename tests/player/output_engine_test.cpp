@@ -8,6 +8,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -444,6 +450,169 @@ TEST(ThreadPriority, RaisesAsFarAsAllowedAndSaysWhatItGot) {
             EXPECT_EQ(nice_value, 0);
             break;
     }
+}
+
+// Songs nobody here wrote, loaded through stdio hooks.
+void* stdio_open(const char* p) {
+    return std::fopen(p, "rb");
+}
+void stdio_close(void* h) {
+    std::fclose(static_cast<FILE*>(h));
+}
+int32_t stdio_read(void* b, int32_t n, void* h) {
+    return static_cast<int32_t>(std::fread(b, 1, static_cast<size_t>(n), static_cast<FILE*>(h)));
+}
+void stdio_seek(void* h, int32_t p, int32_t m) {
+    std::fseek(static_cast<FILE*>(h), p, m == 0 ? SEEK_SET : m == 1 ? SEEK_CUR : SEEK_END);
+}
+int32_t stdio_tell(void* h) {
+    return static_cast<int32_t>(std::ftell(static_cast<FILE*>(h)));
+}
+
+std::vector<std::string> corpus_songs() {
+    namespace fs = std::filesystem;
+    std::vector<std::string> songs;
+    const fs::path corpus = YOLKA_CORPUS_DIR;
+    if (!fs::is_directory(corpus)) return songs;
+    for (const auto& entry : fs::directory_iterator(corpus)) {
+        if (entry.path().extension() == ".xm") songs.push_back(entry.path().string());
+    }
+    std::sort(songs.begin(), songs.end());
+    return songs;
+}
+
+class CorpusPlayback : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        songs = corpus_songs();
+        if (songs.empty()) GTEST_SKIP() << "no corpus songs in " << YOLKA_CORPUS_DIR;
+        module_set_file_callbacks(stdio_open, stdio_close, stdio_read, stdio_seek, stdio_tell);
+        reset_test_device();
+        set_audio_device_factory(make_test_audio_device);
+    }
+    void TearDown() override {
+        set_audio_device_factory(nullptr);
+        module_set_file_callbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    std::vector<std::string> songs;
+};
+
+TEST_F(CorpusPlayback, ThousandPlayStopFreeCycles) {
+    // The device runs 40 times faster than real time, so the thread is busy refilling while
+    // the caller stops it; every third cycle skips module_stop and leaves it to module_free.
+    test_device.clocked = true;
+    test_device.clock_speed = 40;
+    for (int i = 0; i < 1000; ++i) {
+        Module* song = module_load(songs[static_cast<size_t>(i) % songs.size()].c_str(), nullptr);
+        ASSERT_NE(song, nullptr);
+        ASSERT_TRUE(module_play(song)) << "cycle " << i;
+        if (i % 5 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(i % 11));
+        if (i % 3 != 0) {
+            ASSERT_TRUE(module_stop(song));
+        }
+        ASSERT_TRUE(module_free(song));
+        ASSERT_EQ(pcm_ring_data(), nullptr);
+        ASSERT_EQ(playing_module(), nullptr);
+    }
+    EXPECT_EQ(test_device.opens.load(), 1000);
+    EXPECT_EQ(test_device.closes.load(), 1000);
+    EXPECT_FALSE(test_device.is_open.load());
+}
+
+TEST_F(CorpusPlayback, FreeingAnySongStopsTheEngineFirst) {
+    Module* playing = module_load(songs[0].c_str(), nullptr);
+    Module* other = module_load(songs.back().c_str(), nullptr);
+    ASSERT_NE(playing, nullptr);
+    ASSERT_NE(other, nullptr);
+    test_device.clocked = true;
+    test_device.clock_speed = 40;
+    ASSERT_TRUE(module_play(playing));
+    ASSERT_TRUE(eventually([] { return write_block.load() != 0; }));
+    EXPECT_TRUE(module_free(other));
+    EXPECT_FALSE(test_device.is_open.load());
+    EXPECT_EQ(playing_module(), nullptr);
+    EXPECT_FALSE(filling.load());
+    EXPECT_TRUE(thread_finished.load());
+    EXPECT_TRUE(module_free(playing));
+    EXPECT_FALSE(module_free(nullptr));
+}
+
+TEST_F(CorpusPlayback, RefilledBlocksContinueTheMusicSeamlessly) {
+    Module* song = module_load(songs[0].c_str(), nullptr);
+    ASSERT_NE(song, nullptr);
+    // The first 2.5 laps of the ring, rendered offline.
+    const std::vector<int16_t> expected = render_song(*song, ring_frames * 5 / 2);
+    ASSERT_TRUE(module_play(song));
+    const int16_t* ring = pcm_ring_data();
+    ASSERT_TRUE(std::equal(ring, ring + ring_frames * 2, expected.begin()));
+
+    // The device leaves block 0, then reaches block 60 of its second lap.
+    const std::vector<int16_t> before(ring, ring + ring_frames * 2);
+    test_device.position = 3536;
+    ASSERT_TRUE(eventually([] { return write_block.load() == 1; }));
+    const size_t block = block_frames * 2;
+    EXPECT_TRUE(std::equal(ring, ring + block, expected.begin() + block_count * block));
+    EXPECT_TRUE(std::equal(ring + block, ring + ring_frames * 2, before.begin() + block));
+
+    test_device.position = ring_bytes + 3536 * 60 + 4;
+    ASSERT_TRUE(eventually([] { return write_block.load() == 60; }));
+    for (int32_t b = 0; b < block_count; ++b) {
+        // Blocks 0..59 hold the second lap's music, 60..99 still the first's.
+        const size_t lap = b < 60 ? 1 : 0;
+        const auto from = expected.begin() + static_cast<long>((lap * block_count + b) * block);
+        EXPECT_TRUE(std::equal(ring + b * block, ring + (b + 1) * block, from)) << "block " << b;
+    }
+    EXPECT_TRUE(module_free(song));
+}
+
+// The first and one-past-last non-zero sample of a stereo stream, as frame bounds.
+std::pair<size_t, size_t> sounding_frames(const std::vector<int16_t>& samples) {
+    size_t first = 0;
+    while (first < samples.size() && samples[first] == 0) ++first;
+    size_t last = samples.size();
+    while (last > first && samples[last - 1] == 0) --last;
+    return {first / 2, (last + 1) / 2};
+}
+
+TEST_F(CorpusPlayback, WhatTheSoundSystemPlayedIsTheOfflineRender) {
+    namespace fs = std::filesystem;
+    const fs::path capture =
+        fs::temp_directory_path() / ("yolka-played-" + std::to_string(getpid()) + ".raw");
+    set_audio_device_factory(nullptr);
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+
+    Module* song = module_load(songs[0].c_str(), nullptr);
+    ASSERT_NE(song, nullptr);
+    ASSERT_TRUE(module_play(song));
+    // The disk driver takes the ring at the pace of real time; 3 s go past the first lap.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_TRUE(module_stop(song));
+    unsetenv("SDL_AUDIODRIVER");
+    unsetenv("SDL_DISKAUDIOFILE");
+
+    std::vector<int16_t> played;
+    {
+        std::ifstream in(capture, std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+        played.resize(bytes.size() / 2);
+        std::memcpy(played.data(), bytes.data(), played.size() * 2);
+    }
+    fs::remove(capture);
+    const std::vector<int16_t> expected = render_song(*song, 44100 * 6);
+    module_free(song);
+
+    // The driver writes silence before playback starts and after the reset; the song may
+    // itself start with silence, so both are lined up at their first sound.
+    const auto [played_start, played_end] = sounding_frames(played);
+    const auto [expected_start, expected_end] = sounding_frames(expected);
+    ASSERT_LT(expected_start, expected_end);
+    const size_t heard = played_end - played_start;
+    EXPECT_GT(heard, static_cast<size_t>(ring_frames));  // more than the primed ring
+    ASSERT_LE(expected_start + heard, expected.size() / 2);
+    const auto from = expected.begin() + static_cast<long>(expected_start * 2);
+    EXPECT_TRUE(std::equal(from, from + static_cast<long>(heard * 2),
+                           played.begin() + static_cast<long>(played_start * 2)));
 }
 
 }  // namespace

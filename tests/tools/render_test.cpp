@@ -1,0 +1,260 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "offline_render.h"
+#include "player/player.h"
+#include "xmwriter/xmwriter.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string render_tool = std::string(YOLKA_BIN_DIR) + "/yolka-render";
+
+struct ToolResult {
+    int exit_code;
+    std::string errors;  // what the tool printed on stderr
+};
+
+class RenderTool : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("yolka-render-test-" + std::to_string(getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path path(const std::string& name) const { return dir_ / name; }
+
+    ToolResult run(const std::string& arguments) const {
+        const fs::path errors = path("stderr.txt");
+        const std::string command =
+            "'" + render_tool + "' " + arguments + " 2>'" + errors.string() + "' </dev/null";
+        const int status = std::system(command.c_str());
+        std::ifstream in(errors);
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+                std::string(std::istreambuf_iterator<char>(in), {})};
+    }
+
+    fs::path write_song(const std::string& name, const xmwriter::Song& song) const {
+        const fs::path file = path(name);
+        const std::vector<uint8_t> bytes = xmwriter::write_xm(song);
+        std::ofstream(file, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
+        return file;
+    }
+
+  private:
+    fs::path dir_;
+};
+
+// The samples of a 44100 Hz 16-bit stereo WAV file, after checking its header says so.
+std::vector<int16_t> read_wav(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    auto u16 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at]) |
+                                     static_cast<uint8_t>(bytes[at + 1]) << 8);
+    };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    EXPECT_GE(bytes.size(), 44u);
+    if (bytes.size() < 44) return {};
+    EXPECT_EQ(std::string(bytes.data(), 4), "RIFF");
+    EXPECT_EQ(u32(4), bytes.size() - 8);
+    EXPECT_EQ(std::string(bytes.data() + 8, 8), "WAVEfmt ");
+    EXPECT_EQ(u32(16), 16u);
+    EXPECT_EQ(u16(20), 1u);
+    EXPECT_EQ(u16(22), 2u);
+    EXPECT_EQ(u32(24), 44100u);
+    EXPECT_EQ(u32(28), 44100u * 4);
+    EXPECT_EQ(u16(32), 4u);
+    EXPECT_EQ(u16(34), 16u);
+    EXPECT_EQ(std::string(bytes.data() + 36, 4), "data");
+    EXPECT_EQ(u32(40), bytes.size() - 44);
+    std::vector<int16_t> samples((bytes.size() - 44) / 2);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<int16_t>(u16(44 + 2 * i));
+    return samples;
+}
+
+// A short song that sounds: speed 1, so every tick is a row tick of 882 frames at 125 BPM.
+xmwriter::Song one_pattern_song(uint16_t rows) {
+    xmwriter::Song song;
+    song.channel_count = 2;
+    song.speed = 1;
+    song.bpm = 125;
+    song.orders = {0};
+    song.add_pattern(rows).at(0, 0) = {49, 1, 0, 0, 0};
+    std::vector<int16_t> wave(256);
+    for (size_t i = 0; i < wave.size(); ++i) wave[i] = static_cast<int16_t>(i < 128 ? 9000 : -9000);
+    song.add_instrument("square").samples.push_back(
+        xmwriter::Sample::from_frames16(wave).with_loop(xmwriter::Loop::forward, 0, 256));
+    return song;
+}
+
+constexpr size_t tick_frames = 882;
+
+TEST_F(RenderTool, BadArgumentsPrintTheUsageAndExitWithTwo) {
+    const std::string song = write_song("song.xm", one_pattern_song(4)).string();
+    const std::string out = path("out.wav").string();
+    const std::string cases[] = {
+        "",
+        song,
+        song + " " + out + " extra",
+        song + " " + out + " --seconds",
+        song + " " + out + " --seconds -1",
+        song + " " + out + " --seconds abc",
+        song + " " + out + " --seconds 2x",
+        song + " " + out + " --seconds nan",
+        song + " " + out + " --seconds 1 --seconds 2",
+        song + " " + out + " --loud",
+        song + " " + out + " --seconds 1e12",
+    };
+    for (const std::string& arguments : cases) {
+        const ToolResult result = run(arguments);
+        EXPECT_EQ(result.exit_code, 2) << arguments;
+        EXPECT_EQ(result.errors.rfind("usage: yolka-render SONG.xm OUT.wav [--seconds N]", 0), 0u)
+            << arguments;
+        EXPECT_FALSE(fs::exists(out)) << arguments;
+    }
+}
+
+TEST_F(RenderTool, UnloadableSongGivesOneLineNamingTheFile) {
+    const fs::path junk = path("not-a-song.xm");
+    std::ofstream(junk) << "This is plain text, not an XM module.\n";
+    for (const fs::path& song : {junk, path("missing.xm")}) {
+        const ToolResult result = run(song.string() + " " + path("out.wav").string());
+        EXPECT_NE(result.exit_code, 0);
+        EXPECT_NE(result.errors.find(song.string()), std::string::npos) << result.errors;
+        EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+    }
+}
+
+TEST_F(RenderTool, FixedLengthIsTheFloorOfSecondsTimesTheRate) {
+    const std::string song = write_song("song.xm", one_pattern_song(4)).string();
+    const std::pair<const char*, size_t> cases[] = {
+        {"1.5", 66150}, {"0", 0}, {"0.00001", 0}, {"0.0201", 886}, {"3", 132300}};
+    for (const auto& [seconds, frames] : cases) {
+        const fs::path out = path("out.wav");
+        const ToolResult result = run(song + " " + out.string() + " --seconds " + seconds);
+        ASSERT_EQ(result.exit_code, 0) << result.errors;
+        EXPECT_EQ(result.errors, "");  // stderr is not a terminal: no progress line
+        EXPECT_EQ(read_wav(out).size(), frames * 2) << seconds << " s";
+    }
+}
+
+TEST_F(RenderTool, OnceThroughStopsWhereTheSongFirstComesBack) {
+    struct Case {
+        const char* name;
+        xmwriter::Song song;
+        size_t row_ticks;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"plain", one_pattern_song(4), 4});
+    {
+        // Rows 1..2 looped twice more: 0 1 2 1 2 1 2 3.
+        xmwriter::Song song = one_pattern_song(4);
+        song.patterns[0].at(1, 1) = {0, 0, 0, 0x0E, 0x60};
+        song.patterns[0].at(2, 1) = {0, 0, 0, 0x0E, 0x62};
+        cases.push_back({"pattern loop", song, 8});
+    }
+    {
+        // Order 1 jumps back to order 0 on its second row: 4 + 2 rows.
+        xmwriter::Song song = one_pattern_song(4);
+        song.orders = {0, 1};
+        song.add_pattern(3).at(1, 0) = {0, 0, 0, 0x0B, 0x00};
+        cases.push_back({"jump back", song, 6});
+    }
+    {
+        // Order 1 breaks to row 2 of order 2 (the same pattern as order 0): rows 2 and 3 of
+        // that order are new positions, then the song restarts at order 0.
+        xmwriter::Song song = one_pattern_song(4);
+        song.orders = {0, 1, 0};
+        song.add_pattern(2).at(0, 1) = {0, 0, 0, 0x0D, 0x02};
+        cases.push_back({"break", song, 4 + 1 + 2});
+    }
+    for (Case& c : cases) {
+        const std::string song = write_song("song.xm", c.song).string();
+        const fs::path out = path("out.wav");
+        const ToolResult result = run(song + " " + out.string());
+        ASSERT_EQ(result.exit_code, 0) << c.name << ": " << result.errors;
+        EXPECT_EQ(result.errors, "") << c.name;
+        EXPECT_EQ(read_wav(out).size(), c.row_ticks * tick_frames * 2) << c.name;
+    }
+}
+
+TEST_F(RenderTool, ShowsProgressOnlyOnATerminal) {
+    // `script` runs the tool on a pseudo-terminal; every other test sees stderr as a file.
+    if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1)";
+    const std::string song = write_song("song.xm", one_pattern_song(64)).string();
+    const fs::path shown = path("terminal.txt");
+    const std::string command = "script -qec \"'" + render_tool + "' '" + song + "' '" +
+                                path("out.wav").string() + "' --seconds 3\" /dev/null >'" +
+                                shown.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::ifstream in(shown);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find("2.0 s  order   0  row "), std::string::npos) << text;
+    EXPECT_EQ(read_wav(path("out.wav")).size(), 3u * 44100 * 2);
+}
+
+// Reads files for an in-process render, as the tool does.
+void* stdio_open(const char* p) {
+    return std::fopen(p, "rb");
+}
+void stdio_close(void* h) {
+    std::fclose(static_cast<FILE*>(h));
+}
+int32_t stdio_read(void* b, int32_t n, void* h) {
+    return static_cast<int32_t>(std::fread(b, 1, static_cast<size_t>(n), static_cast<FILE*>(h)));
+}
+void stdio_seek(void* h, int32_t p, int32_t m) {
+    std::fseek(static_cast<FILE*>(h), p, m == 0 ? SEEK_SET : m == 1 ? SEEK_CUR : SEEK_END);
+}
+int32_t stdio_tell(void* h) {
+    return static_cast<int32_t>(std::ftell(static_cast<FILE*>(h)));
+}
+
+TEST_F(RenderTool, RendersEveryCorpusSongAsTheEngineDoes) {
+    const fs::path corpus = YOLKA_CORPUS_DIR;
+    if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+    std::vector<fs::path> songs;
+    for (const auto& entry : fs::directory_iterator(corpus)) {
+        if (entry.path().extension() == ".xm") songs.push_back(entry.path());
+    }
+    if (songs.empty()) GTEST_SKIP() << "no songs in " << corpus;
+    std::sort(songs.begin(), songs.end());
+
+    module_set_file_callbacks(stdio_open, stdio_close, stdio_read, stdio_seek, stdio_tell);
+    for (const fs::path& song : songs) {
+        const fs::path out = path("out.wav");
+        const ToolResult result = run(song.string() + " " + out.string());
+        ASSERT_EQ(result.exit_code, 0) << song << ": " << result.errors;
+        const std::vector<int16_t> rendered = read_wav(out);
+        const size_t frames = rendered.size() / 2;
+        EXPECT_GT(frames, 44100u * 10) << song;
+        EXPECT_LE(frames, 44100u * 60 * 20) << song;
+
+        // The file holds what the engine's block fill makes, from block 0 on.
+        Module* module = module_load(song.string().c_str(), nullptr);
+        ASSERT_NE(module, nullptr) << song;
+        const size_t compared = std::min<size_t>(frames, 44100 * 10);
+        const std::vector<int16_t> expected = yolka::render_song(*module, compared);
+        module_free(module);
+        ASSERT_EQ(expected.size(), compared * 2);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), rendered.begin())) << song;
+    }
+    module_set_file_callbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
