@@ -7,10 +7,6 @@ cd "$(dirname "$0")"
 scripts/setup.sh
 scripts/build.sh build
 build=$(pwd)/build
-if [ ! -x "$build/bin/yolka" ]; then
-    echo "The greeting itself is not built yet; the player and its tools are in build/bin." >&2
-    exit 1
-fi
 cd "$build/bin"
 
 if [ -n "${DISPLAY:-}" ]; then

@@ -15,6 +15,9 @@ Module* music_start() {
 }
 
 void music_stop(Module* song) {
+    // Playback ends before the song goes: the mixer thread must be gone before anything it
+    // reads is released, and before the process may end.
+    module_stop(song);
     module_free(song);
 }
 
