@@ -16,3 +16,17 @@ cmake -S . -B build-tsan -G Ninja -DYOLKA_SANITIZE_THREAD=ON >/dev/null
 cmake --build build-tsan -j "$(nproc)" --target player_tests
 ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" \
     -R '^(OutputEngine|CorpusPlayback|SdlAudioDevice|ThreadPriority)\.'
+
+# Fuzzing (clang only): arbitrary bytes through the loader, a few hundred ticks of replay and
+# mixing, and the release, for about a minute under address+undefined; a crash fails the run.
+if command -v clang++ >/dev/null; then
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DYOLKA_SANITIZE_ADDRESS=ON >/dev/null
+    cmake --build build-fuzz -j "$(nproc)" --target xm_fuzz xm_fuzz_seeds
+    mkdir -p build-fuzz/corpus build-fuzz/seeds
+    build-fuzz/bin/xm_fuzz_seeds build-fuzz/seeds
+    songs=()
+    corpus=$(sed -n 's/^YOLKA_CORPUS_DIR:PATH=//p' build-fuzz/CMakeCache.txt)
+    [ -d "$corpus" ] && songs=("$corpus")
+    build-fuzz/bin/xm_fuzz -max_total_time=60 -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix=build-fuzz/ build-fuzz/corpus build-fuzz/seeds "${songs[@]}"
+fi

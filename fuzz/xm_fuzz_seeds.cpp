@@ -1,0 +1,125 @@
+// Writes small songs that reach every part of the format and most effects: the fuzzer's seeds.
+//   xm_fuzz_seeds DIR
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "xmwriter/xmwriter.h"
+
+namespace {
+
+using xmwriter::Loop;
+using xmwriter::Sample;
+using xmwriter::Song;
+
+std::vector<int16_t> wave(int frames, int amplitude, int period) {
+    std::vector<int16_t> v(static_cast<size_t>(frames));
+    for (int k = 0; k < frames; ++k)
+        v[static_cast<size_t>(k)] =
+            static_cast<int16_t>((k % period < period / 2 ? amplitude : -amplitude) + k % 7);
+    return v;
+}
+
+void add_instruments(Song& song) {
+    auto& a = song.add_instrument("loops");
+    a.volume_envelope.points = {{0, 0}, {3, 64}, {8, 30}, {16, 50}, {40, 0}};
+    a.volume_envelope.sustain = 2;
+    a.volume_envelope.loop_start = 1;
+    a.volume_envelope.loop_end = 3;
+    a.volume_envelope.flags = 7;
+    a.panning_envelope.points = {{0, 0}, {6, 64}, {12, 32}};
+    a.panning_envelope.loop_end = 2;
+    a.panning_envelope.flags = 5;
+    a.vibrato_type = 1;
+    a.vibrato_sweep = 4;
+    a.vibrato_depth = 8;
+    a.vibrato_rate = 30;
+    a.fadeout = 0x400;
+    for (int n = 0; n < 96; ++n) a.sample_map[n] = static_cast<uint8_t>(n % 4);
+    a.samples.push_back(Sample::from_frames8(wave(64, 100, 16)).with_loop(Loop::forward, 16, 32));
+    a.samples.push_back(Sample::from_frames8(wave(48, 60, 8)).with_loop(Loop::ping_pong, 4, 20));
+    a.samples.push_back(Sample::from_frames16(wave(80, 20000, 20)));
+    a.samples.push_back(
+        Sample::from_frames16(wave(40, 9000, 10)).with_loop(Loop::ping_pong, 0, 40));
+    a.samples[2].relative_note = -12;
+    a.samples[3].finetune = -50;
+    auto& b = song.add_instrument("short");
+    b.samples.push_back(Sample::from_frames8({100, -100}).with_loop(Loop::forward, 0, 2));
+    b.samples[0].pan = 20;
+    b.fadeout = 0xFFF;
+    song.add_instrument("none");
+}
+
+Song effects_song(bool linear) {
+    Song song;
+    song.channel_count = 8;
+    song.flags = linear ? 1 : 0;
+    song.orders = {0, 1, 0, 2};
+    song.restart_position = 1;
+    for (int p = 0; p < 3; ++p) {
+        auto& pat = song.add_pattern(p == 2 ? 16 : 32);
+        for (int r = 0; r < pat.rows; ++r) {
+            for (int c = 0; c < 8; ++c) {
+                const int k = (r * 8 + c + p * 13) % 37;
+                xmwriter::Cell cell{};
+                if ((r + c) % 3 == 0) cell.note = static_cast<uint8_t>(1 + (r * 5 + c * 7) % 96);
+                if (r % 16 == 15 && c == 1) cell.note = 97;
+                if (cell.note) cell.instrument = static_cast<uint8_t>(1 + (r + c) % 3);
+                cell.volume = static_cast<uint8_t>(k < 20 ? 0x10 + k * 11 : 0);
+                cell.effect = static_cast<uint8_t>(k % 34);
+                cell.param = static_cast<uint8_t>((r * 29 + c * 17) & 0xFF);
+                if (cell.effect == 0x0B || cell.effect == 0x0D) cell.param &= 0x03;
+                if (cell.effect == 0x0F) cell.param = static_cast<uint8_t>(1 + r % 40);
+                pat.at(r, c) = cell;
+            }
+        }
+    }
+    add_instruments(song);
+    return song;
+}
+
+bool save(const std::vector<uint8_t>& bytes, const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+        return 2;
+    }
+    const std::string dir = argv[1];
+    bool ok = true;
+    ok &= xmwriter::write_xm_file(effects_song(true), dir + "/effects_linear.xm");
+    ok &= xmwriter::write_xm_file(effects_song(false), dir + "/effects_amiga.xm");
+
+    Song full = effects_song(true);
+    for (auto& p : full.patterns) p.packing = xmwriter::Packing::full;
+    full.instruments[1].samples[0].type = 0x13;
+    ok &= xmwriter::write_xm_file(full, dir + "/unpacked.xm");
+
+    Song wide;
+    wide.channel_count = 32;
+    wide.orders = {0, 0};
+    auto& p = wide.add_pattern(4);
+    for (int c = 0; c < 32; ++c)
+        p.at(c % 4, c) = {static_cast<uint8_t>(30 + c), 1, 0x40, 0x0E, 0xC2};
+    add_instruments(wide);
+    ok &= xmwriter::write_xm_file(wide, dir + "/wide.xm");
+
+    Song odd = effects_song(true);
+    xmwriter::Sample stray = xmwriter::Sample::from_frames16({});
+    stray.length_bytes = 7;
+    stray.raw_data = std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7};
+    odd.instruments[1].samples.insert(odd.instruments[1].samples.begin(), stray);
+    odd.patterns[0].omit_data = true;
+    ok &= xmwriter::write_xm_file(odd, dir + "/odd.xm");
+
+    std::vector<uint8_t> empty = xmwriter::write_xm(Song{});
+    ok &= save(empty, dir + "/empty.xm");
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,449 @@
+// The XM loader on files made by the XM writer: the round trip of every field, the format's corner
+// cases, and the values it clamps so that playback stays inside the records.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "replay.h"
+#include "song_bytes.h"
+#include "xm_loader.h"
+#include "xmwriter/xmwriter.h"
+
+namespace {
+
+using xmwriter::Cell;
+using xmwriter::Layout;
+using xmwriter::Loop;
+using xmwriter::Sample;
+using xmwriter::Song;
+
+struct Freer {
+    void operator()(Module* m) const { module_free(m); }
+};
+using SongPtr = std::unique_ptr<Module, Freer>;
+
+SongPtr load(const Song& song, SampleLoadCallback cb = nullptr) {
+    return SongPtr(song_bytes::load(xmwriter::write_xm(song), cb));
+}
+SongPtr load(std::vector<uint8_t> bytes, SampleLoadCallback cb = nullptr) {
+    return SongPtr(song_bytes::load(std::move(bytes), cb));
+}
+
+bool same_cell(const NoteCell& a, const NoteCell& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// What the loader makes of a description's sample: 16-bit frames, plus the guard frame.
+std::vector<int16_t> expected_frames(const Sample& s) {
+    std::vector<int16_t> frames(s.frames.size() + 8, 0);
+    for (size_t k = 0; k < s.frames.size(); ++k)
+        frames[k] = static_cast<int16_t>(s.bits == 16 ? s.frames[k] : s.frames[k] * 256);
+    const size_t end = s.loop_start + s.loop_length;
+    if (s.loop == Loop::forward) frames[end] = frames[s.loop_start];
+    if (s.loop == Loop::ping_pong) frames[end] = frames[end - 1];
+    return frames;
+}
+
+void expect_sample(const Sample& want, const ::Sample* got, const char* what) {
+    SCOPED_TRACE(what);
+    ASSERT_NE(got, nullptr);
+    ASSERT_NE(got, &empty_sample);
+    EXPECT_EQ(got->length, want.frames.size());
+    EXPECT_EQ(got->bits, 16);
+    const uint8_t mode = want.loop == Loop::none ? 1 : want.loop == Loop::forward ? 2 : 4;
+    EXPECT_EQ(got->loop_mode, mode);
+    EXPECT_EQ(got->loop_start, want.loop == Loop::none ? 0u : want.loop_start);
+    EXPECT_EQ(got->loop_length, want.loop == Loop::none ? want.frames.size() : want.loop_length);
+    EXPECT_EQ(got->volume, want.volume);
+    EXPECT_EQ(got->finetune, want.finetune);
+    EXPECT_EQ(got->pan, want.pan);
+    EXPECT_EQ(got->relative_note, want.relative_note);
+    ASSERT_NE(got->data, nullptr);
+    const auto frames = expected_frames(want);
+    EXPECT_EQ(std::vector<int16_t>(got->data, got->data + frames.size()), frames);
+}
+
+Song round_trip_song() {
+    Song song;
+    song.channel_count = 3;
+    song.flags = 1;
+    song.speed = 5;
+    song.bpm = 150;
+    song.restart_position = 2;
+    song.orders = {1, 0, 1, 2};
+    auto& p0 = song.add_pattern(4);
+    p0.at(0, 0) = {49, 1, 0x40, 0x0C, 0x20};  // full cell, written plain
+    p0.at(0, 2) = {255, 0, 0, 0, 0};          // key off
+    p0.at(3, 1) = {0, 2, 0, 0x0F, 0x03};
+    auto& p1 = song.add_pattern(2);
+    p1.packing = xmwriter::Packing::full;
+    p1.at(1, 2) = {96, 128, 0x10, 0x01, 0xFF};
+    auto& p2 = song.add_pattern(1);
+    p2.packing = xmwriter::Packing::flags_only;
+    p2.at(0, 1) = {1, 1, 1, 1, 1};
+
+    auto& a = song.add_instrument("eight");
+    a.fadeout = 0x0123;
+    a.vibrato_type = 2;
+    a.vibrato_sweep = 10;
+    a.vibrato_depth = 15;
+    a.vibrato_rate = 20;
+    a.volume_envelope.points = {{0, 0}, {4, 64}, {10, 40}, {30, 0}};
+    a.volume_envelope.sustain = 1;
+    a.volume_envelope.loop_start = 1;
+    a.volume_envelope.loop_end = 2;
+    a.volume_envelope.flags = 7;
+    a.panning_envelope.points = {{0, 32}, {8, 0}, {16, 64}};
+    a.panning_envelope.sustain = 2;
+    a.panning_envelope.flags = 3;
+    for (int n = 0; n < 96; ++n) a.sample_map[n] = static_cast<uint8_t>(n / 40);
+    auto s0 = Sample::from_frames8({0, 10, -20, 127, -128, 5});
+    s0.volume = 50;
+    s0.finetune = -70;
+    s0.pan = 10;
+    s0.relative_note = 12;
+    a.samples.push_back(s0);
+    a.samples.push_back(Sample::from_frames8({1, 2, 3, 4, 5, 6, 7}).with_loop(Loop::forward, 2, 4));
+    a.samples.push_back(Sample::from_frames8({9, -9, 9, -9, 0}).with_loop(Loop::ping_pong, 1, 3));
+
+    song.add_instrument("silent");
+
+    auto& b = song.add_instrument("sixteen");
+    b.fadeout = 0x7FFF;
+    b.volume_envelope.points = {{0, 64}, {20, 0}};
+    b.volume_envelope.flags = 1;
+    b.sample_map.fill(2);
+    b.sample_map[0] = 0;
+    auto t0 = Sample::from_frames16({-32768, 32767, 0, 1000, -1000});
+    t0.finetune = 127;
+    t0.relative_note = -24;
+    t0.pan = 255;
+    t0.volume = 0;
+    b.samples.push_back(t0);
+    b.samples.push_back(
+        Sample::from_frames16({100, 200, 300, 400, 500, 600}).with_loop(Loop::forward, 0, 6));
+    b.samples.push_back(
+        Sample::from_frames16({-5, 5, -50, 50, 500, -500, 7}).with_loop(Loop::ping_pong, 3, 4));
+    return song;
+}
+
+TEST(XmLoader, RoundTripReproducesEveryField) {
+    const Song song = round_trip_song();
+    const SongPtr m = load(song);
+    ASSERT_TRUE(m);
+
+    EXPECT_EQ(m->song_length, 4);
+    EXPECT_EQ(m->restart_position, 2);
+    EXPECT_EQ(m->channel_count, 3);
+    EXPECT_EQ(m->pattern_count, 3);
+    EXPECT_EQ(m->pattern_slots, 3);
+    EXPECT_EQ(m->instrument_count, 3);
+    EXPECT_EQ(m->flags, 1);
+    EXPECT_EQ(m->default_speed, 5);
+    EXPECT_EQ(m->default_bpm, 150);
+    EXPECT_EQ(std::vector<uint8_t>(m->order_table, m->order_table + 5),
+              (std::vector<uint8_t>{1, 0, 1, 2, 0}));
+    EXPECT_EQ(m->initial_global_volume, 64);
+    EXPECT_EQ(m->tick_callback, yolka::module_tick);
+    EXPECT_EQ(m->sample_loader, nullptr);
+
+    for (int p = 0; p < 3; ++p) {
+        SCOPED_TRACE(p);
+        const auto& want = song.patterns[p];
+        ASSERT_EQ(m->patterns[p].row_count, want.rows);
+        for (size_t i = 0; i < want.cells.size(); ++i) {
+            Cell c = want.cells[i];
+            EXPECT_TRUE(same_cell(m->patterns[p].cells[i], c)) << "cell " << i;
+        }
+    }
+
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const auto& want = song.instruments[i];
+        const Instrument& got = m->instruments[i];
+        ASSERT_EQ(got.sample_count, static_cast<int>(want.samples.size()));
+        for (size_t j = 0; j < want.samples.size(); ++j)
+            expect_sample(want.samples[j], got.samples[j], "sample");
+        for (size_t j = want.samples.size(); j < 16; ++j) EXPECT_EQ(got.samples[j], &empty_sample);
+        if (want.samples.empty()) continue;  // nothing else is read for an empty instrument
+        EXPECT_EQ(std::vector<uint8_t>(got.sample_map, got.sample_map + 96),
+                  std::vector<uint8_t>(want.sample_map.begin(), want.sample_map.end()));
+        const auto check_envelope = [](const xmwriter::Envelope& e, const EnvelopePoint* points,
+                                       uint8_t count, uint8_t sustain, uint8_t ls, uint8_t le,
+                                       uint8_t flags) {
+            EXPECT_EQ(count, e.points.size());
+            for (size_t k = 0; k < 20; ++k) {
+                const EnvelopePoint w = k < e.points.size() ? e.points[k] : EnvelopePoint{};
+                EXPECT_EQ(points[k].tick, w.tick) << k;
+                EXPECT_EQ(points[k].value, w.value) << k;
+            }
+            EXPECT_EQ(sustain, e.sustain);
+            EXPECT_EQ(ls, e.loop_start);
+            EXPECT_EQ(le, e.loop_end);
+            EXPECT_EQ(flags, e.points.size() < 2 ? 0 : e.flags);
+        };
+        check_envelope(want.volume_envelope, got.volume_envelope, got.volume_point_count,
+                       got.volume_sustain, got.volume_loop_start, got.volume_loop_end,
+                       got.volume_flags);
+        check_envelope(want.panning_envelope, got.panning_envelope, got.panning_point_count,
+                       got.panning_sustain, got.panning_loop_start, got.panning_loop_end,
+                       got.panning_flags);
+        EXPECT_EQ(got.vibrato_type, want.vibrato_type);
+        EXPECT_EQ(got.vibrato_sweep, want.vibrato_sweep);
+        EXPECT_EQ(got.vibrato_depth, want.vibrato_depth);
+        EXPECT_EQ(got.vibrato_rate, want.vibrato_rate);
+        EXPECT_EQ(got.fadeout, static_cast<uint16_t>(want.fadeout * 2));
+    }
+}
+
+// One pattern of one channel and one row whose cell bytes are given raw.
+struct CellCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    NoteCell want;
+};
+
+void PrintTo(const CellCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class XmLoaderCells : public ::testing::TestWithParam<CellCase> {};
+
+TEST_P(XmLoaderCells, DecodesCell) {
+    Song song;
+    song.channel_count = 1;
+    song.orders = {0};
+    auto& p = song.add_pattern(2);
+    std::vector<uint8_t> bytes = GetParam().bytes;
+    bytes.push_back(0x82);  // row 1: instrument 9 proves the cell consumed exactly its bytes
+    bytes.push_back(9);
+    p.raw_data = bytes;
+    const SongPtr m = load(song);
+    ASSERT_TRUE(m);
+    EXPECT_TRUE(same_cell(m->patterns[0].cells[0], GetParam().want));
+    EXPECT_TRUE(same_cell(m->patterns[0].cells[1], NoteCell{0, 9, 0, 0, 0}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packing, XmLoaderCells,
+    ::testing::Values(
+        CellCase{"flag_byte_alone_is_empty", {0x80}, {0, 0, 0, 0, 0}},
+        CellCase{"key_off_and_instrument", {0x83, 0x61, 0x05}, {255, 5, 0, 0, 0}},
+        CellCase{"plain_cell", {0x31, 0x01, 0x10, 0x0F, 0x06}, {49, 1, 16, 15, 6}},
+        CellCase{"plain_key_off", {0x61, 0, 0, 0, 0}, {255, 0, 0, 0, 0}},
+        CellCase{"instrument_0x81_dropped", {0x82, 0x81}, {0, 0, 0, 0, 0}},
+        CellCase{"instrument_0x80_kept", {0x82, 0x80}, {0, 128, 0, 0, 0}},
+        CellCase{"plain_instrument_0xFF_dropped", {0x10, 0xFF, 1, 2, 3}, {16, 0, 1, 2, 3}},
+        CellCase{"odd_note_kept", {0x81, 0x70}, {0x70, 0, 0, 0, 0}},
+        CellCase{"volume_effect_param", {0x9C, 0x50, 0x0A, 0x0F}, {0, 0, 0x50, 0x0A, 0x0F}},
+        CellCase{"all_flags", {0x9F, 1, 2, 3, 4, 5}, {1, 2, 3, 4, 5}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(XmLoader, OrderTableSizesThePatternSlots) {
+    Song song;
+    song.channel_count = 2;
+    song.orders = {0, 7, 2, 50};
+    song.song_length = 3;  // the 50 lies past the song
+    for (int i = 0; i < 5; ++i) song.add_pattern(8);
+    song.patterns[4].at(7, 1) = {2, 0, 0, 0, 0};
+    const SongPtr m = load(song);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->pattern_count, 8);
+    EXPECT_EQ(m->pattern_slots, 8);
+    EXPECT_EQ(m->patterns[4].row_count, 8);
+    EXPECT_EQ(m->patterns[4].cells[15].note, 2);
+    for (int i = 5; i < 8; ++i) {
+        ASSERT_EQ(m->patterns[i].row_count, 64);
+        ASSERT_NE(m->patterns[i].cells, nullptr);
+        for (int c = 0; c < 128; ++c) EXPECT_TRUE(same_cell(m->patterns[i].cells[c], NoteCell{}));
+    }
+
+    song.song_length = 1;  // more patterns in the file than the orders name
+    const SongPtr n = load(song);
+    ASSERT_TRUE(n);
+    EXPECT_EQ(n->pattern_count, 1);
+    EXPECT_EQ(n->pattern_slots, 5);
+}
+
+TEST(XmLoader, PatternWithoutDataIsEmptyAndTheNextFollowsDirectly) {
+    Song song;
+    song.channel_count = 2;
+    song.orders = {0, 1};
+    auto& a = song.add_pattern(3);
+    a.at(1, 1) = {5, 0, 0, 0, 0};
+    a.omit_data = true;
+    auto& b = song.add_pattern(2);
+    b.at(1, 1) = {6, 0, 0, 0, 0};
+    const SongPtr m = load(song);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->patterns[0].row_count, 3);
+    for (int c = 0; c < 6; ++c) EXPECT_TRUE(same_cell(m->patterns[0].cells[c], NoteCell{}));
+    EXPECT_EQ(m->patterns[1].cells[3].note, 6);
+}
+
+TEST(XmLoader, EightBitDeltaBytes) {
+    Song song;
+    auto& ins = song.add_instrument();
+    Sample s = Sample::from_frames8({});
+    s.length_bytes = 3;
+    s.raw_data = std::vector<uint8_t>{0x01, 0x01, 0xFE};
+    ins.samples.push_back(s);
+    const SongPtr m = load(song);
+    ASSERT_TRUE(m);
+    const ::Sample& got = *m->instruments[0].samples[0];
+    ASSERT_EQ(got.length, 3u);
+    EXPECT_EQ(got.data[0], 256);
+    EXPECT_EQ(got.data[1], 512);
+    EXPECT_EQ(got.data[2], 0);
+    EXPECT_EQ(got.data[3], 0);  // no loop: nothing written after the end
+}
+
+TEST(XmLoader, SixteenBitLoopInBytesAndGuardFrames) {
+    Song song;
+    auto& ins = song.add_instrument();
+    Sample fwd = Sample::from_frames16({10, 20, 30, 40, 50});
+    fwd.type = 0x11;
+    fwd.loop_start_bytes = 4;
+    fwd.loop_length_bytes = 4;
+    ins.samples.push_back(fwd);
+    ins.samples.push_back(
+        Sample::from_frames8({1, 2, 3, 4, 5, 6}).with_loop(Loop::ping_pong, 2, 3));
+    Sample odd = Sample::from_frames8({1, 2, 3});
+    odd.type = 1;  // forward loop of length 0: no loop at all
+    odd.loop_start = 2;
+    ins.samples.push_back(odd);
+    const SongPtr m = load(song);
+    ASSERT_TRUE(m);
+    const ::Sample& a = *m->instruments[0].samples[0];
+    EXPECT_EQ(a.length, 5u);
+    EXPECT_EQ(a.loop_start, 2u);
+    EXPECT_EQ(a.loop_length, 2u);
+    EXPECT_EQ(a.loop_mode, 2);
+    EXPECT_EQ(a.data[4], a.data[2]);
+    const ::Sample& b = *m->instruments[0].samples[1];
+    EXPECT_EQ(b.loop_mode, 4);
+    EXPECT_EQ(b.data[5], b.data[4]);
+    EXPECT_EQ(b.data[5], 5 * 256);
+    const ::Sample& c = *m->instruments[0].samples[2];
+    EXPECT_EQ(c.loop_mode, 1);
+    EXPECT_EQ(c.loop_start, 0u);
+    EXPECT_EQ(c.loop_length, 3u);
+}
+
+TEST(XmLoader, InstrumentDetails) {
+    Song song;
+    auto& empty = song.add_instrument();
+    empty.header_size = 40;  // bytes 29..39 are junk that must not be read
+    auto& three = song.add_instrument();
+    three.fadeout = 0x8001;
+    three.volume_envelope.points = {{0, 64}};
+    three.volume_envelope.flags = 7;
+    three.panning_envelope.points = {{0, 64}, {5, 0}};
+    three.panning_envelope.flags = 1;
+    for (int i = 0; i < 3; ++i) three.samples.push_back(Sample::from_frames8({1}));
+    Layout layout;
+    auto bytes = xmwriter::write_xm(song, &layout);
+    for (size_t k = 29; k < 40; ++k) bytes[layout.instrument_headers[0] + k] = 0xEE;
+    const SongPtr m = load(bytes);
+    ASSERT_TRUE(m);
+    const Instrument& e = m->instruments[0];
+    EXPECT_EQ(e.sample_count, 0);
+    for (::Sample* s : e.samples) EXPECT_EQ(s, &empty_sample);
+    EXPECT_EQ(e.sample_map[0], 0);
+    EXPECT_EQ(e.fadeout, 0);
+    const Instrument& t = m->instruments[1];
+    EXPECT_EQ(t.sample_count, 3);
+    EXPECT_EQ(t.fadeout, 0x0002);
+    EXPECT_EQ(t.volume_point_count, 1);
+    EXPECT_EQ(t.volume_flags, 0);
+    EXPECT_EQ(t.panning_flags, 1);
+    for (int j = 3; j < 16; ++j) EXPECT_EQ(t.samples[j], &empty_sample);
+    EXPECT_NE(t.samples[0], t.samples[1]);
+    EXPECT_NE(t.samples[1], t.samples[2]);
+}
+
+// The sample-loading callback: it is handed each sample in turn, its bytes are widened but not
+// delta-decoded, and the file's own sample bytes are skipped.
+struct CallbackLog {
+    std::vector<std::vector<int>> calls;
+} callback_log;
+
+void fill_callback(void* buffer, uint32_t byte_count, int32_t bits, int32_t instrument,
+                   int32_t sample) {
+    callback_log.calls.push_back({static_cast<int>(byte_count), bits, instrument, sample});
+    auto* b = static_cast<uint8_t*>(buffer);
+    for (uint32_t k = 0; k < byte_count; ++k) b[k] = static_cast<uint8_t>(k + 1);
+}
+
+TEST(XmLoader, SampleLoaderReplacesTheFilesData) {
+    Song song;
+    song.add_instrument();
+    auto& ins = song.add_instrument();
+    ins.samples.push_back(Sample::from_frames8({50, 50, 50, 50}).with_loop(Loop::forward, 1, 2));
+    ins.samples.push_back(Sample::from_frames8({}));  // length 0: not asked for
+    ins.samples.push_back(Sample::from_frames16({7, 7}).with_loop(Loop::ping_pong, 0, 2));
+    auto& after = song.add_instrument();
+    after.samples.push_back(Sample::from_frames8({3}));
+    callback_log.calls.clear();
+    const SongPtr m = load(song, fill_callback);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->sample_loader, fill_callback);
+    EXPECT_EQ(callback_log.calls,
+              (std::vector<std::vector<int>>{{4, 8, 1, 0}, {4, 16, 1, 2}, {1, 8, 2, 0}}));
+    const ::Sample& a = *m->instruments[1].samples[0];
+    EXPECT_EQ(std::vector<int16_t>(a.data, a.data + 5),
+              (std::vector<int16_t>{256, 512, 768, 512, 0}));  // guard at 3 = frame 1
+    const ::Sample& c = *m->instruments[1].samples[2];
+    EXPECT_EQ(c.data[0], 0x0201);
+    EXPECT_EQ(c.data[1], 0x0403);
+    EXPECT_EQ(c.data[2], 0x0403);
+    // The third instrument was found after the skipped bytes.
+    EXPECT_EQ(m->instruments[2].samples[0]->data[0], 256);
+}
+
+TEST(XmLoader, SeventeenSamplesFail) {
+    Song song;
+    auto& ins = song.add_instrument();
+    for (int i = 0; i < 17; ++i) ins.samples.push_back(Sample::from_frames8({1}));
+    EXPECT_FALSE(load(song));
+    ins.samples.pop_back();
+    const SongPtr m = load(song);
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->instruments[0].sample_count, 16);
+}
+
+TEST(XmLoader, OddSixteenBitLengthDoesNotShiftTheNextSample) {
+    Song song;
+    auto& ins = song.add_instrument();
+    Sample odd = Sample::from_frames16({});
+    odd.length_bytes = 5;  // two frames and one stray byte
+    odd.raw_data = std::vector<uint8_t>{0x10, 0x00, 0x10, 0x00, 0x77};
+    ins.samples.push_back(odd);
+    ins.samples.push_back(Sample::from_frames16({1000, 2000, -3000}));
+    auto& next = song.add_instrument();
+    next.samples.push_back(Sample::from_frames8({-1, 1}));
+    const SongPtr m = load(song);
+    ASSERT_TRUE(m);
+    const ::Sample& a = *m->instruments[0].samples[0];
+    EXPECT_EQ(a.length, 2u);
+    EXPECT_EQ(a.data[0], 16);
+    EXPECT_EQ(a.data[1], 32);
+    const ::Sample& b = *m->instruments[0].samples[1];
+    EXPECT_EQ(std::vector<int16_t>(b.data, b.data + 3), (std::vector<int16_t>{1000, 2000, -3000}));
+    EXPECT_EQ(m->instruments[1].samples[0]->data[1], 256);
+}
+
+TEST(XmLoader, WrongSignatureReadsNothingElse) {
+    Song song;
+    song.add_instrument().samples.push_back(Sample::from_frames8({1}));
+    auto bytes = xmwriter::write_xm(song);
+    bytes[9] = 'm';
+    EXPECT_FALSE(load(bytes));
+    EXPECT_FALSE(load(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 16)));
+    EXPECT_FALSE(load(std::vector<uint8_t>{}));
+}
+
+}  // namespace
