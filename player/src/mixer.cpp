@@ -121,6 +121,13 @@ struct Folded {
     bool forward;
 };
 
+// Position and direction of a ping-pong voice that has travelled w (below 2L) since it last left
+// S moving forward: out to E over the first L, back towards S over the second.
+Folded unfold(uint64_t s, uint64_t l, unsigned __int128 w) {
+    if (w < l) return {s + static_cast<uint64_t>(w), true};
+    return {static_cast<uint64_t>(s + 2 * static_cast<unsigned __int128>(l) - 1 - w), false};
+}
+
 // Reflects a position that stands on or beyond a ping-pong bound (forward: at or past E;
 // backward: at or below S, possibly below frame 0 by less than a step) until it lies inside the
 // loop. Reflection at E maps p to 2E - p - 1 unit, at S to 2S - p - 1 unit but never below S.
@@ -148,8 +155,7 @@ Folded fold_ping_pong(const Loop& loop, uint64_t pos, bool forward) {
     u128 w = forward ? u128{l} + beyond : period + beyond - 1;
     w %= period;
     if (w == period - 1) return {s, true};
-    if (w < l) return {s + static_cast<uint64_t>(w), true};
-    return {static_cast<uint64_t>(s + period - 1 - w), false};
+    return unfold(s, l, w);
 }
 
 // True when a backward position lies at or below S (also when it went below frame 0).
@@ -435,26 +441,14 @@ void advance_silent(MixVoice& v, const Loop& loop, int frames) {
     }
     if (left > 0 && may_land_on_start(static_cast<uint64_t>(w), step, left)) {
         // Rare: let the run loop find the landing.
-        if (w < l) {
-            pos = s + static_cast<uint64_t>(w);
-            forward = true;
-        } else {
-            pos = static_cast<uint64_t>(s + period - 1 - w);
-            forward = false;
-        }
-        store(pos, forward);
+        const Folded f = unfold(s, l, w);
+        store(f.pos, f.forward);
         run_voice<true>(v, loop, nullptr, left);
         return;
     }
     w = (w + u128{static_cast<uint64_t>(left)} * step) % period;
-    if (w < l) {
-        pos = s + static_cast<uint64_t>(w);
-        forward = true;
-    } else {
-        pos = static_cast<uint64_t>(s + period - 1 - w);
-        forward = false;
-    }
-    store(pos, forward);
+    const Folded f = unfold(s, l, w);
+    store(f.pos, f.forward);
 }
 
 }  // namespace
