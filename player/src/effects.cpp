@@ -516,6 +516,7 @@ void slide_period(MusicChannel& ch, int32_t delta) {
 
 void slide_pan(MusicChannel& ch, int32_t delta) {
     ch.pan = std::clamp(ch.pan + delta, -pan_limit, pan_limit);
+    ch.update_flags |= UPDATE_PAN;
 }
 
 void effect_first_tick(EffectContext& e) {

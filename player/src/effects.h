@@ -32,7 +32,7 @@ void effect_later_tick(EffectContext& effect);
 inline constexpr int32_t period_limit = 1 << 28;
 inline constexpr int32_t pan_limit = 1 << 16;
 void slide_period(MusicChannel& channel, int32_t delta);
-void slide_pan(MusicChannel& channel, int32_t delta);
+void slide_pan(MusicChannel& channel, int32_t delta);  // and marks the panning for the voice
 
 }  // namespace yolka
 

@@ -70,11 +70,9 @@ void volume_column_row(MusicChannel& ch, uint8_t v) {
             return;
         case 0xD:
             slide_pan(ch, -y);
-            ch.update_flags |= UPDATE_PAN;
             return;
         case 0xE:
             slide_pan(ch, y);
-            ch.update_flags |= UPDATE_PAN;
             return;
         case 0xF:
             // Tone portamento that keeps the period jump of the row's note.

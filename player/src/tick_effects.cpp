@@ -29,11 +29,9 @@ void volume_column_tick(MusicChannel& ch, uint8_t v) {
             return;
         case 0xD:
             slide_pan(ch, -y);
-            ch.update_flags |= UPDATE_PAN;
             return;
         case 0xE:
             slide_pan(ch, y);
-            ch.update_flags |= UPDATE_PAN;
             return;
         case 0xF:
             tone_porta_step(ch);
