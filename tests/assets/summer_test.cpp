@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <numbers>
 #include <set>
 #include <string>
@@ -16,33 +15,16 @@
 #include "player/player.h"
 #include "replay.h"
 #include "settings.h"
+#include "song_bytes.h"
 
 namespace {
 
 const std::string song_path = std::string(YOLKA_BIN_DIR) + "/summer.xm";
 
-void* file_open(const char* path) {
-    return std::fopen(path, "rb");
-}
-void file_close(void* handle) {
-    std::fclose(static_cast<FILE*>(handle));
-}
-int32_t file_read(void* buffer, int32_t size, void* handle) {
-    return int32_t(std::fread(buffer, 1, size_t(size), static_cast<FILE*>(handle)));
-}
-void file_seek(void* handle, int32_t position, int32_t mode) {
-    const int whence = mode == 0 ? SEEK_SET : mode == 1 ? SEEK_CUR : SEEK_END;
-    std::fseek(static_cast<FILE*>(handle), position, whence);
-}
-int32_t file_tell(void* handle) {
-    return int32_t(std::ftell(static_cast<FILE*>(handle)));
-}
-
 class SummerSong : public testing::Test {
   protected:
     void SetUp() override {
-        module_set_file_callbacks(file_open, file_close, file_read, file_seek, file_tell);
-        song = module_load(song_path.c_str(), nullptr);
+        song = song_bytes::load(song_bytes::read_file(song_path));
         ASSERT_NE(song, nullptr) << "cannot load " << song_path;
     }
     void TearDown() override {

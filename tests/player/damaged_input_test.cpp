@@ -24,8 +24,6 @@ using xmwriter::Loop;
 using xmwriter::Sample;
 using xmwriter::Song;
 
-constexpr size_t fixed_cap =
-    256 * 256 * 32 * 5 + 256 * 16 + 128 * (sizeof(Instrument) + 16 * 64) + sizeof(Module) + 4096;
 constexpr int ten_seconds = 441000;
 
 // Plays `frames` output frames the way the output engine does, tick by tick; false when the mix
@@ -59,7 +57,7 @@ bool load_and_play(std::vector<uint8_t> bytes, const std::string& what) {
     const int64_t blocks_before = yolka::song_live_blocks;
     yolka::loader_allocated_bytes = 0;
     Module* m = song_bytes::load(std::move(bytes));
-    EXPECT_LE(yolka::loader_allocated_bytes, 2 * size + fixed_cap);
+    EXPECT_LE(yolka::loader_allocated_bytes, song_invariants::allocation_bound(size));
     if (!m) {
         EXPECT_EQ(yolka::song_live_blocks, blocks_before);
         return false;

@@ -23,6 +23,7 @@
 #include "mixer.h"
 #include "offline_render.h"
 #include "player/player.h"
+#include "song_bytes.h"
 
 namespace {
 
@@ -452,41 +453,12 @@ TEST(ThreadPriority, RaisesAsFarAsAllowedAndSaysWhatItGot) {
     }
 }
 
-// Songs nobody here wrote, loaded through stdio hooks.
-void* stdio_open(const char* p) {
-    return std::fopen(p, "rb");
-}
-void stdio_close(void* h) {
-    std::fclose(static_cast<FILE*>(h));
-}
-int32_t stdio_read(void* b, int32_t n, void* h) {
-    return static_cast<int32_t>(std::fread(b, 1, static_cast<size_t>(n), static_cast<FILE*>(h)));
-}
-void stdio_seek(void* h, int32_t p, int32_t m) {
-    std::fseek(static_cast<FILE*>(h), p, m == 0 ? SEEK_SET : m == 1 ? SEEK_CUR : SEEK_END);
-}
-int32_t stdio_tell(void* h) {
-    return static_cast<int32_t>(std::ftell(static_cast<FILE*>(h)));
-}
-
-std::vector<std::string> corpus_songs() {
-    namespace fs = std::filesystem;
-    std::vector<std::string> songs;
-    const fs::path corpus = YOLKA_CORPUS_DIR;
-    if (!fs::is_directory(corpus)) return songs;
-    for (const auto& entry : fs::directory_iterator(corpus)) {
-        if (entry.path().extension() == ".xm") songs.push_back(entry.path().string());
-    }
-    std::sort(songs.begin(), songs.end());
-    return songs;
-}
-
 class CorpusPlayback : public ::testing::Test {
   protected:
     void SetUp() override {
-        songs = corpus_songs();
+        for (const auto& path : song_bytes::corpus_songs())
+            songs.push_back(song_bytes::read_file(path));
         if (songs.empty()) GTEST_SKIP() << "no corpus songs in " << YOLKA_CORPUS_DIR;
-        module_set_file_callbacks(stdio_open, stdio_close, stdio_read, stdio_seek, stdio_tell);
         reset_test_device();
         set_audio_device_factory(make_test_audio_device);
     }
@@ -494,7 +466,9 @@ class CorpusPlayback : public ::testing::Test {
         set_audio_device_factory(nullptr);
         module_set_file_callbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
     }
-    std::vector<std::string> songs;
+    // Songs nobody here wrote, loaded from memory; the index wraps around the corpus.
+    Module* load_song(size_t index) const { return song_bytes::load(songs[index % songs.size()]); }
+    std::vector<std::vector<uint8_t>> songs;
 };
 
 TEST_F(CorpusPlayback, ThousandPlayStopFreeCycles) {
@@ -503,7 +477,7 @@ TEST_F(CorpusPlayback, ThousandPlayStopFreeCycles) {
     test_device.clocked = true;
     test_device.clock_speed = 40;
     for (int i = 0; i < 1000; ++i) {
-        Module* song = module_load(songs[static_cast<size_t>(i) % songs.size()].c_str(), nullptr);
+        Module* song = load_song(static_cast<size_t>(i));
         ASSERT_NE(song, nullptr);
         ASSERT_TRUE(module_play(song)) << "cycle " << i;
         if (i % 5 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(i % 11));
@@ -520,8 +494,8 @@ TEST_F(CorpusPlayback, ThousandPlayStopFreeCycles) {
 }
 
 TEST_F(CorpusPlayback, FreeingAnySongStopsTheEngineFirst) {
-    Module* playing = module_load(songs[0].c_str(), nullptr);
-    Module* other = module_load(songs.back().c_str(), nullptr);
+    Module* playing = load_song(0);
+    Module* other = load_song(songs.size() - 1);
     ASSERT_NE(playing, nullptr);
     ASSERT_NE(other, nullptr);
     test_device.clocked = true;
@@ -538,7 +512,7 @@ TEST_F(CorpusPlayback, FreeingAnySongStopsTheEngineFirst) {
 }
 
 TEST_F(CorpusPlayback, RefilledBlocksContinueTheMusicSeamlessly) {
-    Module* song = module_load(songs[0].c_str(), nullptr);
+    Module* song = load_song(0);
     ASSERT_NE(song, nullptr);
     // The first 2.5 laps of the ring, rendered offline.
     const std::vector<int16_t> expected = render_song(*song, ring_frames * 5 / 2);
@@ -582,7 +556,7 @@ TEST_F(CorpusPlayback, WhatTheSoundSystemPlayedIsTheOfflineRender) {
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
 
-    Module* song = module_load(songs[0].c_str(), nullptr);
+    Module* song = load_song(0);
     ASSERT_NE(song, nullptr);
     ASSERT_TRUE(module_play(song));
     // The disk driver takes the ring at the pace of real time; 3 s go past the first lap.

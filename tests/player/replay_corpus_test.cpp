@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -15,48 +14,19 @@
 #include "playback_reset.h"
 #include "player/player.h"
 #include "replay.h"
+#include "song_bytes.h"
 
 namespace yolka {
 namespace {
 
-void* file_open(const char* path) {
-    return std::fopen(path, "rb");
-}
-void file_close(void* handle) {
-    std::fclose(static_cast<FILE*>(handle));
-}
-int32_t file_read(void* buffer, int32_t size, void* handle) {
-    return static_cast<int32_t>(
-        std::fread(buffer, 1, static_cast<size_t>(size), static_cast<FILE*>(handle)));
-}
-void file_seek(void* handle, int32_t position, int32_t mode) {
-    std::fseek(static_cast<FILE*>(handle), position, mode);
-}
-int32_t file_tell(void* handle) {
-    return static_cast<int32_t>(std::ftell(static_cast<FILE*>(handle)));
-}
-
-std::vector<std::string> corpus_songs() {
-    std::vector<std::string> songs;
-    const std::filesystem::path dir(YOLKA_CORPUS_DIR);
-    std::error_code error;
-    if (!std::filesystem::is_directory(dir, error)) return songs;
-    for (const auto& entry : std::filesystem::directory_iterator(dir, error)) {
-        if (entry.path().extension() == ".xm") songs.push_back(entry.path().string());
-    }
-    std::sort(songs.begin(), songs.end());
-    return songs;
-}
-
 TEST(ReplayCorpus, RealSongsPlayWithinTheirRecords) {
-    const std::vector<std::string> songs = corpus_songs();
+    const auto songs = song_bytes::corpus_songs();
     if (songs.empty()) GTEST_SKIP() << "no songs in " << YOLKA_CORPUS_DIR;
-    module_set_file_callbacks(file_open, file_close, file_read, file_seek, file_tell);
 
     constexpr int ticks = 3000;  // about a minute of music at 125 BPM
-    for (const std::string& path : songs) {
+    for (const auto& path : songs) {
         SCOPED_TRACE(path);
-        Module* song = module_load(path.c_str(), nullptr);
+        Module* song = song_bytes::load(song_bytes::read_file(path));
         ASSERT_NE(song, nullptr);
         Module& m = *song;
         reset_playback(m);
@@ -84,7 +54,6 @@ TEST(ReplayCorpus, RealSongsPlayWithinTheirRecords) {
         EXPECT_GE(orders.size(), std::min<size_t>(4, static_cast<size_t>(m.song_length)));
         module_free(song);
     }
-    module_set_file_callbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace

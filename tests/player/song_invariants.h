@@ -169,6 +169,15 @@ inline Walk walk(const std::vector<uint8_t>& b) {
     return w;
 }
 
+// What the loader may allocate for a file of `file_size` bytes: twice the file (sample frames
+// widen 8-bit data) plus the fixed caps: 256 patterns of 256 rows of 32 cells, and 128
+// instruments of 16 samples.
+inline size_t allocation_bound(size_t file_size) {
+    constexpr size_t fixed_cap = 256 * 256 * 32 * 5 + 256 * 16 +
+                                 128 * (sizeof(Instrument) + 16 * 64) + sizeof(Module) + 4096;
+    return 2 * file_size + fixed_cap;
+}
+
 }  // namespace song_invariants
 
 #endif

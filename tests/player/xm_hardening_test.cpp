@@ -18,15 +18,6 @@ using xmwriter::Loop;
 using xmwriter::Sample;
 using xmwriter::Song;
 
-// The most that the fixed caps allow beside the sample data: 256 patterns of 256 rows of 32
-// cells, plus 128 instruments of 16 samples.
-constexpr size_t fixed_cap =
-    256 * 256 * 32 * 5 + 256 * 16 + 128 * (sizeof(Instrument) + 16 * 64) + sizeof(Module) + 4096;
-
-size_t allocation_bound(size_t file_size) {
-    return 2 * file_size + fixed_cap;
-}
-
 Song base_song() {
     Song song;
     song.channel_count = 2;
@@ -69,7 +60,7 @@ TEST_P(XmHardening, ClampsAndStaysBounded) {
     yolka::loader_allocated_bytes = 0;
     Module* m = song_bytes::load(std::move(bytes));
     ASSERT_NE(m, nullptr);
-    EXPECT_LE(yolka::loader_allocated_bytes, allocation_bound(size));
+    EXPECT_LE(yolka::loader_allocated_bytes, song_invariants::allocation_bound(size));
     const auto broken = song_invariants::violations(*m);
     EXPECT_TRUE(broken.empty()) << song_invariants::describe(broken);
     c.check(*m);

@@ -2,7 +2,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 
 #include "offline_render.h"
 #include "player/player.h"
+#include "song_bytes.h"
 #include "xmwriter/xmwriter.h"
 
 namespace {
@@ -208,34 +208,9 @@ TEST_F(RenderTool, ShowsProgressOnlyOnATerminal) {
     EXPECT_EQ(read_wav(path("out.wav")).size(), 3u * 44100 * 2);
 }
 
-// Reads files for an in-process render, as the tool does.
-void* stdio_open(const char* p) {
-    return std::fopen(p, "rb");
-}
-void stdio_close(void* h) {
-    std::fclose(static_cast<FILE*>(h));
-}
-int32_t stdio_read(void* b, int32_t n, void* h) {
-    return static_cast<int32_t>(std::fread(b, 1, static_cast<size_t>(n), static_cast<FILE*>(h)));
-}
-void stdio_seek(void* h, int32_t p, int32_t m) {
-    std::fseek(static_cast<FILE*>(h), p, m == 0 ? SEEK_SET : m == 1 ? SEEK_CUR : SEEK_END);
-}
-int32_t stdio_tell(void* h) {
-    return static_cast<int32_t>(std::ftell(static_cast<FILE*>(h)));
-}
-
 TEST_F(RenderTool, RendersEveryCorpusSongAsTheEngineDoes) {
-    const fs::path corpus = YOLKA_CORPUS_DIR;
-    if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
-    std::vector<fs::path> songs;
-    for (const auto& entry : fs::directory_iterator(corpus)) {
-        if (entry.path().extension() == ".xm") songs.push_back(entry.path());
-    }
-    if (songs.empty()) GTEST_SKIP() << "no songs in " << corpus;
-    std::sort(songs.begin(), songs.end());
-
-    module_set_file_callbacks(stdio_open, stdio_close, stdio_read, stdio_seek, stdio_tell);
+    const std::vector<fs::path> songs = song_bytes::corpus_songs();
+    if (songs.empty()) GTEST_SKIP() << "no songs in " << YOLKA_CORPUS_DIR;
     for (const fs::path& song : songs) {
         const fs::path out = path("out.wav");
         const ToolResult result = run(song.string() + " " + out.string());
@@ -246,7 +221,7 @@ TEST_F(RenderTool, RendersEveryCorpusSongAsTheEngineDoes) {
         EXPECT_LE(frames, 44100u * 60 * 20) << song;
 
         // The file holds what the engine's block fill makes, from block 0 on.
-        Module* module = module_load(song.string().c_str(), nullptr);
+        Module* module = song_bytes::load(song_bytes::read_file(song));
         ASSERT_NE(module, nullptr) << song;
         const size_t compared = std::min<size_t>(frames, 44100 * 10);
         const std::vector<int16_t> expected = yolka::render_song(*module, compared);
@@ -254,7 +229,6 @@ TEST_F(RenderTool, RendersEveryCorpusSongAsTheEngineDoes) {
         ASSERT_EQ(expected.size(), compared * 2);
         EXPECT_TRUE(std::equal(expected.begin(), expected.end(), rendered.begin())) << song;
     }
-    module_set_file_callbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 }  // namespace
