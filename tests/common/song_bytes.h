@@ -84,7 +84,7 @@ inline std::vector<uint8_t> read_file(const std::filesystem::path& path) {
     return bytes;
 }
 
-// The corpus songs, sorted; empty when the corpus is absent.
+// The corpus songs, sorted; empty when the folder is missing or holds none (a test then fails).
 inline std::vector<std::filesystem::path> corpus_songs() {
     std::vector<std::filesystem::path> songs;
     std::error_code error;

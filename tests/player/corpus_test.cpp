@@ -16,7 +16,7 @@ uint32_t u16(const std::vector<uint8_t>& b, size_t at) {
 
 TEST(Corpus, EverySongLoadsAsItsFileSays) {
     const auto songs = song_bytes::corpus_songs();
-    if (songs.empty()) GTEST_SKIP() << "no corpus at " << YOLKA_CORPUS_DIR;
+    ASSERT_FALSE(songs.empty()) << "no corpus at " << YOLKA_CORPUS_DIR;
     for (const auto& path : songs) {
         SCOPED_TRACE(path.filename().string());
         const std::vector<uint8_t> bytes = song_bytes::read_file(path);

@@ -48,6 +48,7 @@ void install_hooks() {
 // What a scripted tick driver saw, one entry per tick. Ticks run on the mixer thread once it
 // plays, so the log is locked.
 struct TickRecord {
+    const Module* song;
     int32_t block;  // write_block during the tick: the block being filled
     int32_t order;
     int32_t row;
@@ -62,7 +63,7 @@ int32_t changed_length = 0;
 void scripted_tick(Module* module) {
     std::lock_guard<std::mutex> hold(log_lock);
     const auto index = static_cast<int32_t>(tick_log.size());
-    tick_log.push_back({write_block.load(), module->order_position, module->row, voices[5].volume});
+    tick_log.push_back({module, write_block.load(), module->order_position, module->row, voices[5].volume});
     module->samples_per_tick = index == changed_tick ? changed_length : tick_length;
     module->order_position = 3;  // a scripted song that has moved on
     module->row = 17;
@@ -334,7 +335,8 @@ TEST_F(OutputEngine, PlayWhilePlayingRestartsTheNewSongFromItsBeginning) {
     second.time_ms = 5000;
     test_device.clocked = false;
     test_device.position = 0;
-    const size_t before = ticks_seen();
+    // The thread may still be finishing a refill of the first song until module_play stops it,
+    // so the second song's ticks are told apart by their song, not by their place in the log.
     ASSERT_TRUE(module_play(&second));
     EXPECT_EQ(test_device.closes.load(), 1);  // the first playback was stopped
     EXPECT_EQ(test_device.plays.load(), 2);
@@ -342,7 +344,8 @@ TEST_F(OutputEngine, PlayWhilePlayingRestartsTheNewSongFromItsBeginning) {
     std::vector<TickRecord> log;
     {
         std::lock_guard<std::mutex> hold(log_lock);
-        log.assign(tick_log.begin() + static_cast<long>(before), tick_log.end());
+        std::copy_if(tick_log.begin(), tick_log.end(), std::back_inserter(log),
+                     [&](const TickRecord& r) { return r.song == &second; });
     }
     ASSERT_EQ(log.size(), 100u);
     EXPECT_EQ(log[0].block, 0);
@@ -458,7 +461,7 @@ class CorpusPlayback : public ::testing::Test {
     void SetUp() override {
         for (const auto& path : song_bytes::corpus_songs())
             songs.push_back(song_bytes::read_file(path));
-        if (songs.empty()) GTEST_SKIP() << "no corpus songs in " << YOLKA_CORPUS_DIR;
+        ASSERT_FALSE(songs.empty()) << "no corpus songs in " << YOLKA_CORPUS_DIR;
         reset_test_device();
         set_audio_device_factory(make_test_audio_device);
     }

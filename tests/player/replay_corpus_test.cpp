@@ -21,7 +21,7 @@ namespace {
 
 TEST(ReplayCorpus, RealSongsPlayWithinTheirRecords) {
     const auto songs = song_bytes::corpus_songs();
-    if (songs.empty()) GTEST_SKIP() << "no songs in " << YOLKA_CORPUS_DIR;
+    ASSERT_FALSE(songs.empty()) << "no songs in " << YOLKA_CORPUS_DIR;
 
     constexpr int ticks = 3000;  // about a minute of music at 125 BPM
     for (const auto& path : songs) {

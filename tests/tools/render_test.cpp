@@ -210,7 +210,7 @@ TEST_F(RenderTool, ShowsProgressOnlyOnATerminal) {
 
 TEST_F(RenderTool, RendersEveryCorpusSongAsTheEngineDoes) {
     const std::vector<fs::path> songs = song_bytes::corpus_songs();
-    if (songs.empty()) GTEST_SKIP() << "no songs in " << YOLKA_CORPUS_DIR;
+    ASSERT_FALSE(songs.empty()) << "no songs in " << YOLKA_CORPUS_DIR;
     for (const fs::path& song : songs) {
         const fs::path out = path("out.wav");
         const ToolResult result = run(song.string() + " " + out.string());
