@@ -5,7 +5,7 @@
 #
 #   bench/render_compare.sh [--rounds N] [--seconds S] [SONG.xm ...]
 #
-# Songs default to ../shared/corpus/*.xm. yolka-render comes from build/bin (build it first:
+# Songs default to tests/data/*.xm. yolka-render comes from build/bin (build it first:
 # scripts/build.sh build). The peers are the Debian packages xmp and openmpt123, run as
 # black boxes.
 set -euo pipefail
@@ -24,7 +24,7 @@ while (($#)); do
 done
 if ((${#songs[@]} == 0)); then
     shopt -s nullglob
-    songs=("$root"/../shared/corpus/*.xm)
+    songs=("$root"/tests/data/*.xm)
 fi
 ((${#songs[@]})) || { echo "no songs to render" >&2; exit 1; }
 
