@@ -1,5 +1,6 @@
 // Loading songs from bytes in memory in tests: file hooks over a byte vector that count their
-// opens and closes, and readers for files and the corpus of real songs. Shared by every test program.
+// opens and closes, and readers for files and the corpus of real songs. Shared by every test
+// program.
 #ifndef YOLKA_TESTS_SONG_BYTES_H
 #define YOLKA_TESTS_SONG_BYTES_H
 
