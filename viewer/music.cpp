@@ -1,6 +1,7 @@
 #include "music.h"
 
 #include <atomic>
+#include <cstdlib>
 
 #include "mem_file.h"
 
@@ -20,6 +21,9 @@ bool music_start() {
     // Without a sound device the greeting simply runs silent.
     module_play(song);
     playing_song.store(song);
+    // Whatever calls exit() (a library giving up, too) meets no mixer thread still joinable.
+    static const bool stop_at_exit = std::atexit([] { music_stop(); }) == 0;
+    (void)stop_at_exit;
     return true;
 }
 

@@ -14,7 +14,7 @@ void catch_exit_requests();
 // The request noted (the signal number), or 0. Safe to poll from any thread.
 int exit_request();
 
-// From the opening of the window on: when the connection to the display is lost, stop the
+// From the library's start on: when the connection to the display is lost, stop the
 // music, print one line on standard error and end the process with exit code 1, without the
 // library's exit handlers, which would touch the dead display.
 void end_on_display_loss();

@@ -57,11 +57,11 @@ int run_greeting() {
     if (allegro_init() != 0) fatal_error("Cannot set any graphic mode!");
     // The library's own handlers would end the process from inside the signal.
     catch_exit_requests();
+    end_on_display_loss();
     install_keyboard();
     install_timer();
     install_mouse();
     open_window();
-    end_on_display_loss();
     watch_window_input();
     set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
 
