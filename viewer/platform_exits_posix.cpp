@@ -55,6 +55,9 @@ int exit_request() {
 }
 
 void end_on_display_loss() {
+    // A write to a display that has gone would kill the process with SIGPIPE before Xlib could
+    // report the loss; ignored, the write fails and Xlib calls the handler.
+    signal(SIGPIPE, SIG_IGN);
     XSetIOErrorHandler(display_lost);
 }
 
