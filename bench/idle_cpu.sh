@@ -19,7 +19,10 @@ work=$(mktemp -d)
 xvfb_pid=""
 yolka_pid=""
 cleanup() {
-    if [ -n "$yolka_pid" ] && kill -0 "$yolka_pid" 2>/dev/null; then kill "$yolka_pid"; fi
+    if [ -n "$yolka_pid" ] && kill -0 "$yolka_pid" 2>/dev/null; then
+        kill "$yolka_pid"
+        wait "$yolka_pid" 2>/dev/null || true
+    fi
     if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
     rm -rf "$work"
 }
