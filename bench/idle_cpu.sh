@@ -3,6 +3,8 @@
 # a virtual display of its own, lets it settle, then measures both processes over a span of
 # wall-clock time (10 s unless given) from their /proc CPU counters. Figures are percent of one
 # core. The sound goes to SDL's dummy driver, which paces the player as a real device does.
+# The display has 24-bit colour, as desktops do; XVFB_DEPTH=16 gives one that needs no colour
+# conversion of the greeting's 16-bit frames.
 #
 #   bench/idle_cpu.sh [folder of yolka and its data, default build/bin] [seconds, default 10]
 set -euo pipefail
@@ -28,7 +30,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 5 -screen 0 800x640x24 -nolisten tcp 5>"$work/displayfd" 2>/dev/null &
+Xvfb -displayfd 5 -screen 0 "800x640x${XVFB_DEPTH:-24}" -nolisten tcp 5>"$work/displayfd" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do
     [ -s "$work/displayfd" ] && break
