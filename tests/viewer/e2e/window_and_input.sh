@@ -53,9 +53,9 @@ key() {
 # Holds the left button for a while (0.5 s unless given) with the pointer on a row, then moves
 # it off the bars.
 hold_at() {
-    xdotool mousemove --window "$window" 630 "$1" mousedown 1
-    sleep "${2:-0.5}"
-    xdotool mouseup 1 mousemove --window "$window" 630 100
+    # One xdotool run, so that starting a second one does not lengthen the hold.
+    xdotool mousemove --window "$window" 630 "$1" mousedown 1 sleep "${2:-0.5}" \
+        mouseup 1 mousemove --window "$window" 630 100
 }
 
 key Next
