@@ -9,7 +9,7 @@ packages=(
   # audio output
   libsdl2-dev libasound2-dev
   # the greeting and its data
-  liballegro4-dev console-setup-linux fonts-dejavu-core libfreetype-dev zlib1g-dev libpng-dev
+  liballegro4-dev libx11-dev console-setup-linux fonts-dejavu-core libfreetype-dev zlib1g-dev libpng-dev
   # end-to-end runs without a desktop: virtual display, input, screenshots, sound checks
   xvfb xdotool x11-apps imagemagick sox
 )

@@ -4,14 +4,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "music.h"
+
 namespace yolka {
 
 namespace {
 
-// The music is still playing when start-up fails, and the player's mixer thread must not meet
-// the static destructors that exit() would run; so the library is shut down by hand and the
-// process ends at once, the sound with it.
+// The music plays on while the message is shown. Then it is stopped, so no mixer thread is left
+// for the end of the process to meet; the library is shut down by hand and the process ends at
+// once, without the static destructors that exit() would run.
 [[noreturn]] void end_process() {
+    music_stop();
     std::fflush(nullptr);
     allegro_exit();
     std::_Exit(-1);

@@ -1,6 +1,9 @@
 #include "frame.h"
 
+#include <algorithm>
+
 #include "cp1251_text.h"
+#include "loop_wakeup.h"
 
 namespace yolka {
 
@@ -25,9 +28,12 @@ void draw_arrow_bar(BITMAP* target, int top, bool up) {
 const std::string_view greeting_line = wish.view();
 
 std::atomic<bool> frame_pending{false};
+std::atomic<uint32_t> frame_ticks{0};
 
 void frame_timer_tick() {
     frame_pending.store(true, std::memory_order_relaxed);
+    frame_ticks.fetch_add(1, std::memory_order_relaxed);
+    loop_wakeup.notify();
 }
 
 void compose_frame(Greeting& greeting, BITMAP* target) {
@@ -59,7 +65,7 @@ void compose_frame(Greeting& greeting, BITMAP* target) {
     snowfall_step(target, greeting.snowflakes);
 }
 
-bool apply_key(int scancode, double& scroll_position) {
+bool apply_key(int scancode, double& scroll_position, std::size_t line_count) {
     switch (scancode) {
         case KEY_ESC:
             return true;
@@ -75,33 +81,25 @@ bool apply_key(int scancode, double& scroll_position) {
         case KEY_DOWN:
             scroll_position += 0.1;
             break;
+        case KEY_HOME:
+            scroll_position = 0.0;
+            break;
+        case KEY_END:
+            // The last page: the panel full, its last line at the bottom.
+            scroll_position = static_cast<double>(
+                std::max<std::size_t>(line_count, panel_visible_lines) - panel_visible_lines);
+            break;
         default:
             break;
     }
     return false;
 }
 
-void apply_mouse(int buttons, int y, double& scroll_position) {
-    if (buttons != 1) return;
-    if (y > 235 && y < 245) scroll_position -= 0.1;
-    if (y > 530 && y < 540) scroll_position += 0.1;
-}
-
-void run_frame_loop(Greeting& greeting) {
-    for (;;) {
-        if (frame_pending.load(std::memory_order_relaxed)) {
-            frame_pending.store(false, std::memory_order_relaxed);
-            compose_frame(greeting, greeting.back_buffer);
-        }
-        if (keypressed()) {
-            frame_pending.store(true, std::memory_order_relaxed);
-            if (apply_key(readkey() >> 8, greeting.panel.scroll_position)) return;
-        }
-        scare_mouse();
-        blit(greeting.back_buffer, screen, 0, 0, 0, 0, window_width, window_height);
-        unscare_mouse();
-        apply_mouse(mouse_b, mouse_y, greeting.panel.scroll_position);
-    }
+int arrow_bar_held(int buttons, int y) {
+    if (buttons != 1) return 0;
+    if (y > 235 && y < 245) return -1;
+    if (y > 530 && y < 540) return 1;
+    return 0;
 }
 
 }  // namespace yolka

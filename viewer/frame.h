@@ -5,6 +5,8 @@
 #include <allegro.h>
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "marquee.h"
@@ -43,19 +45,21 @@ extern const std::string_view greeting_line;
 
 // Set by the timer when a frame is due, and by the loop on a key; cleared before composing.
 extern std::atomic<bool> frame_pending;
+// Every tick of the frame timer, counted: the loop's clock for scrolling at a fixed rate.
+extern std::atomic<uint32_t> frame_ticks;
+// The 20 ms timer's callback: marks a frame due, counts the tick and wakes the loop.
 void frame_timer_tick();
 
 // Draws one whole frame into target: pictures, captions, lines, bars, wish, marquee, panel, snow.
 void compose_frame(Greeting& greeting, BITMAP* target);
 
-// Applies one key's scancode to the scroll position; true when it was Escape.
-bool apply_key(int scancode, double& scroll_position);
+// Applies one key's scancode to the scroll position of a panel of line_count lines; true when
+// it was Escape.
+bool apply_key(int scancode, double& scroll_position, std::size_t line_count);
 
-// Scrolls while the left button alone is held on an arrow bar (once per pass of the loop).
-void apply_mouse(int buttons, int y, double& scroll_position);
-
-// Runs until Escape: composes due frames, reads keys, copies the back buffer to the screen.
-void run_frame_loop(Greeting& greeting);
+// The arrow bar the left button alone is held on: -1 the upper, 1 the lower, 0 none. Only the
+// rows inside each bar's outline count; the column does not.
+int arrow_bar_held(int buttons, int y);
 
 }  // namespace yolka
 

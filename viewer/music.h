@@ -7,11 +7,12 @@
 namespace yolka {
 
 // Lends the player the memory file hooks, loads "summer.xm" and starts playing it.
-// Null when the song does not load; then nothing plays.
-Module* music_start();
+// False when the song does not load; then nothing plays.
+bool music_start();
 
-// Stops the playback and releases the song.
-void music_stop(Module* song);
+// Stops the playback and releases the song. Every way out of the process calls it, from
+// whichever thread; the first call does the work, later ones return at once.
+void music_stop();
 
 }  // namespace yolka
 

@@ -7,6 +7,8 @@
 #include "fatal_error.h"
 #include "frame.h"
 #include "music.h"
+#include "platform_exits.h"
+#include "window_loop.h"
 
 namespace yolka {
 
@@ -45,18 +47,22 @@ void make_marquee_sheets(BITMAP* glyph_sheet, Marquee& marquee) {
 }  // namespace
 
 int run_greeting() {
-    Module* song = music_start();
-    if (!song) {
+    catch_exit_requests();
+    if (!music_start()) {
         std::printf("Error loading song\n");
         return 0;
     }
 
     // Without a display there is no system driver, and the keyboard driver would crash.
     if (allegro_init() != 0) fatal_error("Cannot set any graphic mode!");
+    // The library's own handlers would end the process from inside the signal.
+    catch_exit_requests();
+    end_on_display_loss();
     install_keyboard();
     install_timer();
     install_mouse();
     open_window();
+    watch_window_input();
     set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
 
     // The message keeps the datafile's old name.
@@ -96,15 +102,17 @@ int run_greeting() {
     if (!greeting.back_buffer) fatal_error("Cannot create backbuffer");
     show_mouse(screen);
 
-    run_frame_loop(greeting);
+    run_window_loop(greeting);
 
     // The music stops before the window closes.
-    music_stop(song);
+    music_stop();
     set_gfx_mode(GFX_TEXT, 640, 480, 0, 0);
     destroy_bitmap(greeting.back_buffer);
     for (BITMAP* sheet : greeting.marquee.sheets) destroy_bitmap(sheet);
     unload_datafile(datafile);
-    return 0;
+    // Asked to end by a signal: the shell's convention for a process it ended.
+    const int signal = exit_request();
+    return signal != 0 ? 128 + signal : 0;
 }
 
 }  // namespace yolka

@@ -145,11 +145,24 @@ TEST(GreetingLine, SixtyBytesOfWindows1251) {
 TEST(Keys, ScancodesMoveTheScrollPosition) {
     struct {
         int scancode;
-        double change;
+        std::size_t lines;
+        double after;  // from 5.0
         bool leaves;
-    } cases[] = {{KEY_ESC, 0.0, true},   {KEY_PGUP, -10.0, false}, {KEY_PGDN, 10.0, false},
-                 {KEY_UP, -0.1, false},  {KEY_DOWN, 0.1, false},   {KEY_SPACE, 0.0, false},
-                 {KEY_LEFT, 0.0, false}, {0, 0.0, false}};
+    } cases[] = {{KEY_ESC, 30, 5.0, true},
+                 {KEY_PGUP, 30, -5.0, false},
+                 {KEY_PGDN, 30, 15.0, false},
+                 {KEY_UP, 30, 4.9, false},
+                 {KEY_DOWN, 30, 5.1, false},
+                 {KEY_SPACE, 30, 5.0, false},
+                 {KEY_LEFT, 30, 5.0, false},
+                 {0, 30, 5.0, false},
+                 // Home and End: the first page, and the last, whose last line is at the bottom.
+                 {KEY_HOME, 30, 0.0, false},
+                 {KEY_END, 30, 12.0, false},
+                 {KEY_END, 18, 0.0, false},
+                 {KEY_END, 19, 1.0, false},
+                 {KEY_END, 3, 0.0, false},
+                 {KEY_END, 0, 0.0, false}};
     EXPECT_EQ(KEY_ESC, 59);
     EXPECT_EQ(KEY_PGUP, 80);
     EXPECT_EQ(KEY_PGDN, 81);
@@ -157,29 +170,27 @@ TEST(Keys, ScancodesMoveTheScrollPosition) {
     EXPECT_EQ(KEY_DOWN, 85);
     for (auto c : cases) {
         double scroll = 5.0;
-        EXPECT_EQ(yolka::apply_key(c.scancode, scroll), c.leaves) << c.scancode;
-        EXPECT_EQ(scroll, 5.0 + c.change) << c.scancode;
+        EXPECT_EQ(yolka::apply_key(c.scancode, scroll, c.lines), c.leaves) << c.scancode;
+        EXPECT_DOUBLE_EQ(scroll, c.after) << c.scancode << " with " << c.lines << " lines";
     }
 }
 
-TEST(Mouse, ArrowBarsScrollOnlyInsideTheirRows) {
+TEST(Mouse, ArrowBarsAreOnlyTheRowsInsideTheirOutlines) {
     struct {
-        int buttons, y;
-        double change;
-    } cases[] = {{1, 235, 0.0}, {1, 236, -0.1}, {1, 244, -0.1}, {1, 245, 0.0},
-                 {1, 530, 0.0}, {1, 531, 0.1},  {1, 539, 0.1},  {1, 540, 0.0},
-                 {1, 400, 0.0}, {3, 240, 0.0},  {2, 240, 0.0},  {0, 535, 0.0}};
+        int buttons, y, bar;
+    } cases[] = {{1, 235, 0}, {1, 236, -1}, {1, 244, -1}, {1, 245, 0}, {1, 530, 0}, {1, 531, 1},
+                 {1, 539, 1}, {1, 540, 0},  {1, 400, 0},  {3, 240, 0}, {2, 240, 0}, {0, 535, 0}};
     for (auto c : cases) {
-        double scroll = 5.0;
-        yolka::apply_mouse(c.buttons, c.y, scroll);
-        EXPECT_EQ(scroll, 5.0 + c.change) << c.buttons << " at " << c.y;
+        EXPECT_EQ(yolka::arrow_bar_held(c.buttons, c.y), c.bar) << c.buttons << " at " << c.y;
     }
 }
 
-TEST(FrameTimer, TickOnlyMarksAFrameDue) {
+TEST(FrameTimer, TickMarksAFrameDueAndCountsItself) {
     yolka::frame_pending = false;
+    const uint32_t ticks = yolka::frame_ticks.load();
     yolka::frame_timer_tick();
     EXPECT_TRUE(yolka::frame_pending.load());
+    EXPECT_EQ(yolka::frame_ticks.load(), ticks + 1);
     static_assert(sizeof(yolka::frame_pending) == 1);
     EXPECT_TRUE(yolka::frame_pending.is_lock_free());
     yolka::frame_pending = false;

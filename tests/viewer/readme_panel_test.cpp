@@ -160,7 +160,7 @@ TEST_F(PanelDrawing, ScrollIsClampedToTheLines) {
 
 TEST_F(PanelDrawing, EmptyPanelStaysAtZero) {
     double& scroll = panel_.scroll_position;
-    yolka::apply_key(KEY_PGDN, scroll);
+    yolka::apply_key(KEY_PGDN, scroll, 0);
     draw();
     EXPECT_EQ(scroll, 0.0);
     EXPECT_EQ(yolka_test::count_pixels_not_black(target_.get(), 0, 0, 639, 599), 0);
@@ -168,14 +168,14 @@ TEST_F(PanelDrawing, EmptyPanelStaysAtZero) {
 
 TEST_F(PanelDrawing, TenDownPressesFallShortOfOneLine) {
     make_lines(3);
-    for (int i = 0; i < 10; ++i) yolka::apply_key(KEY_DOWN, panel_.scroll_position);
+    for (int i = 0; i < 10; ++i) yolka::apply_key(KEY_DOWN, panel_.scroll_position, 3);
     EXPECT_EQ(panel_.scroll_position, 0.9999999999999999);
     draw();
     EXPECT_EQ(top_of_line(0), 250);
     EXPECT_EQ(top_of_line(1), 265);
 
     clear_bitmap(target_.get());
-    yolka::apply_key(KEY_DOWN, panel_.scroll_position);
+    yolka::apply_key(KEY_DOWN, panel_.scroll_position, 3);
     draw();
     EXPECT_EQ(top_of_line(0), -1);
     EXPECT_EQ(top_of_line(1), 263);

@@ -9,7 +9,8 @@ work=$(mktemp -d)
 display_pid=""
 yolka_pid=""
 # In sanitizer builds: what system libraries keep until the process ends is not our leak.
-export LSAN_OPTIONS="suppressions=$here/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+# The list of suppressions used stays off standard error, which some scripts check is empty.
+export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 
 skip() {
     echo "SKIP: $*"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The greeting under a virtual display: its window is 640 x 570; Page Down, Down and the left
-# button on the arrow bars scroll the panel (rows 236-244 and 531-539 do, 245 and 530 do not);
-# Escape ends it with exit code 0.
+# The greeting under a virtual display: its window is 640 x 570; Page Down, Down, Home, End, the
+# wheel and the left button on the arrow bars scroll the panel (rows 236-244 and 531-539 do, 245
+# and 530 do not; at 5 lines a second, the first step at once); Escape ends it with exit code 0.
 source "$(dirname "$0")/common.sh"
 need_data summer.xm demo2.dat
 probe="$bin/panel_probe"
@@ -50,11 +50,12 @@ expect_panel() {
 key() {
     xdotool key "$@"
 }
-# Holds the left button for a while with the pointer on a row, then moves it off the bars.
+# Holds the left button for a while (0.5 s unless given) with the pointer on a row, then moves
+# it off the bars.
 hold_at() {
-    xdotool mousemove --window "$window" 630 "$1" mousedown 1
-    sleep 0.5
-    xdotool mouseup 1 mousemove --window "$window" 630 100
+    # One xdotool run, so that starting a second one does not lengthen the hold.
+    xdotool mousemove --window "$window" 630 "$1" mousedown 1 sleep "${2:-0.5}" \
+        mouseup 1 mousemove --window "$window" 630 100
 }
 
 key Next
@@ -78,8 +79,6 @@ pixels_scrolled() {
            echo $((first * 15 + top0 - top)) ;;
     esac
 }
-# The bars scroll by a tenth of a line on every pass of the loop, however fast that runs, so
-# only the direction is fixed.
 for row in 236 244; do
     key Prior Prior Prior Prior Next Next
     expect_panel "Page Down to line 20" "first=20 top=$top0"
@@ -99,6 +98,36 @@ for row in 531 539; do
 done
 key Next Prior Prior Prior Prior Prior
 expect_panel "Page Up past the top" "first=0 top=$top0"
+
+# The bars' rate, coarsely (the loop's own tests fix it exactly): a tenth of a line every 20 ms,
+# so a second's hold moves about 5 lines and a tenth of a second's click at most one.
+hold_at 535 1
+got=$(panel)
+moved=$(pixels_scrolled "$got")
+[ "$moved" -ge $((3 * 15)) ] && [ "$moved" -le $((8 * 15)) ] ||
+    fail "a second on the lower bar moved $moved pixels ($got), not 3 to 8 lines"
+pass "a second on the lower bar moves $moved pixels"
+key Home
+expect_panel "Home" "first=0 top=$top0"
+hold_at 535 0.1
+got=$(panel)
+moved=$(pixels_scrolled "$got")
+[ "$moved" -ge 1 ] && [ "$moved" -le 15 ] ||
+    fail "a 0.1 s click on the lower bar moved $moved pixels ($got), not a little up to one line"
+pass "a 0.1 s click on the lower bar moves $moved pixels"
+
+key End
+expect_panel "End: the last 18 of 30 lines" "first=12 top=$top0"
+key Home
+expect_panel "Home" "first=0 top=$top0"
+# The wheel, with the pointer over the panel: 3 lines a notch.
+xdotool mousemove --window "$window" 320 400 click 5
+expect_panel "one notch down" "first=3 top=$top0"
+xdotool click --repeat 3 --delay 50 5
+expect_panel "three notches more" "first=12 top=$top0"
+xdotool click 4
+expect_panel "one notch up" "first=9 top=$top0"
+xdotool mousemove --window "$window" 630 100
 
 key Escape
 wait_for_exit
