@@ -28,6 +28,7 @@ fail() {
 pass() { echo "ok: $*"; }
 
 cleanup() {
+    if declare -F cleanup_more >/dev/null; then cleanup_more || true; fi
     if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then kill "$program_pid"; fi
     wineserver -k 2>/dev/null || true
     if [ -n "$pulse_pid" ]; then kill "$pulse_pid" 2>/dev/null || true; fi
