@@ -71,7 +71,7 @@ wait_for_exit
 pass "Escape ends it with exit code 0"
 
 # The close button: what a window manager sends when it is clicked.
-if ! grep -q set_close_button_callback "$here"/../../viewer/*.cpp; then
+if ! grep -rq --include="*.cpp" set_close_button_callback "$here/../../viewer"; then
     echo "not checked: this greeting has no close button handling yet"
     exit 0
 fi
