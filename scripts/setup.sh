@@ -27,8 +27,8 @@ if ((windows)); then
     g++-mingw-w64-x86-64 wine wine64 googletest
     # the greeting's sound under Wine goes to a PulseAudio null sink
     pulseaudio pulseaudio-utils
-    # packages: the Windows zip and the Debian package
-    zip dpkg-dev fakeroot
+    # packages: the Windows zip (made and unpacked) and the Debian package (CPack asks dpkg-shlibdeps)
+    zip unzip dpkg-dev
   )
 fi
 # Extra packages a caller asks for (the player comparison wants xmp and openmpt123).
