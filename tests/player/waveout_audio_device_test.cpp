@@ -31,14 +31,14 @@ TEST(WaveOutAudioDevice, WithoutADeviceOpenFailsAtOnceAndTheRestIsHarmless) {
     device->close();
 }
 
-// The ring loops in real time: the byte count keeps growing past the ring's length, a reset puts
-// it back to zero, and the device plays again after it.
+// The ring loops in real time: once the sound starts, the byte count grows at 44100 frames a
+// second, far past the ring's length; a reset puts it back to zero, and the device plays again.
 TEST(WaveOutAudioDevice, LoopsTheRingAndCountsBytesInRealTime) {
     if (waveOutGetNumDevs() == 0) GTEST_SKIP() << "no sound device";
     auto device = make_waveout_audio_device();
     ASSERT_TRUE(device->open());
     EXPECT_FALSE(device->open());  // already open
-    // A short ring of 0.1 s so that a few laps pass quickly.
+    // A short ring of 0.1 s so that many laps pass quickly.
     std::vector<int16_t> ring(4410 * 2);
     for (size_t i = 0; i < ring.size(); ++i) ring[i] = static_cast<int16_t>(i % 200 - 100);
     const auto ring_bytes = static_cast<uint32_t>(ring.size() * 2);
@@ -46,15 +46,21 @@ TEST(WaveOutAudioDevice, LoopsTheRingAndCountsBytesInRealTime) {
     for (int round = 0; round < 2; ++round) {
         ASSERT_TRUE(device->play(ring.data(), ring_bytes)) << "round " << round;
         EXPECT_FALSE(device->play(ring.data(), ring_bytes));  // already playing
+        // A sound server may take a moment to start a new stream.
+        const auto deadline = Clock::now() + std::chrono::seconds(5);
+        uint32_t first = 0;
+        while ((first = device->position_bytes()) == 0 && Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_GT(first, 0u) << "round " << round << ": the position never moved";
         const auto start = Clock::now();
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        const uint32_t played = device->position_bytes();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const uint32_t last = device->position_bytes();
         const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        EXPECT_EQ(played % 4, 0u);
-        // Past several laps of the ring, and not ahead of the clock by more than the device's
-        // own buffering.
-        EXPECT_GT(played, 4 * ring_bytes) << "round " << round;
-        EXPECT_LT(played, static_cast<uint32_t>((seconds + 0.25) * bytes_per_second));
+        EXPECT_EQ(last % 4, 0u);
+        EXPECT_GT(last, 8 * ring_bytes) << "round " << round;
+        const double rate = (last - first) / seconds;
+        EXPECT_NEAR(rate, bytes_per_second, bytes_per_second * 0.2) << "round " << round;
         device->reset();
         EXPECT_EQ(device->position_bytes(), 0u);
     }
