@@ -30,9 +30,11 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -n "$linux_window" ] || fail "the Linux greeting showed no window"
+# On Linux Allegro draws the pointer into the window: keep it out of the band.
+xdotool mousemove --window "$linux_window" 320 100
 sleep 1
 screenshot "$linux_window" "$work/linux.png"
-xdotool mousemove --window "$linux_window" 320 100 key Escape
+xdotool key Escape
 wait "$linux_pid" || fail "the Linux greeting did not end cleanly"
 
 start_program "$dir" yolka.exe
