@@ -40,9 +40,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# The prefix is made once (about half a minute) and kept.
+# The prefix is made once (about half a minute) and kept. DirectDraw draws through Wine's GDI
+# renderer: on a virtual display its OpenGL one runs in software and took a whole core at 50
+# frames a second (about a tenth of one with GDI), which starved Wine's sound thread.
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wine wineboot --init >/dev/null 2>&1
+    wineserver -w
+fi
+if ! grep -qs '"renderer"="gdi"' "$WINEPREFIX/user.reg"; then
+    wine reg add 'HKCU\Software\Wine\Direct3D' /v renderer /d gdi /f >/dev/null 2>&1
     wineserver -w
 fi
 
