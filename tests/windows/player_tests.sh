@@ -12,7 +12,7 @@ wine "$tests" --gtest_filter="-$linux_only" >"$work/all.out" 2>&1 ||
 grep '^\[  PASSED  \]' "$work/all.out" | sed 's/^/    /'
 # Only the test that needs a sound device may have been skipped.
 skipped=$(sed -n 's/^\[  SKIPPED \] \([A-Za-z]*\.[A-Za-z]*\).*/\1/p' "$work/all.out" | sort -u | tr '\n' ' ')
-[ "$skipped" = "WaveOutAudioDevice.LoopsTheRingAndCountsBytesInRealTime " ] ||
+[ "$skipped" = "WaveOutAudioDevice.LoopsTheRingWithoutEnd " ] ||
     fail "skipped without a sound device: $skipped"
 pass "player tests under Wine, without a sound device"
 
