@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and runs every test: the normal build, then the
-# address+undefined-sanitizer build, then the output engine's tests under the thread sanitizer.
+# Sets up the machine, builds, and runs every test: the normal build, the Windows build under
+# Wine with the packages, then the address+undefined-sanitizer build, then the output engine's
+# tests under the thread sanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh
+scripts/setup.sh --windows
 
 scripts/build.sh build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
+
+# Windows: cross-built with mingw-w64 and checked under Wine on a virtual display; the Debian
+# package and the Windows zip are built and tried too.
+windows_start=$(date +%s)
+scripts/build-windows.sh build-win
+scripts/package.sh build build-win
+tests/windows/run.sh build-win/bin build/bin dist
+echo "The Windows build and checks took $(($(date +%s) - windows_start)) s."
 
 scripts/build.sh build-asan -DYOLKA_SANITIZE_ADDRESS=ON
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -E format_check

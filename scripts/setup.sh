@@ -1,6 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, and only those that are missing.
+# With --windows also what the Windows build, its checks under Wine and the packages need, and a
+# source entry for apt so that Allegro's sources can be fetched.
 set -euo pipefail
+
+windows=0
+if [ "${1:-}" = "--windows" ]; then
+  windows=1
+  shift
+fi
 
 packages=(
   # toolchain and test frameworks
@@ -13,8 +21,34 @@ packages=(
   # end-to-end runs without a desktop: virtual display, input, screenshots, sound checks
   xvfb xdotool x11-apps imagemagick sox
 )
+if ((windows)); then
+  packages+=(
+    # cross compiler and a Windows to run its programs on; GoogleTest's sources to cross-build it
+    g++-mingw-w64-x86-64 wine wine64 googletest
+    # the greeting's sound under Wine goes to a PulseAudio null sink
+    pulseaudio pulseaudio-utils
+    # packages: the Windows zip (made and unpacked) and the Debian package (CPack asks dpkg-shlibdeps)
+    zip unzip dpkg-dev
+  )
+fi
 # Extra packages a caller asks for (the player comparison wants xmp and openmpt123).
 packages+=("$@")
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo=(sudo)
+fi
+
+# Allegro 4's Windows build starts from Debian's source package: apt needs a deb-src entry.
+source_list=/etc/apt/sources.list.d/yolka-deb-src.sources
+if ((windows)) && ! grep -rqs '^\(Types:.*deb-src\|deb-src \)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  echo "Adding apt source entries ($source_list)"
+  printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' \
+    'Suites: bookworm bookworm-updates' 'Components: main' \
+    'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
+    "${sudo[@]}" tee "$source_list" >/dev/null
+  "${sudo[@]}" apt-get update -qq
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -25,10 +59,9 @@ done
 ((${#missing[@]})) || exit 0
 
 echo "Installing: ${missing[*]}"
-sudo=()
-if [ "$(id -u)" -ne 0 ]; then
-  command -v sudo >/dev/null || { echo "Need root or sudo to install: ${missing[*]}" >&2; exit 1; }
-  sudo=(sudo)
+if ((${#sudo[@]})) && ! command -v sudo >/dev/null; then
+  echo "Need root or sudo to install: ${missing[*]}" >&2
+  exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq

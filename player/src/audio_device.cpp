@@ -68,7 +68,7 @@ TestDeviceControl test_device;
 
 std::unique_ptr<AudioDevice> create_audio_device() {
     const AudioDeviceFactory factory = device_factory.load();
-    return factory != nullptr ? factory() : make_sdl_audio_device();
+    return factory != nullptr ? factory() : make_platform_audio_device();
 }
 
 void set_audio_device_factory(AudioDeviceFactory factory) {

@@ -32,7 +32,11 @@ std::unique_ptr<AudioDevice> create_audio_device();
 // Chooses the kind of device create_audio_device makes; null restores the real one.
 void set_audio_device_factory(AudioDeviceFactory factory);
 
+// The system's own output: SDL2 on Linux, waveOut on Windows. Which one is chosen by the backend
+// file the build compiles; each defines make_platform_audio_device() for itself.
+std::unique_ptr<AudioDevice> make_platform_audio_device();
 std::unique_ptr<AudioDevice> make_sdl_audio_device();
+std::unique_ptr<AudioDevice> make_waveout_audio_device();
 
 // A device with no sound whose play position the test sets, or lets run on a clock. Every test
 // device made shares the one control block below.

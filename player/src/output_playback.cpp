@@ -1,10 +1,5 @@
 // Starting playback: the device, the priming of the ring and the mixer thread that keeps it full.
 // Apart from the rest of the engine so that offline users never link the sound libraries.
-#include <pthread.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <system_error>
 #include <thread>
@@ -17,20 +12,6 @@
 namespace yolka {
 
 using namespace engine;
-
-ThreadPriority raise_thread_priority() {
-    // Modest, to stay below sound servers and kernel threads.
-    sched_param param{};
-    param.sched_priority = 10;
-    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0) {
-        return ThreadPriority::realtime;
-    }
-    const auto tid = static_cast<id_t>(gettid());
-    for (const int nice_value : {-10, -5}) {
-        if (setpriority(PRIO_PROCESS, tid, nice_value) == 0) return ThreadPriority::raised;
-    }
-    return ThreadPriority::normal;
-}
 
 int mixer_thread() {
     thread_finished.store(false, std::memory_order_release);

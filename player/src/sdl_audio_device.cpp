@@ -124,4 +124,8 @@ std::unique_ptr<AudioDevice> make_sdl_audio_device() {
     return std::make_unique<SdlAudioDevice>();
 }
 
+std::unique_ptr<AudioDevice> make_platform_audio_device() {
+    return make_sdl_audio_device();
+}
+
 }  // namespace yolka

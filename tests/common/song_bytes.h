@@ -75,7 +75,7 @@ inline Module* load(std::vector<uint8_t> bytes, SampleLoadCallback sample_loader
 
 inline std::vector<uint8_t> read_file(const std::filesystem::path& path) {
     std::vector<uint8_t> bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = std::fopen(path.string().c_str(), "rb");
     if (!f) return bytes;
     uint8_t chunk[65536];
     size_t n;

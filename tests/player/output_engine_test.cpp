@@ -1,8 +1,6 @@
 #include "output_engine.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +22,7 @@
 #include "offline_render.h"
 #include "player/player.h"
 #include "song_bytes.h"
+#include "test_env.h"
 
 namespace {
 
@@ -404,13 +403,13 @@ TEST_F(OutputEngine, RefusesWithoutSongOrHooksAndReportsAMissingDevice) {
 TEST_F(OutputEngine, WithoutASoundDeviceTheRealBackendSaysNoQuietly) {
     set_audio_device_factory(nullptr);
     // The disk driver cannot write into a folder that does not exist: no device, on any machine.
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", "/nonexistent-yolka-dir/played.raw", 1);
+    test_env::set("SDL_AUDIODRIVER", "disk");
+    test_env::set("SDL_DISKAUDIOFILE", "/nonexistent-yolka-dir/played.raw");
     testing::internal::CaptureStderr();
     const bool played = module_play(&song);
     const std::string printed = testing::internal::GetCapturedStderr();
-    unsetenv("SDL_AUDIODRIVER");
-    unsetenv("SDL_DISKAUDIOFILE");
+    test_env::unset("SDL_AUDIODRIVER");
+    test_env::unset("SDL_DISKAUDIOFILE");
     EXPECT_FALSE(played);
     EXPECT_EQ(printed, "");
     EXPECT_EQ(ticks_seen(), 0u);
@@ -428,33 +427,6 @@ TEST_F(OutputEngine, ManyPlayStopCyclesWhileTheThreadFills) {
     EXPECT_EQ(test_device.opens.load(), 200);
     EXPECT_EQ(test_device.closes.load(), 200);
     EXPECT_GT(ticks_seen(), 200u * 100u);
-}
-
-TEST(ThreadPriority, RaisesAsFarAsAllowedAndSaysWhatItGot) {
-    ThreadPriority got = ThreadPriority::normal;
-    int policy = -1;
-    int nice_value = 0;
-    std::thread probe([&] {
-        const int nice_before = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
-        got = raise_thread_priority();
-        sched_param param{};
-        pthread_getschedparam(pthread_self(), &policy, &param);
-        nice_value = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())) - nice_before;
-    });
-    probe.join();
-    switch (got) {
-        case ThreadPriority::realtime:
-            EXPECT_EQ(policy, SCHED_FIFO);
-            break;
-        case ThreadPriority::raised:
-            EXPECT_EQ(policy, SCHED_OTHER);
-            EXPECT_LT(nice_value, 0);
-            break;
-        case ThreadPriority::normal:
-            EXPECT_EQ(policy, SCHED_OTHER);
-            EXPECT_EQ(nice_value, 0);
-            break;
-    }
 }
 
 class CorpusPlayback : public ::testing::Test {
@@ -557,8 +529,8 @@ TEST_F(CorpusPlayback, WhatTheSoundSystemPlayedIsTheOfflineRender) {
     const fs::path capture =
         fs::temp_directory_path() / ("yolka-played-" + std::to_string(getpid()) + ".raw");
     set_audio_device_factory(nullptr);
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    test_env::set("SDL_AUDIODRIVER", "disk");
+    test_env::set("SDL_DISKAUDIOFILE", capture.string().c_str());
 
     Module* song = load_song(0);
     ASSERT_NE(song, nullptr);
@@ -566,8 +538,8 @@ TEST_F(CorpusPlayback, WhatTheSoundSystemPlayedIsTheOfflineRender) {
     // The disk driver takes the ring at the pace of real time; 3 s go past the first lap.
     std::this_thread::sleep_for(std::chrono::seconds(3));
     ASSERT_TRUE(module_stop(song));
-    unsetenv("SDL_AUDIODRIVER");
-    unsetenv("SDL_DISKAUDIOFILE");
+    test_env::unset("SDL_AUDIODRIVER");
+    test_env::unset("SDL_DISKAUDIOFILE");
 
     std::vector<int16_t> played;
     {

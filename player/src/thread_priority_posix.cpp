@@ -1,0 +1,25 @@
+// The mixer thread's priority on Linux and other POSIX systems.
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "output_engine.h"
+
+namespace yolka {
+
+ThreadPriority raise_thread_priority() {
+    // Modest, to stay below sound servers and kernel threads.
+    sched_param param{};
+    param.sched_priority = 10;
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0) {
+        return ThreadPriority::realtime;
+    }
+    const auto tid = static_cast<id_t>(gettid());
+    for (const int nice_value : {-10, -5}) {
+        if (setpriority(PRIO_PROCESS, tid, nice_value) == 0) return ThreadPriority::raised;
+    }
+    return ThreadPriority::normal;
+}
+
+}  // namespace yolka
