@@ -73,10 +73,6 @@ wait_for_exit
 pass "Escape ends it with exit code 0"
 
 # The close button: what a window manager sends when it is clicked.
-if ! grep -rq --include="*.cpp" set_close_button_callback "$here/../../viewer"; then
-    echo "not checked: this greeting has no close button handling yet"
-    exit 0
-fi
 start_program "$dir" yolka.exe
 window=$(wait_for_window)
 sleep 0.5
