@@ -55,12 +55,23 @@ void advance_tick(int32_t& tick) {
     if (tick < int32_max) ++tick;
 }
 
+// The auto-vibrato's sine at its 256 positions, worked out once with the very expression each
+// tick would evaluate.
+struct AutoVibratoSine {
+    int32_t value[256];
+    AutoVibratoSine() {
+        constexpr double c = static_cast<double>(static_cast<float>(3.141592 / 128));
+        for (int32_t pos = 0; pos < 256; ++pos) {
+            value[pos] = static_cast<int32_t>(64 * std::sin(pos * c));
+        }
+    }
+};
+const AutoVibratoSine auto_vibrato_sine;
+
 int32_t auto_vibrato_wave(uint8_t type, int32_t pos) {
     switch (type) {
-        case 0: {
-            constexpr double c = static_cast<double>(static_cast<float>(3.141592 / 128));
-            return static_cast<int32_t>(64 * std::sin(pos * c));
-        }
+        case 0:
+            return auto_vibrato_sine.value[pos & 255];
         case 1:
             return pos < 128 ? 64 : -64;
         case 2:
