@@ -233,7 +233,13 @@ void update_voice(MusicChannel& channel, Sample* row_sample, Module& module, int
             constexpr double k = static_cast<double>(1.0f / 768.0f);
             const int64_t units =
                 4608 - static_cast<int64_t>(channel.period) + channel.period_offset;
-            freq = clamp_to_int32(8363 * std::pow(2.0, static_cast<double>(units) * k));
+            if (channel.linear_units_known == 0 || channel.linear_units != units) {
+                channel.linear_units = units;
+                channel.linear_frequency =
+                    clamp_to_int32(8363 * std::pow(2.0, static_cast<double>(units) * k));
+                channel.linear_units_known = 1;
+            }
+            freq = channel.linear_frequency;
         } else {
             freq = clamp_to_int32(14317056 / pitch);
         }
