@@ -206,6 +206,36 @@ YOLKA_API yolka_status yolka_set_channel_mute(yolka_player* player, int channel,
 /* 1 when the channel is muted; 0 when not, or for a null player or a channel out of range. */
 YOLKA_API int yolka_channel_muted(const yolka_player* player, int channel);
 
+/* ---- Patterns and channel levels, for displays ---------------------------------------------- */
+
+/* One cell of a pattern, as the song stores it. */
+typedef struct yolka_cell {
+    uint8_t note;       /* 0 none, 1..96 (1 is C-0, 49 is C-4), 97 key off */
+    uint8_t instrument; /* 0 none, 1..128 */
+    uint8_t volume;     /* the volume column's byte, 0 when empty */
+    uint8_t effect;     /* 0..35: 0..9, then A..Z as 10..35 */
+    uint8_t parameter;
+} yolka_cell;
+
+/* Rows of pattern `pattern` (0-based, below info.patterns); 0 for a null player or a pattern out
+ * of range. */
+YOLKA_API int yolka_pattern_rows(const yolka_player* player, int pattern);
+
+/* Copies row `row` of pattern `pattern` into `cells`: one cell per channel, for the first
+ * `count` channels (channels beyond the song's are left untouched). YOLKA_ERROR_ARGUMENT (and
+ * nothing written) for a null player or cells, a negative count, or a pattern or row out of
+ * range. Reading patterns does not disturb playback. */
+YOLKA_API yolka_status yolka_get_pattern_row(const yolka_player* player, int pattern, int row,
+                                             yolka_cell* cells, int count);
+
+/* How loud each channel plays at the current position, for level meters: levels[i] in 0.0..1.0
+ * is the volume of channel i's sounding voices (the note fading out under a new one included),
+ * 1.0 being full volume; 0 for a muted channel or one that plays nothing. Fills the first
+ * `count` entries (channels beyond the song's read 0). YOLKA_ERROR_ARGUMENT (and nothing
+ * written) for a null player or levels, or a negative count. */
+YOLKA_API yolka_status yolka_get_channel_levels(const yolka_player* player, float* levels,
+                                                int count);
+
 #ifdef __cplusplus
 }
 #endif
