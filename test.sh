@@ -20,11 +20,12 @@ echo "The Windows build and checks took $(($(date +%s) - windows_start)) s."
 scripts/build.sh build-asan -DYOLKA_SANITIZE_ADDRESS=ON
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -E format_check
 
-# The output engine's threads under the thread sanitizer: only the player's tests that start them.
+# Threads under the thread sanitizer: only the player's tests that start them (the output engine's
+# and several library players rendering at once).
 cmake -S . -B build-tsan -G Ninja -DYOLKA_SANITIZE_THREAD=ON >/dev/null
 cmake --build build-tsan -j "$(nproc)" --target player_tests
 ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" \
-    -R '^(OutputEngine|CorpusPlayback|SdlAudioDevice|ThreadPriority)\.'
+    -R '^(OutputEngine|CorpusPlayback|SdlAudioDevice|ThreadPriority|LibraryThreads)\.'
 
 # Fuzzing (clang only): arbitrary bytes through the loader, a few hundred ticks of replay and
 # mixing, and the release, for about a minute under address+undefined; a crash fails the run.

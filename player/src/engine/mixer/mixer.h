@@ -1,0 +1,57 @@
+// Software mixer: voices playing samples, resampled with linear interpolation, looped and
+// volume-ramped into a stereo float buffer.
+#ifndef YOLKA_PLAYER_MIXER_H
+#define YOLKA_PLAYER_MIXER_H
+
+#include <cstdint>
+
+#include "player/player.h"
+
+namespace yolka {
+
+struct MixVoice {
+    int32_t index;
+    int32_t volume;
+    int32_t frequency;
+    int32_t pan;
+    int32_t mix_volume;
+    int32_t mix_pan;
+    uint32_t start_offset;
+    Sample* sample;  // null: silent
+    int32_t left_target;
+    int32_t right_target;
+    uint32_t position;
+    uint32_t position_frac;
+    uint32_t increment_frac;
+    int32_t increment;
+    int32_t direction;  // 1 forward, anything else backward
+    int32_t ramp_left_target;
+    int32_t ramp_right_target;
+    int32_t left_level;  // 24.8
+    int32_t right_level;
+    float left_step;
+    float right_step;
+    int32_t ramp_frames;
+};
+
+inline constexpr int voice_count = 256;
+inline constexpr int mixed_voice_count = 64;
+
+struct Engine;
+
+// Adds the engine's voices 0..63 into `frames` stereo frames starting at `buffer` and advances
+// them; the voices of muted tracks advance without a sound.
+void mix_voices(Engine& engine, float* buffer, int frames);
+// Advances the engine's voices 0..63 by `frames` frames exactly as mixing would, silently.
+void advance_voices(Engine& engine, int frames);
+
+// The greeting's one playing song (the module layer's default instance): its voice pool, its
+// ramp length and reciprocal, and mix_voices on it.
+extern MixVoice (&voices)[voice_count];
+extern int32_t& ramp_length;
+extern float& ramp_reciprocal;
+void mix_voices(float* buffer, int frames);
+
+}  // namespace yolka
+
+#endif

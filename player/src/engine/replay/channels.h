@@ -1,0 +1,93 @@
+// Per-track replay state, the flags that tell the voice update what to push, and the tempo.
+#ifndef YOLKA_PLAYER_CHANNELS_H
+#define YOLKA_PLAYER_CHANNELS_H
+
+#include <cstdint>
+
+#include "mixer.h"
+#include "player/player.h"
+
+namespace yolka {
+
+inline constexpr uint8_t UPDATE_FREQUENCY = 0x01;
+inline constexpr uint8_t UPDATE_VOLUME = 0x02;
+inline constexpr uint8_t UPDATE_PAN = 0x04;
+inline constexpr uint8_t UPDATE_TRIGGER = 0x08;
+inline constexpr uint8_t UPDATE_REWIND = 0x20;
+
+struct MusicChannel {
+    uint8_t note_index;
+    uint8_t update_flags;
+    MixVoice* voice;
+    Sample* sample;
+    int32_t period;
+    int32_t volume;
+    int32_t pan;
+    int32_t volume_offset;
+    int32_t period_offset;
+    int32_t volume_env_tick;
+    int32_t volume_env_point;
+    int32_t volume_env_fixed;
+    int32_t volume_env_value;
+    int32_t volume_env_step;
+    uint8_t volume_env_done;
+    int32_t panning_env_tick;
+    int32_t panning_env_point;
+    int32_t panning_env_fixed;
+    int32_t panning_env_value;
+    int32_t panning_env_step;
+    uint8_t panning_env_done;
+    int32_t fadeout_volume;
+    int32_t auto_vibrato_pos;
+    int32_t auto_vibrato_sweep;
+    uint8_t key_off;
+    uint8_t instrument_index;
+    uint8_t real_note;
+    int32_t note_period;
+    uint8_t last_effect;
+    int32_t sample_offset;
+    uint8_t porta_down_speed;
+    uint8_t porta_up_speed;
+    uint8_t xfine_porta_down;
+    uint8_t xfine_porta_up;
+    uint8_t volume_slide;
+    uint8_t pan_slide;
+    uint8_t retrig_volume;
+    uint8_t retrig_interval;
+    int32_t porta_target;
+    uint8_t porta_speed;
+    int8_t vibrato_pos;
+    uint8_t vibrato_speed;
+    uint8_t vibrato_depth;
+    int8_t tremolo_pos;
+    uint8_t tremolo_speed;
+    uint8_t tremolo_depth;
+    uint8_t tremor_count;
+    uint8_t tremor_on;
+    uint8_t tremor_off;
+    int32_t loop_row;
+    int32_t loop_count;
+    uint8_t waveforms;
+    uint8_t fine_volume_slide;
+    uint8_t fine_porta_up;
+    uint8_t fine_porta_down;
+    // The last linear-table frequency worked out, and for which period: most ticks ask for the
+    // same one again (valid only when linear_units_known is set).
+    uint8_t linear_units_known;
+    int64_t linear_units;
+    int32_t linear_frequency;
+};
+
+inline constexpr int channel_limit = 32;
+
+// The channels of the greeting's one playing song (the module layer's default instance).
+extern MusicChannel (&channels)[channel_limit];
+
+// Stores the tempo and recomputes the song's frames per tick at `rate` frames a second.
+void set_bpm(Module& module, int32_t bpm, int32_t rate);
+// The same at the reference rate.
+void set_bpm(Module& module, int32_t bpm);
+
+}  // namespace yolka
+
+#endif

@@ -1,0 +1,42 @@
+#include "playback_reset.h"
+
+#include <algorithm>
+
+#include "channels.h"
+#include "engine.h"
+#include "mixer.h"
+
+namespace yolka {
+
+void reset_playback(Engine& engine) {
+    engine.frame_time = 1.0f / static_cast<float>(engine.rate);
+    engine.ramp_length = std::max(engine.rate * 128 / 44100, 1);
+    engine.ramp_reciprocal = 1.0f / static_cast<float>(engine.ramp_length);
+
+    for (int i = 0; i < voice_count; ++i) {
+        engine.voices[i] = MixVoice{};
+        engine.voices[i].index = i;
+        engine.voices[i].increment = 1;
+    }
+
+    Module& module = *engine.song;
+    module.global_volume = module.initial_global_volume;
+    module.next_order = -1;
+    module.next_row = -1;
+    module.speed = module.default_speed;
+    module.row = 0;
+    module.order_position = 0;
+    module.samples_to_tick = 0;
+    module.tick = 0;
+    module.pattern_delay_ticks = 0;
+    module.time_ms = 0;
+    set_bpm(module, module.default_bpm, engine.rate);
+
+    const int used = std::clamp<int>(module.channel_count, 0, channel_limit);
+    for (int i = 0; i < used; ++i) {
+        engine.channels[i] = MusicChannel{};
+        engine.channels[i].voice = &engine.voices[i];
+    }
+}
+
+}  // namespace yolka

@@ -1,0 +1,17 @@
+// Puts the voice pool, the song's playback fields and its channels back to the start of a song.
+#ifndef YOLKA_PLAYER_PLAYBACK_RESET_H
+#define YOLKA_PLAYER_PLAYBACK_RESET_H
+
+#include "engine.h"
+#include "player/player.h"
+
+namespace yolka {
+
+// reset_playback(Engine&) is declared with the Engine. This one makes `module` the song of the
+// module layer's default instance and resets it, as every playback of the greeting starts, live
+// or offline.
+void reset_playback(Module& module);
+
+}  // namespace yolka
+
+#endif

@@ -1,0 +1,46 @@
+// The replay engine's entry points, one group per concept; each group lives in its own file.
+#ifndef YOLKA_PLAYER_REPLAY_H
+#define YOLKA_PLAYER_REPLAY_H
+
+#include <cstdint>
+
+#include "channels.h"
+#include "engine.h"
+#include "player/player.h"
+
+namespace yolka {
+
+// Pitch, envelopes and voice update (voice_update.cpp).
+int32_t amiga_period(int note, int finetune);
+void envelope_step(MusicChannel& channel, int32_t& point, int32_t& tick, uint8_t flags,
+                   uint8_t point_count, const EnvelopePoint* points, uint8_t loop_end,
+                   uint8_t loop_start, uint8_t sustain, int32_t& value, int32_t& fixed,
+                   uint8_t& done, int32_t& step, uint8_t update_bit);
+void auto_vibrato(MusicChannel& channel, const Instrument& row_instrument);
+// Pushes the channel's changes to its voice; frequencies become steps at `rate` frames a second.
+void update_voice(MusicChannel& channel, Sample* row_sample, Module& module, int32_t rate);
+// The same at the reference rate.
+void update_voice(MusicChannel& channel, Sample* row_sample, Module& module);
+
+// Effect generators (effect_generators.cpp).
+void apply_vibrato(MusicChannel& channel);
+void advance_vibrato(MusicChannel& channel);
+void apply_tremolo(MusicChannel& channel);
+void apply_tremor(MusicChannel& channel);
+void tone_porta_step(MusicChannel& channel);
+
+// Row processing (row_processing.cpp): the row tick of the engine's song.
+void process_row(Engine& engine);
+void channel_reset(MusicChannel& channel, const Sample& sample);
+void volume_column_row(MusicChannel& channel, uint8_t volume_byte);
+
+// Tick effects (tick_effects.cpp): a later tick of the engine's song.
+void process_tick(Engine& engine);
+
+// The tick driver, replay_tick, is declared with the Engine (tick_driver.cpp). module_tick is
+// the greeting's songs' tick_callback: one tick of the module layer's default instance.
+void module_tick(Module* module);
+
+}  // namespace yolka
+
+#endif

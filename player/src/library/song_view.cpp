@@ -1,0 +1,59 @@
+// What a display shows of a player beside its sound: the pattern cells and how loud each
+// channel plays.
+#include <algorithm>
+
+#include "player_record.h"
+
+using namespace yolka;
+
+extern "C" {
+
+int yolka_pattern_rows(const yolka_player* player, int pattern) {
+    if (player == nullptr || pattern < 0 || pattern >= player->song->pattern_count) return 0;
+    return player->song->patterns[pattern].row_count;
+}
+
+yolka_status yolka_get_pattern_row(const yolka_player* player, int pattern, int row,
+                                   yolka_cell* cells, int count) {
+    if (cells == nullptr || count < 0 || row < 0 || row >= yolka_pattern_rows(player, pattern)) {
+        return YOLKA_ERROR_ARGUMENT;
+    }
+    const Module& song = *player->song;
+    const Pattern& p = song.patterns[pattern];
+    const int shown = std::min(count, static_cast<int>(song.channel_count));
+    for (int c = 0; c < shown; ++c) {
+        yolka_cell cell{};
+        if (p.cells != nullptr) {
+            const NoteCell& n = p.cells[static_cast<size_t>(row) * song.channel_count + c];
+            // The loader keeps key off as 255; the file and trackers call it 97.
+            cell = {n.note == 255 ? uint8_t{97} : n.note, n.instrument, n.volume, n.effect,
+                    n.param};
+        }
+        cells[c] = cell;
+    }
+    return YOLKA_OK;
+}
+
+yolka_status yolka_get_channel_levels(const yolka_player* player, float* levels, int count) {
+    if (player == nullptr || levels == nullptr || count < 0) return YOLKA_ERROR_ARGUMENT;
+    const Engine& engine = player->live;
+    const int channels = player->song->channel_count;
+    // Track i sounds through voice i and, while a note fades out under a new one, voice i + 32;
+    // the louder of the two is the track's level. Levels are 24.8 of a volume that tops at 127.
+    constexpr float full = 127.0f * 256.0f;
+    for (int c = 0; c < count; ++c) {
+        float level = 0.0f;
+        if (c < channels && ((engine.muted_tracks >> c) & 1) == 0) {
+            for (const int v : {c, c + channel_limit}) {
+                const MixVoice& voice = engine.voices[v];
+                if (voice.sample == nullptr) continue;
+                const float sum = static_cast<float>(voice.left_level + voice.right_level);
+                level = std::max(level, std::clamp(sum / full, 0.0f, 1.0f));
+            }
+        }
+        levels[c] = level;
+    }
+    return YOLKA_OK;
+}
+
+}  // extern "C"
