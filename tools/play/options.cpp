@@ -59,21 +59,33 @@ bool to_seconds(const char* text, double& out) {
     return true;
 }
 
+const option long_options[] = {
+    {"loop", no_argument, nullptr, 'l'},          {"repeat", required_argument, nullptr, 'r'},
+    {"seconds", required_argument, nullptr, 't'}, {"rate", required_argument, nullptr, 'f'},
+    {"volume", required_argument, nullptr, 'v'},  {"no-screen", no_argument, nullptr, 'n'},
+    {"quiet", no_argument, nullptr, 'q'},         {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0},
+};
+
+// The option getopt stopped at, as the user wrote it: "--name" or "-x".
+std::string option_word(char** argv) {
+    const std::string word = optind > 0 ? argv[optind - 1] : "";
+    const std::string name = word.substr(0, word.find('='));
+    if (optopt == 0) return name;  // an unknown long option
+    for (const option* o = long_options; o->name != nullptr; ++o) {
+        if (o->val == optopt && name == std::string("--") + o->name) return name;
+    }
+    return std::string("-") + static_cast<char>(optopt);
+}
+
 }  // namespace
 
 Parsed parse_options(int argc, char** argv, Options& options, std::string& message) {
-    static const option longs[] = {
-        {"loop", no_argument, nullptr, 'l'},          {"repeat", required_argument, nullptr, 'r'},
-        {"seconds", required_argument, nullptr, 't'}, {"rate", required_argument, nullptr, 'f'},
-        {"volume", required_argument, nullptr, 'v'},  {"no-screen", no_argument, nullptr, 'n'},
-        {"quiet", no_argument, nullptr, 'q'},         {"help", no_argument, nullptr, 'h'},
-        {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0},
-    };
     options = Options{};
     opterr = 0;
     optind = 0;  // resets getopt, so that the parser can run more than once
     int c;
-    while ((c = getopt_long(argc, argv, ":lr:t:f:v:nqhV", longs, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, ":lr:t:f:v:nqhV", long_options, nullptr)) != -1) {
         const char* arg = optarg;
         switch (c) {
             case 'l':
@@ -118,15 +130,10 @@ Parsed parse_options(int argc, char** argv, Options& options, std::string& messa
             case 'V':
                 return Parsed::version;
             case ':':
-                message =
-                    optopt != 0
-                        ? std::string("option '-") + static_cast<char>(optopt) + "' needs a value"
-                        : std::string("option '") + argv[optind - 1] + "' needs a value";
+                message = "option '" + option_word(argv) + "' needs a value";
                 return Parsed::error;
             default:
-                message = optopt != 0
-                              ? std::string("unknown option '-") + static_cast<char>(optopt) + "'"
-                              : std::string("unknown option '") + argv[optind - 1] + "'";
+                message = "unknown option '" + option_word(argv) + "'";
                 return Parsed::error;
         }
     }

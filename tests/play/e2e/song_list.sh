@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# A list with files that are not songs: each is reported with its reason and skipped, and the
+# next one plays, with the screen and without. No device, no playable file and a wrong command
+# line each give a clear message and their exit status; --quiet prints no progress.
+source "$(dirname "$0")/common.sh"
+make_fixtures
+echo "just some text, no module" >"$work/notasong.xm"
+
+# Without a terminal: the progress lines and the reports on standard error.
+status=0
+timeout 60 "$bin/yolka-play" --seconds 2 "$songs/heroes01.xm" "$work/notasong.xm" \
+    "$work/missing.xm" "$work/short.xm" </dev/null 2>"$work/stderr" | cat || status=$?
+[ "$status" = 0 ] || fail "the list ended with status $status"
+ours=$(grep -v '^CRITICAL:' "$work/stderr" || true)  # the disk driver's own notices left out
+order=$(echo "$ours" | grep -nE '^(Playing|yolka-play: skipped)' | cut -d: -f2-)
+expected_order='Playing '"$songs"'/heroes01.xm
+yolka-play: skipped '"$work"'/notasong.xm
+yolka-play: skipped '"$work"'/missing.xm
+Playing '"$work"'/short.xm'
+[ "$(echo "$order" | sed -E 's/^(Playing [^:]*|yolka-play: skipped [^:]*):.*/\1/')" = "$expected_order" ] ||
+    fail "the songs were not played and skipped in order: $order"
+reason_format=$(echo "$ours" | sed -n 's/.*notasong\.xm: //p')
+reason_open=$(echo "$ours" | sed -n 's/.*missing\.xm: //p')
+[ -n "$reason_format" ] && [ -n "$reason_open" ] && [ "$reason_format" != "$reason_open" ] ||
+    fail "the skipped files are not reported with their own reasons: '$reason_format', '$reason_open'"
+echo "$ours" | grep -qE "heroes01\.xm +0:0[0-2] / 0:02 +order" || fail "no progress line for the first song"
+pass "skipped with reasons ('$reason_format', '$reason_open'), the next song played"
+
+# On the screen: the report shows at the bottom while the next song plays, and again on
+# standard error once the screen is gone.
+start_play "$work/notasong.xm" "$work/short.xm" "$songs/heroes03.xm"
+wait_for_text 'Short one'
+screen_has "skipped .*notasong\.xm: $reason_format" || fail "the screen does not report the skipped file"
+wait_for_text 'inci zif'
+keys q
+wait_for_exit
+[ "$exit_status" = 0 ] || fail "q ended with status $exit_status"
+grep -q "skipped .*notasong\.xm: $reason_format" "$work/stderr" || fail "the report is not repeated after the screen"
+pass "the screen reports the skipped file and plays on"
+
+# --quiet: no progress, only what went wrong.
+timeout 60 "$bin/yolka-play" --quiet --seconds 1.5 "$work/notasong.xm" "$work/short.xm" \
+    </dev/null 2>"$work/quiet" | cat
+quiet=$(grep -v '^CRITICAL:' "$work/quiet" || true)
+[ "$quiet" = "yolka-play: skipped $work/notasong.xm: $reason_format" ] ||
+    fail "--quiet printed more than the skipped file: $quiet"
+pass "--quiet prints nothing but the skipped file"
+
+# Failures with their exit status: usage 2, no device 1, nothing playable 1.
+expect() {
+    local want=$1 pattern=$2
+    shift 2
+    local got=0
+    timeout 60 "$@" </dev/null >"$work/out" 2>"$work/err" || got=$?
+    [ "$got" = "$want" ] || fail "'$*' ended with $got, not $want: $(cat "$work/err")"
+    grep -qE -- "$pattern" "$work/err" || fail "'$*' did not say '$pattern': $(cat "$work/err")"
+}
+expect 2 "needs a value" "$bin/yolka-play" --seconds
+expect 2 "--rate wants" "$bin/yolka-play" --rate 100 "$work/short.xm"
+expect 2 "no file to play" "$bin/yolka-play"
+expect 1 "skipped .*notasong" "$bin/yolka-play" "$work/notasong.xm" "$work/missing.xm"
+SDL_DISKAUDIOFILE=/nonexistent/folder/played.raw \
+    expect 1 "cannot open the sound device: .+" "$bin/yolka-play" "$work/short.xm"
+pass "usage, no device and nothing to play end with 2, 1 and 1 and say why"
