@@ -63,7 +63,8 @@ int32_t changed_length = 0;
 void scripted_tick(Module* module) {
     std::lock_guard<std::mutex> hold(log_lock);
     const auto index = static_cast<int32_t>(tick_log.size());
-    tick_log.push_back({module, write_block.load(), module->order_position, module->row, voices[5].volume});
+    tick_log.push_back(
+        {module, write_block.load(), module->order_position, module->row, voices[5].volume});
     module->samples_per_tick = index == changed_tick ? changed_length : tick_length;
     module->order_position = 3;  // a scripted song that has moved on
     module->row = 17;

@@ -31,15 +31,15 @@ void take_pending_position(Module& module) {
 
 }  // namespace
 
-void module_tick(Module* module) {
-    if (module == nullptr) return;
-    Module& m = *module;
+void replay_tick(Engine& engine) {
+    if (engine.song == nullptr) return;
+    Module& m = *engine.song;
 
     if (m.tick != 0) {
-        process_tick(m);
+        process_tick(engine);
     } else {
         take_pending_position(m);
-        process_row(m);
+        process_row(engine);
         if (m.next_row == -1) {
             m.next_row = m.row + 1;
             if (m.next_row >= rows_of(m, m.order_position)) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "channels.h"
+#include "engine.h"
 #include "player/player.h"
 
 namespace yolka {
@@ -16,6 +17,9 @@ void envelope_step(MusicChannel& channel, int32_t& point, int32_t& tick, uint8_t
                    uint8_t loop_start, uint8_t sustain, int32_t& value, int32_t& fixed,
                    uint8_t& done, int32_t& step, uint8_t update_bit);
 void auto_vibrato(MusicChannel& channel, const Instrument& row_instrument);
+// Pushes the channel's changes to its voice; frequencies become steps at `rate` frames a second.
+void update_voice(MusicChannel& channel, Sample* row_sample, Module& module, int32_t rate);
+// The same at the reference rate.
 void update_voice(MusicChannel& channel, Sample* row_sample, Module& module);
 
 // Effect generators (effect_generators.cpp).
@@ -25,15 +29,16 @@ void apply_tremolo(MusicChannel& channel);
 void apply_tremor(MusicChannel& channel);
 void tone_porta_step(MusicChannel& channel);
 
-// Row processing (row_processing.cpp).
-void process_row(Module& module);
+// Row processing (row_processing.cpp): the row tick of the engine's song.
+void process_row(Engine& engine);
 void channel_reset(MusicChannel& channel, const Sample& sample);
 void volume_column_row(MusicChannel& channel, uint8_t volume_byte);
 
-// Tick effects (tick_effects.cpp).
-void process_tick(Module& module);
+// Tick effects (tick_effects.cpp): a later tick of the engine's song.
+void process_tick(Engine& engine);
 
-// Tick driver (tick_driver.cpp): the song's tick_callback.
+// The tick driver, replay_tick, is declared with the Engine (tick_driver.cpp). module_tick is
+// the greeting's songs' tick_callback: one tick of the module layer's default instance.
 void module_tick(Module* module);
 
 }  // namespace yolka

@@ -194,7 +194,7 @@ void speed_or_tempo(EffectContext& e) {
     if (xx(e) < 32) {
         e.module.speed = xx(e);
     } else {
-        set_bpm(e.module, xx(e));
+        set_bpm(e.module, xx(e), e.rate);
     }
 }
 

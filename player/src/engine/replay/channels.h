@@ -75,9 +75,12 @@ struct MusicChannel {
 
 inline constexpr int channel_limit = 32;
 
-extern MusicChannel channels[channel_limit];
+// The channels of the greeting's one playing song (the module layer's default instance).
+extern MusicChannel (&channels)[channel_limit];
 
-// Stores the tempo and recomputes the song's frames per tick.
+// Stores the tempo and recomputes the song's frames per tick at `rate` frames a second.
+void set_bpm(Module& module, int32_t bpm, int32_t rate);
+// The same at the reference rate.
 void set_bpm(Module& module, int32_t bpm);
 
 }  // namespace yolka

@@ -6,25 +6,24 @@
 #include <cstring>
 
 #include "channels.h"
-#include "replay.h"
 
 namespace yolka {
 
-size_t loader_allocated_bytes = 0;
-int64_t song_live_blocks = 0;
+std::atomic<size_t> loader_allocated_bytes{0};
+std::atomic<int64_t> song_live_blocks{0};
 
 void* song_alloc(size_t bytes) {
     void* block = std::calloc(1, bytes == 0 ? 1 : bytes);
     if (block) {
-        loader_allocated_bytes += bytes;
-        ++song_live_blocks;
+        loader_allocated_bytes.fetch_add(bytes, std::memory_order_relaxed);
+        song_live_blocks.fetch_add(1, std::memory_order_relaxed);
     }
     return block;
 }
 
 void song_free(void* block) {
     if (!block) return;
-    --song_live_blocks;
+    song_live_blocks.fetch_sub(1, std::memory_order_relaxed);
     std::free(block);
 }
 
@@ -120,6 +119,21 @@ class Reader {
     int64_t buffer_length_ = 0;
 };
 
+// A fixed-width text field (into `out` only when texts are wanted at all).
+template <size_t N>
+void read_text(Reader& in, char (&out)[N], SongText* text_wanted) {
+    if (text_wanted == nullptr) {
+        in.skip(N - 1);
+        return;
+    }
+    char field[N] = {};
+    in.read(field, N - 1);
+    size_t length = std::strlen(field);
+    while (length > 0 && field[length - 1] == ' ') --length;
+    std::memcpy(out, field, length);
+    out[length] = '\0';
+}
+
 bool load_pattern(Reader& in, Pattern& pattern, int file_channels, int channels, bool keep) {
     in.skip(5);  // header length and packing type: the header is always these 9 bytes
     const int rows = in.u16();
@@ -213,7 +227,7 @@ void read_instrument_body(Reader& in, Instrument& ins) {
 }
 
 // Reads one 40-byte sample header; returns the stored data length in bytes.
-uint32_t read_sample_header(Reader& in, Sample& s) {
+uint32_t read_sample_header(Reader& in, Sample& s, SongText* text, int instrument, int slot) {
     const uint32_t stored_bytes = in.u32();
     s.length = stored_bytes;
     s.loop_start = in.u32();
@@ -242,7 +256,9 @@ uint32_t read_sample_header(Reader& in, Sample& s) {
     }
     s.pan = in.u8();
     s.relative_note = static_cast<int8_t>(in.u8());
-    in.skip(23);
+    in.skip(1);
+    char unused[23];
+    read_text(in, text != nullptr ? text->samples[instrument][slot] : unused, text);
     return stored_bytes;
 }
 
@@ -295,10 +311,12 @@ bool load_sample_data(Reader& in, Module& module, Sample& s, int instrument, int
 
 enum class Outcome { ok, too_many_samples, no_memory };
 
-Outcome load_instrument(Reader& in, Module& module, Instrument& ins, int index) {
+Outcome load_instrument(Reader& in, Module& module, Instrument& ins, int index, SongText* text) {
     const int64_t start = in.position();
     const uint32_t header_size = in.u32();
-    in.skip(23);
+    char unused[23];
+    read_text(in, text != nullptr ? text->instruments[index] : unused, text);
+    in.skip(1);
     const int count = in.u16();
     if (count > 16) return Outcome::too_many_samples;
     ins.sample_count = count;
@@ -317,7 +335,7 @@ Outcome load_instrument(Reader& in, Module& module, Instrument& ins, int index) 
             ins.sample_count = j;
             return Outcome::no_memory;
         }
-        stored_bytes[j] = read_sample_header(in, *ins.samples[j]);
+        stored_bytes[j] = read_sample_header(in, *ins.samples[j], text, index, j);
     }
 
     // Each sample's data starts where the stored byte lengths put it; a 16-bit sample of odd
@@ -338,13 +356,17 @@ Outcome load_instrument(Reader& in, Module& module, Instrument& ins, int index) 
 
 }  // namespace
 
-bool xm_load(Module& module, FileStream* stream) {
+LoadOutcome xm_load(Module& module, FileStream* stream, SongText* text) {
     Reader in(stream);
     char magic[17];
     in.read(magic, sizeof magic);
-    if (std::memcmp(magic, signature, sizeof magic) != 0) return false;
+    if (std::memcmp(magic, signature, sizeof magic) != 0) return LoadOutcome::not_xm;
+    if (text != nullptr) {
+        read_text(in, text->title, text);
+        in.skip(1);  // 0x1A
+        read_text(in, text->tracker, text);
+    }
 
-    module.tick_callback = module_tick;
     module.initial_global_volume = 64;
 
     in.seek(file_header_fields);
@@ -379,28 +401,37 @@ bool xm_load(Module& module, FileStream* stream) {
     const int kept_patterns = std::min(file_patterns, max_pattern_slots);
     module.pattern_slots = std::max(kept_patterns, module.pattern_count);
     module.patterns = alloc_records<Pattern>(static_cast<size_t>(module.pattern_slots));
-    if (!module.patterns) return false;
+    if (!module.patterns) return LoadOutcome::no_memory;
 
     for (int i = 0; i < file_patterns; ++i) {
         const bool keep = i < kept_patterns;
         if (!keep && in.at_end()) break;  // nothing more to skip over
         Pattern scratch{};
         Pattern& pattern = keep ? module.patterns[i] : scratch;
-        if (!load_pattern(in, pattern, file_channels, module.channel_count, keep)) return false;
+        if (!load_pattern(in, pattern, file_channels, module.channel_count, keep))
+            return LoadOutcome::no_memory;
     }
     for (int i = kept_patterns; i < module.pattern_count; ++i) {
         module.patterns[i].row_count = 64;
         module.patterns[i].cells =
             alloc_records<NoteCell>(static_cast<size_t>(64) * module.channel_count);
-        if (!module.patterns[i].cells) return false;
+        if (!module.patterns[i].cells) return LoadOutcome::no_memory;
     }
 
-    if (module.instrument_count <= 0) return true;
+    if (module.instrument_count <= 0) return LoadOutcome::ok;
     module.instruments = alloc_records<Instrument>(static_cast<size_t>(module.instrument_count));
-    if (!module.instruments) return false;
-    for (int i = 0; i < module.instrument_count; ++i)
-        if (load_instrument(in, module, module.instruments[i], i) != Outcome::ok) return false;
-    return true;
+    if (!module.instruments) return LoadOutcome::no_memory;
+    for (int i = 0; i < module.instrument_count; ++i) {
+        switch (load_instrument(in, module, module.instruments[i], i, text)) {
+            case Outcome::ok:
+                break;
+            case Outcome::too_many_samples:
+                return LoadOutcome::unplayable;
+            case Outcome::no_memory:
+                return LoadOutcome::no_memory;
+        }
+    }
+    return LoadOutcome::ok;
 }
 
 }  // namespace yolka

@@ -16,6 +16,7 @@ struct EffectContext {
     const NoteCell& cell;
     const Instrument& row_instrument;
     Sample& row_sample;
+    int32_t rate;  // output frames a second, for tempo changes
     // Row tick only: the channel before the cell was handled (for the note delay) and whether a
     // position jump came in an earlier track of the same row.
     int32_t saved_volume = 0;

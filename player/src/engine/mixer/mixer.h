@@ -37,13 +37,19 @@ struct MixVoice {
 inline constexpr int voice_count = 256;
 inline constexpr int mixed_voice_count = 64;
 
-extern MixVoice voices[voice_count];
+struct Engine;
 
-// Frames per volume ramp and its reciprocal; set when playback starts.
-extern int32_t ramp_length;
-extern float ramp_reciprocal;
+// Adds the engine's voices 0..63 into `frames` stereo frames starting at `buffer` and advances
+// them; the voices of muted tracks advance without a sound.
+void mix_voices(Engine& engine, float* buffer, int frames);
+// Advances the engine's voices 0..63 by `frames` frames exactly as mixing would, silently.
+void advance_voices(Engine& engine, int frames);
 
-// Adds voices 0..63 into `frames` stereo frames starting at `buffer` and advances them.
+// The greeting's one playing song (the module layer's default instance): its voice pool, its
+// ramp length and reciprocal, and mix_voices on it.
+extern MixVoice (&voices)[voice_count];
+extern int32_t& ramp_length;
+extern float& ramp_reciprocal;
 void mix_voices(float* buffer, int frames);
 
 }  // namespace yolka

@@ -2,12 +2,14 @@
 #ifndef YOLKA_PLAYER_PLAYBACK_RESET_H
 #define YOLKA_PLAYER_PLAYBACK_RESET_H
 
+#include "engine.h"
 #include "player/player.h"
 
 namespace yolka {
 
-// The resets that start every playback, live or offline: ramp length, all 256 voices, the song's
-// playback fields (with set_bpm at the default tempo), and the song's channels bound to voices.
+// reset_playback(Engine&) is declared with the Engine. This one makes `module` the song of the
+// module layer's default instance and resets it, as every playback of the greeting starts, live
+// or offline.
 void reset_playback(Module& module);
 
 }  // namespace yolka

@@ -94,7 +94,8 @@ bool carries_note(const NoteCell& c) {
     return c.note != 0 && c.note != key_off_note;
 }
 
-void process_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_seen) {
+void process_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_seen,
+                  int32_t rate) {
     const bool tone_porta_row = c.effect == 3 || c.effect == 5;
 
     if (c.instrument != 0 && !tone_porta_row) ch.instrument_index = c.instrument - 1;
@@ -138,24 +139,27 @@ void process_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jum
     step_envelopes(ch, instrument);
     step_fadeout(ch, instrument);
 
-    EffectContext effect{module,       ch,           c,         instrument, sample,
+    EffectContext effect{module,       ch,           c,         instrument, sample, rate,
                          saved_volume, saved_period, saved_pan, &jump_seen};
     effect_first_tick(effect);
 
     auto_vibrato(ch, instrument);
-    update_voice(ch, &sample, module);
+    update_voice(ch, &sample, module, rate);
 }
 
 }  // namespace
 
-void process_row(Module& module) {
+void process_row(Engine& engine) {
+    Module& module = *engine.song;
     module.next_order = -1;
     module.next_row = -1;
     const NoteCell* cells = current_row_cells(module);
     if (cells == nullptr) return;
     bool jump_seen = false;
     const int tracks = tracks_in_use(module);
-    for (int i = 0; i < tracks; ++i) process_cell(module, channels[i], cells[i], jump_seen);
+    for (int i = 0; i < tracks; ++i) {
+        process_cell(module, engine.channels[i], cells[i], jump_seen, engine.rate);
+    }
 }
 
 }  // namespace yolka

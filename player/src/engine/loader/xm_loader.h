@@ -2,6 +2,7 @@
 #ifndef YOLKA_PLAYER_XM_LOADER_H
 #define YOLKA_PLAYER_XM_LOADER_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -20,17 +21,34 @@ inline constexpr int default_speed_fallback = 6;
 inline constexpr int default_bpm_fallback = 125;
 inline constexpr int max_default_bpm = 1000;
 
-// False on a wrong signature, an instrument with more than 16 samples, or a failed allocation;
-// the caller then releases the partly filled Module with module_free.
-bool xm_load(Module& module, FileStream* stream);
+// The texts of a song, which playing it does not need: each ends at its field's first zero
+// byte, without trailing spaces.
+struct SongText {
+    char title[21];
+    char tracker[21];
+    char instruments[max_instruments][23];
+    char samples[max_instruments][16][23];
+};
+
+enum class LoadOutcome { ok, not_xm, unplayable, no_memory };
+
+// Anything but ok leaves a partly filled Module, which the caller releases with song_release:
+// not_xm for a wrong signature, unplayable for an instrument with more than 16 samples,
+// no_memory for a failed allocation. The texts go to `text` when it is not null.
+LoadOutcome xm_load(Module& module, FileStream* stream, SongText* text = nullptr);
+
+// Releases everything the loader allocated for the song, and the Module itself (from
+// song_alloc). Nothing may be playing it.
+void song_release(Module* module);
 
 // Zeroed memory for the song's records, released with song_free. Every byte is counted in
 // loader_allocated_bytes, which tests clear and read to bound what a file can make us allocate;
 // song_live_blocks counts blocks not yet released, so tests see that a free misses nothing.
 void* song_alloc(size_t bytes);
 void song_free(void* block);
-extern size_t loader_allocated_bytes;
-extern int64_t song_live_blocks;
+// Both are shared by every song any thread loads.
+extern std::atomic<size_t> loader_allocated_bytes;
+extern std::atomic<int64_t> song_live_blocks;
 
 }  // namespace yolka
 

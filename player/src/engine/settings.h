@@ -1,4 +1,5 @@
-// Fixed output settings; nothing changes them at run time.
+// The reference output settings: the rate the greeting plays at and against which the engine's
+// figures are defined (other rates scale from it), and the length of the output ring.
 #ifndef YOLKA_PLAYER_SETTINGS_H
 #define YOLKA_PLAYER_SETTINGS_H
 

@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "settings.h"
+#include "engine.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace yolka {
-
-MixVoice voices[voice_count];
-int32_t ramp_length = mix_rate * 128 / 44100;
-float ramp_reciprocal = 1.0f / static_cast<float>(mix_rate * 128 / 44100);
 
 namespace {
 
@@ -195,7 +191,8 @@ int32_t level_of(float gain) {
 // Works one voice through `frames` frames in runs. With Silent, nothing is added to the buffer
 // and the position moves by whole runs; the bookkeeping is the same as for a sounding voice.
 template <bool Silent>
-void run_voice(MixVoice& v, const Loop& loop, float* out, int frames) {
+void run_voice(MixVoice& v, const Loop& loop, float* out, int frames, int32_t ramp_length,
+               float ramp_reciprocal) {
     uint64_t pos = position_of(v);
     const uint64_t step = step_of(v);
     bool forward = v.direction == 1;
@@ -364,7 +361,8 @@ bool may_land_on_start(uint64_t w, uint64_t step, int frames) {
     return k <= static_cast<uint64_t>(frames);
 }
 
-void advance_silent(MixVoice& v, const Loop& loop, int frames) {
+void advance_silent(MixVoice& v, const Loop& loop, int frames, int32_t ramp_length,
+                    float ramp_reciprocal) {
     using u128 = unsigned __int128;
     const bool looped = loop.size != 0 && (loop.mode & 6) != 0;
     const uint64_t step = step_of(v);
@@ -379,7 +377,7 @@ void advance_silent(MixVoice& v, const Loop& loop, int frames) {
     const bool odd =
         forward ? beyond_end : (pos >= (uint64_t{loop.end} << 32) || (loop.mode & 2) != 0);
     if (!looped || odd) {
-        run_voice<true>(v, loop, nullptr, frames);
+        run_voice<true>(v, loop, nullptr, frames, ramp_length, ramp_reciprocal);
         return;
     }
     v.ramp_left_target = 0;
@@ -443,7 +441,7 @@ void advance_silent(MixVoice& v, const Loop& loop, int frames) {
         // Rare: let the run loop find the landing.
         const Folded f = unfold(s, l, w);
         store(f.pos, f.forward);
-        run_voice<true>(v, loop, nullptr, left);
+        run_voice<true>(v, loop, nullptr, left, ramp_length, ramp_reciprocal);
         return;
     }
     w = (w + u128{static_cast<uint64_t>(left)} * step) % period;
@@ -451,21 +449,43 @@ void advance_silent(MixVoice& v, const Loop& loop, int frames) {
     store(f.pos, f.forward);
 }
 
+Loop loop_of(const Sample& s) {
+    return Loop{s.data,     s.length, s.loop_start, s.loop_length, s.loop_start + s.loop_length,
+                s.loop_mode};
+}
+
 }  // namespace
 
-void mix_voices(float* buffer, int frames) {
+void mix_voices(Engine& engine, float* buffer, int frames) {
     if (frames <= 0) return;
     for (int i = 0; i < mixed_voice_count; ++i) {
-        MixVoice& v = voices[i];
+        MixVoice& v = engine.voices[i];
         const Sample* s = v.sample;
         if (s == nullptr) continue;
-        const Loop loop{
-            s->data,     s->length, s->loop_start, s->loop_length, s->loop_start + s->loop_length,
-            s->loop_mode};
+        const Loop loop = loop_of(*s);
+        // A voice belongs to track i and its partner i + 32.
+        const bool muted = ((engine.muted_tracks >> (i & 31)) & 1) != 0;
         if (is_silent(v)) {
-            advance_silent(v, loop, frames);
+            advance_silent(v, loop, frames, engine.ramp_length, engine.ramp_reciprocal);
+        } else if (muted) {
+            run_voice<true>(v, loop, nullptr, frames, engine.ramp_length, engine.ramp_reciprocal);
         } else {
-            run_voice<false>(v, loop, buffer, frames);
+            run_voice<false>(v, loop, buffer, frames, engine.ramp_length, engine.ramp_reciprocal);
+        }
+    }
+}
+
+void advance_voices(Engine& engine, int frames) {
+    if (frames <= 0) return;
+    for (int i = 0; i < mixed_voice_count; ++i) {
+        MixVoice& v = engine.voices[i];
+        const Sample* s = v.sample;
+        if (s == nullptr) continue;
+        const Loop loop = loop_of(*s);
+        if (is_silent(v)) {
+            advance_silent(v, loop, frames, engine.ramp_length, engine.ramp_reciprocal);
+        } else {
+            run_voice<true>(v, loop, nullptr, frames, engine.ramp_length, engine.ramp_reciprocal);
         }
     }
 }

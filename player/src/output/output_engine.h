@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "pcm16.h"
 #include "player/player.h"
 #include "settings.h"
 
@@ -31,9 +32,6 @@ extern std::atomic<bool> thread_finished;
 
 // Fills block write_block of the playing song's ring and advances write_block.
 void fill_block();
-// Converts `frames` stereo frames of floats to 16-bit, rounding to nearest (ties to even) and
-// clamping.
-void clip_to_pcm16(int16_t* destination, const float* source, int32_t frames);
 // The mixer thread's body.
 int mixer_thread();
 // The block the device is playing, given its 32-bit byte count.

@@ -41,7 +41,7 @@ void volume_column_tick(MusicChannel& ch, uint8_t v) {
     }
 }
 
-void process_track(Module& module, MusicChannel& ch, const NoteCell& c) {
+void process_track(Module& module, MusicChannel& ch, const NoteCell& c, int32_t rate) {
     const RowSelection selected = select_row_sample(module, ch);
     const Instrument& instrument = *selected.instrument;
     Sample& sample = *selected.sample;
@@ -54,20 +54,23 @@ void process_track(Module& module, MusicChannel& ch, const NoteCell& c) {
     step_fadeout(ch, instrument);
     volume_column_tick(ch, c.volume);
 
-    EffectContext effect{module, ch, c, instrument, sample};
+    EffectContext effect{module, ch, c, instrument, sample, rate};
     effect_later_tick(effect);
 
     auto_vibrato(ch, instrument);
-    update_voice(ch, &sample, module);
+    update_voice(ch, &sample, module, rate);
 }
 
 }  // namespace
 
-void process_tick(Module& module) {
+void process_tick(Engine& engine) {
+    Module& module = *engine.song;
     const NoteCell* cells = current_row_cells(module);
     if (cells == nullptr) return;
     const int tracks = tracks_in_use(module);
-    for (int i = 0; i < tracks; ++i) process_track(module, channels[i], cells[i]);
+    for (int i = 0; i < tracks; ++i) {
+        process_track(module, engine.channels[i], cells[i], engine.rate);
+    }
 }
 
 }  // namespace yolka

@@ -13,7 +13,7 @@ bool file_hooks_installed() {
 
 FileStream* stream_open(const char* path) {
     if (!file_hooks_installed()) return nullptr;  // never call a missing hook
-    auto* stream = new FileStream{};
+    auto* stream = new FileStream{&hooks, nullptr};
     stream->handle = hooks.open(path);
     if (stream->handle == nullptr) {
         delete stream;
@@ -26,21 +26,6 @@ void stream_close(FileStream* stream) {
     if (stream == nullptr) return;
     if (file_hooks_installed()) hooks.close(stream->handle);
     delete stream;
-}
-
-int32_t stream_read(void* buffer, int32_t size, FileStream* stream) {
-    if (stream == nullptr) return 0;
-    return hooks.read(buffer, size, stream->handle);
-}
-
-void stream_seek(FileStream* stream, int32_t position, int32_t mode) {
-    if (stream == nullptr) return;
-    hooks.seek(stream->handle, position, mode);
-}
-
-int32_t stream_tell(FileStream* stream) {
-    if (stream == nullptr) return 0;
-    return hooks.tell(stream->handle);
 }
 
 }  // namespace yolka

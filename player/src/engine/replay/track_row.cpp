@@ -40,8 +40,9 @@ const NoteCell* current_row_cells(const Module& module) {
 
 RowSelection select_row_sample(const Module& module, const MusicChannel& channel) {
     if (module.instruments == nullptr || channel.instrument_index >= module.instrument_count) {
-        // Nothing may have been left in the placeholder's data by anyone.
-        empty_sample.data = nullptr;
+        // Nothing may have been left in the placeholder's data by anyone. Only written when it
+        // was: songs playing on other threads read the placeholder at the same time.
+        if (empty_sample.data != nullptr) empty_sample.data = nullptr;
         return {&empty_instrument, &empty_sample, false};
     }
     const Instrument& instrument = module.instruments[channel.instrument_index];

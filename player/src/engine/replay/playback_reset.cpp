@@ -3,21 +3,23 @@
 #include <algorithm>
 
 #include "channels.h"
+#include "engine.h"
 #include "mixer.h"
-#include "settings.h"
 
 namespace yolka {
 
-void reset_playback(Module& module) {
-    ramp_length = mix_rate * 128 / 44100;
-    ramp_reciprocal = 1.0f / static_cast<float>(ramp_length);
+void reset_playback(Engine& engine) {
+    engine.frame_time = 1.0f / static_cast<float>(engine.rate);
+    engine.ramp_length = std::max(engine.rate * 128 / 44100, 1);
+    engine.ramp_reciprocal = 1.0f / static_cast<float>(engine.ramp_length);
 
     for (int i = 0; i < voice_count; ++i) {
-        voices[i] = MixVoice{};
-        voices[i].index = i;
-        voices[i].increment = 1;
+        engine.voices[i] = MixVoice{};
+        engine.voices[i].index = i;
+        engine.voices[i].increment = 1;
     }
 
+    Module& module = *engine.song;
     module.global_volume = module.initial_global_volume;
     module.next_order = -1;
     module.next_row = -1;
@@ -28,12 +30,12 @@ void reset_playback(Module& module) {
     module.tick = 0;
     module.pattern_delay_ticks = 0;
     module.time_ms = 0;
-    set_bpm(module, module.default_bpm);
+    set_bpm(module, module.default_bpm, engine.rate);
 
     const int used = std::clamp<int>(module.channel_count, 0, channel_limit);
     for (int i = 0; i < used; ++i) {
-        channels[i] = MusicChannel{};
-        channels[i].voice = &voices[i];
+        engine.channels[i] = MusicChannel{};
+        engine.channels[i].voice = &engine.voices[i];
     }
 }
 

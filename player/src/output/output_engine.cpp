@@ -1,9 +1,5 @@
 #include "output_engine.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -12,6 +8,8 @@
 #include <thread>
 
 #include "audio_device.h"
+#include "default_instance.h"
+#include "engine.h"
 #include "mixer.h"
 
 namespace yolka {
@@ -65,35 +63,6 @@ Module* playing_module() {
     return playing_song;
 }
 
-void clip_to_pcm16(int16_t* destination, const float* source, int32_t frames) {
-    if (frames <= 0 || destination == nullptr || source == nullptr) return;
-    const int32_t count = frames * 2;
-    int32_t i = 0;
-#if defined(__SSE2__)
-    // Clamped first (NaN becomes -32768, as below), then converted with the default rounding
-    // mode: nearest, ties to even.
-    const __m128 lowest = _mm_set1_ps(-32768.0f);
-    const __m128 highest = _mm_set1_ps(32767.0f);
-    auto convert = [&](const float* at) {
-        return _mm_cvtps_epi32(_mm_min_ps(_mm_max_ps(_mm_loadu_ps(at), lowest), highest));
-    };
-    for (; i + 8 <= count; i += 8) {
-        const __m128i low = convert(source + i);
-        const __m128i high = convert(source + i + 4);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_packs_epi32(low, high));
-    }
-#endif
-    // Clamping first gives the same result as rounding first. Adding and taking away 1.5 * 2^23
-    // leaves no fraction bits, so the sum rounds to the nearest integer, ties to even.
-    constexpr float rounder = 12582912.0f;
-    for (; i < count; ++i) {
-        float value = source[i];
-        if (!(value > -32768.0f)) value = -32768.0f;  // also catches NaN
-        if (value > 32767.0f) value = 32767.0f;
-        destination[i] = static_cast<int16_t>((value + rounder) - rounder);
-    }
-}
-
 void fill_block() {
     Module* song = playing_song;
     if (song == nullptr || mix_buffer == nullptr || pcm_ring == nullptr) return;
@@ -101,25 +70,10 @@ void fill_block() {
     float* mix = mix_buffer + static_cast<size_t>(b) * block_frames * 2;
     std::memset(mix, 0, static_cast<size_t>(block_frames) * 2 * sizeof(float));
 
-    int32_t done = 0;
-    int32_t left = song->samples_to_tick;
-    while (done < block_frames) {
-        if (left <= 0) {
-            if (song->tick_callback != nullptr) song->tick_callback(song);
-            // Read after the tick: a tempo change governs the length of its own tick. A tick
-            // of no length would never finish the block.
-            left = std::max(song->samples_per_tick, 1);
-        }
-        const int32_t run = std::min(left, block_frames - done);
-        mix_voices(mix + static_cast<size_t>(done) * 2, run);
-        // The single-precision frame time times 1000, multiplied out without rounding to single
-        // precision in between: 882 frames come to 19.9999996, so 19.
-        const double run_ms = static_cast<double>(run) * static_cast<double>(frame_time) * 1000.0;
-        song->time_ms += static_cast<int32_t>(run_ms);
-        done += run;
-        left -= run;
-    }
-    song->samples_to_tick = left;
+    default_engine.song = song;
+    mix_song(default_engine, mix, block_frames, [song](int32_t) {
+        if (song->tick_callback != nullptr) song->tick_callback(song);
+    });
 
     clip_to_pcm16(pcm_ring + static_cast<size_t>(b) * block_frames * 2, mix, block_frames);
     const int32_t next = b + 1;

@@ -1,5 +1,6 @@
 #include "file_stream.h"
 #include "output_engine.h"
+#include "replay.h"
 #include "xm_loader.h"
 
 using namespace yolka;
@@ -13,12 +14,13 @@ extern "C" Module* module_load(const char* path, SampleLoadCallback sample_loade
         return nullptr;
     }
     module->sample_loader = sample_loader;
-    const bool loaded = xm_load(*module, stream);
+    const LoadOutcome outcome = xm_load(*module, stream);
     stream_close(stream);
-    if (!loaded) {
+    if (outcome != LoadOutcome::ok) {
         module_free(module);
         return nullptr;
     }
+    module->tick_callback = module_tick;
     return module;
 }
 
@@ -30,23 +32,6 @@ extern "C" bool module_free(Module* module) {
     while (filling.load(std::memory_order_acquire)) {
     }
     module_stop(module);
-
-    if (module->instruments) {
-        for (int i = 0; i < module->instrument_count; ++i) {
-            Instrument& ins = module->instruments[i];
-            for (int j = 0; j < ins.sample_count && j < 16; ++j) {
-                Sample* sample = ins.samples[j];
-                if (!sample || sample == &empty_sample) continue;
-                song_free(sample->data);
-                song_free(sample);
-            }
-        }
-        song_free(module->instruments);
-    }
-    if (module->patterns) {
-        for (int i = 0; i < module->pattern_slots; ++i) song_free(module->patterns[i].cells);
-        song_free(module->patterns);
-    }
-    song_free(module);
+    song_release(module);
     return true;
 }

@@ -25,9 +25,6 @@ constexpr int envelope_capacity =
 // the 16.16 accumulator.
 constexpr int32_t envelope_value_max = 64;
 
-// The step's integer part must stay below 256 frames per output frame (the mixer's boundary count
-// assumes it), so the frequency is held just below that.
-constexpr int64_t frequency_ceiling = 256 * static_cast<int64_t>(mix_rate) - 1;
 constexpr int32_t frequency_floor = 100;
 
 // Voice volumes far beyond the usual 0..127 only come from values no song can hold; this bound
@@ -155,6 +152,10 @@ void auto_vibrato(MusicChannel& channel, const Instrument& row_instrument) {
 }
 
 void update_voice(MusicChannel& channel, Sample* row_sample, Module& module) {
+    update_voice(channel, row_sample, module, mix_rate);
+}
+
+void update_voice(MusicChannel& channel, Sample* row_sample, Module& module, int32_t rate) {
     const int64_t pitch = static_cast<int64_t>(channel.period) + channel.period_offset;
     if (pitch == 0) channel.update_flags &= static_cast<uint8_t>(~UPDATE_FREQUENCY);
     const uint8_t flags = channel.update_flags;
@@ -165,7 +166,8 @@ void update_voice(MusicChannel& channel, Sample* row_sample, Module& module) {
             // The old note fades out where it is; the new one starts on the partner voice.
             const int32_t partner = voice->index < 32 ? voice->index + 32 : voice->index - 32;
             if (partner >= 0 && partner < voice_count) {
-                MixVoice& copy = voices[partner];
+                // The voice sits at its index in its engine's pool; so does the partner.
+                MixVoice& copy = *(voice - voice->index + partner);
                 copy = *voice;
                 copy.index = partner;
                 voice->volume = 0;
@@ -225,10 +227,13 @@ void update_voice(MusicChannel& channel, Sample* row_sample, Module& module) {
             freq = clamp_to_int32(14317056 / pitch);
         }
         voice->frequency = freq;
-        const int64_t f = std::clamp<int64_t>(freq, frequency_floor, frequency_ceiling);
-        voice->increment = static_cast<int32_t>(f / mix_rate);
-        voice->increment_frac = static_cast<uint32_t>((static_cast<uint64_t>(f % mix_rate) << 32) /
-                                                      static_cast<uint64_t>(mix_rate));
+        // The step's integer part must stay below 256 frames per output frame (the mixer's
+        // boundary count assumes it), so the frequency is held just below that.
+        const int64_t ceiling = 256 * static_cast<int64_t>(rate) - 1;
+        const int64_t f = std::clamp<int64_t>(freq, frequency_floor, ceiling);
+        voice->increment = static_cast<int32_t>(f / rate);
+        voice->increment_frac = static_cast<uint32_t>((static_cast<uint64_t>(f % rate) << 32) /
+                                                      static_cast<uint64_t>(rate));
     }
 
     if ((flags & UPDATE_REWIND) != 0) {
