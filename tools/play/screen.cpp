@@ -275,11 +275,14 @@ void Screen::draw_pattern(const SongFacts& facts, const Moment& moment,
                       std::to_string(static_cast<int>(width)) + '/' + facts.file;
     if (key == pattern_key_) return;
     pattern_key_ = key;
-    // Heading: channel numbers over their columns.
+    // Heading: channel numbers over their columns, as wide as the cells.
     clear_line(pattern_top_);
+    const int label_width = cell_columns - 1;
     for (int c = 0; c < shown; ++c) {
         const bool muted = (moment.muted >> c) & 1;
-        put(pattern_top_, 4 + c * cell_columns, muted ? "muted" : "Ch " + channel_label(c, 3),
+        std::string label = muted ? "mute" : channel_label(c, label_width);
+        if (!muted && label_width >= 6) label = "Ch " + label;
+        put(pattern_top_, 4 + c * cell_columns, fit(label, label_width),
             muted && colors_ ? COLOR_PAIR(muted_channel) : A_UNDERLINE);
     }
     const int rows = pattern_height_ - 1;
