@@ -1,9 +1,8 @@
-// yolka-render: renders an XM song to a WAV file exactly as the output engine would play it.
+// yolka-render: renders an XM song to a WAV file through the player library, or describes it.
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
-#include <bitset>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -11,79 +10,22 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "channels.h"
-#include "offline_render.h"
-#include "output_engine.h"
-#include "player/player.h"
-#include "settings.h"
+#include "yolka/yolka.h"
 
 namespace {
 
 constexpr const char* usage_text =
-    "usage: yolka-render SONG.xm OUT.wav [--seconds N]\n"
-    "Renders the song to 44100 Hz 16-bit stereo WAV: once through (at most 20 minutes), or\n"
-    "exactly N seconds.\n";
+    "usage: yolka-render SONG.xm OUT.wav [--seconds N] [--rate HZ]\n"
+    "       yolka-render SONG.xm --info [--rate HZ]\n"
+    "Renders the song to 16-bit stereo WAV (OUT.wav \"-\": standard output) at HZ frames a\n"
+    "second (8000..192000, default 44100): once through (at most 20 minutes), or exactly N\n"
+    "seconds. --info prints what the song is, as JSON, instead.\n";
 
-constexpr uint64_t longest_song_frames = 20ull * 60 * yolka::mix_rate;
+constexpr int64_t longest_song_seconds = 20 * 60;
 // The WAV size fields are 32 bits wide.
 constexpr uint64_t largest_wav_frames = (0xFFFFFFFFull - 36) / 4;
-
-// File hooks on plain stdio.
-void* file_open(const char* path) {
-    return std::fopen(path, "rb");
-}
-void file_close(void* handle) {
-    std::fclose(static_cast<FILE*>(handle));
-}
-int32_t file_read(void* buffer, int32_t size, void* handle) {
-    if (size <= 0) return 0;
-    return static_cast<int32_t>(
-        std::fread(buffer, 1, static_cast<size_t>(size), static_cast<FILE*>(handle)));
-}
-void file_seek(void* handle, int32_t position, int32_t mode) {
-    const int whence = mode == 0 ? SEEK_SET : mode == 1 ? SEEK_CUR : mode == 2 ? SEEK_END : -1;
-    if (whence >= 0) std::fseek(static_cast<FILE*>(handle), position, whence);
-}
-int32_t file_tell(void* handle) {
-    return static_cast<int32_t>(std::ftell(static_cast<FILE*>(handle)));
-}
-
-// Watches the song's row ticks to find where it first comes back to a row it has played,
-// outside a pattern loop that is still repeating. Stands between fill_block and module_tick.
-struct RepeatWatch {
-    void (*tick)(Module*) = nullptr;
-    uint64_t next_tick_frame = 0;  // where the coming tick starts
-    bool repeated = false;
-    uint64_t repeat_frame = 0;  // where the row tick of the repeated row starts
-    std::bitset<256 * 256> played;
-};
-RepeatWatch watch;
-
-bool pattern_loop_running(const Module& module) {
-    const int used = std::clamp<int>(module.channel_count, 0, yolka::channel_limit);
-    for (int i = 0; i < used; ++i) {
-        if (yolka::channels[i].loop_count != 0) return true;
-    }
-    return false;
-}
-
-void watching_tick(Module* module) {
-    const uint64_t start = watch.next_tick_frame;
-    const bool row_tick = module->tick == 0;
-    const bool in_loop = row_tick && pattern_loop_running(*module);
-    watch.tick(module);
-    // fill_block's own rule for the tick's length.
-    watch.next_tick_frame += static_cast<uint64_t>(std::max(module->samples_per_tick, 1));
-    if (!row_tick || watch.repeated) return;
-    const size_t key = (static_cast<size_t>(module->order_position & 0xFF) << 8) |
-                       static_cast<size_t>(module->row & 0xFF);
-    if (watch.played[key] && !in_loop) {
-        watch.repeated = true;
-        watch.repeat_frame = start;
-    }
-    watch.played[key] = true;
-}
 
 void put_u16(unsigned char* at, uint32_t value) {
     at[0] = static_cast<unsigned char>(value);
@@ -94,7 +36,7 @@ void put_u32(unsigned char* at, uint32_t value) {
     put_u16(at + 2, value >> 16);
 }
 
-void wav_header(unsigned char* header, uint64_t frames) {
+void wav_header(unsigned char* header, uint64_t frames, uint32_t rate) {
     const auto data_bytes = static_cast<uint32_t>(frames * 4);
     std::memcpy(header, "RIFF", 4);
     put_u32(header + 4, 36 + data_bytes);
@@ -102,8 +44,8 @@ void wav_header(unsigned char* header, uint64_t frames) {
     put_u32(header + 16, 16);
     put_u16(header + 20, 1);  // PCM
     put_u16(header + 22, 2);
-    put_u32(header + 24, yolka::mix_rate);
-    put_u32(header + 28, yolka::mix_rate * 4);
+    put_u32(header + 24, rate);
+    put_u32(header + 28, rate * 4);
     put_u16(header + 32, 4);
     put_u16(header + 34, 16);
     std::memcpy(header + 36, "data", 4);
@@ -114,11 +56,11 @@ bool write_samples(FILE* out, const int16_t* samples, size_t frames) {
     if constexpr (std::endian::native == std::endian::little) {
         return std::fwrite(samples, 4, frames, out) == frames;
     }
-    unsigned char bytes[yolka::block_frames * 4];
+    std::vector<unsigned char> bytes(frames * 4);
     for (size_t i = 0; i < frames * 2; ++i) {
-        put_u16(bytes + i * 2, static_cast<uint16_t>(samples[i]));
+        put_u16(bytes.data() + i * 2, static_cast<uint16_t>(samples[i]));
     }
-    return std::fwrite(bytes, 4, frames, out) == frames;
+    return std::fwrite(bytes.data(), 4, frames, out) == frames;
 }
 
 int usage() {
@@ -126,17 +68,83 @@ int usage() {
     return 2;
 }
 
-bool parse_seconds(const char* text, uint64_t& frames) {
+bool parse_seconds(const char* text, double& seconds) {
     errno = 0;
     char* end = nullptr;
-    const double seconds = std::strtod(text, &end);
-    if (end == text || *end != '\0' || errno != 0 || !std::isfinite(seconds) || seconds < 0) {
-        return false;
-    }
-    const double exact = std::floor(seconds * yolka::mix_rate);
-    if (exact > static_cast<double>(largest_wav_frames)) return false;
-    frames = static_cast<uint64_t>(exact);
+    seconds = std::strtod(text, &end);
+    return end != text && *end == '\0' && errno == 0 && std::isfinite(seconds) && seconds >= 0;
+}
+
+bool parse_rate(const char* text, int& rate) {
+    errno = 0;
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || errno != 0) return false;
+    if (value < YOLKA_MIN_RATE || value > YOLKA_MAX_RATE) return false;
+    rate = static_cast<int>(value);
     return true;
+}
+
+// A JSON string; bytes above 127 (old trackers wrote 8-bit code pages) as the Latin-1
+// characters of the same number.
+std::string json_string(const char* text) {
+    std::string out = "\"";
+    for (const char* c = text; *c != '\0'; ++c) {
+        const auto byte = static_cast<unsigned char>(*c);
+        if (byte == '"' || byte == '\\') {
+            out += '\\';
+            out += static_cast<char>(byte);
+        } else if (byte < 0x20 || byte >= 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
+            out += escaped;
+        } else {
+            out += static_cast<char>(byte);
+        }
+    }
+    return out + "\"";
+}
+
+void print_info(yolka_player* player) {
+    yolka_song_info info;
+    yolka_get_song_info(player, &info);
+    std::printf("{\n  \"title\": %s,\n  \"tracker\": %s,\n", json_string(info.title).c_str(),
+                json_string(info.tracker).c_str());
+    std::printf("  \"channels\": %d,\n  \"orders\": %d,\n  \"restart_order\": %d,\n", info.channels,
+                info.orders, info.restart_order);
+    std::printf("  \"patterns\": %d,\n  \"frequency_table\": \"%s\",\n", info.patterns,
+                info.frequency_table == YOLKA_FREQUENCIES_LINEAR ? "linear" : "amiga");
+    std::printf("  \"initial_speed\": %d,\n  \"initial_bpm\": %d,\n", info.initial_speed,
+                info.initial_bpm);
+    std::printf("  \"pass_ms\": %lld,\n  \"duration_ms\": %lld,\n  \"sample_rate\": %d,\n",
+                static_cast<long long>(info.pass_ms), static_cast<long long>(info.duration_ms),
+                info.sample_rate);
+    std::printf("  \"samples\": %d,\n  \"instruments\": [", info.samples);
+    for (int i = 0; i < info.instruments; ++i) {
+        std::printf("%s\n    {\"name\": %s, \"samples\": [", i == 0 ? "" : ",",
+                    json_string(yolka_instrument_name(player, i)).c_str());
+        const int count = yolka_instrument_sample_count(player, i);
+        for (int j = 0; j < count; ++j) {
+            std::printf("%s%s", j == 0 ? "" : ", ",
+                        json_string(yolka_sample_name(player, i, j)).c_str());
+        }
+        std::printf("]}");
+    }
+    std::printf("%s]\n}\n", info.instruments > 0 ? "\n  " : "");
+}
+
+// Why a song did not load, in words that name the file.
+void report_load_failure(const char* path, yolka_status status) {
+    if (status == YOLKA_ERROR_OPEN) {
+        FILE* probe = std::fopen(path, "rb");
+        const char* why = probe == nullptr ? std::strerror(errno) : "Is a directory";
+        if (probe != nullptr) std::fclose(probe);
+        std::fprintf(stderr, "yolka-render: cannot open %s: %s\n", path, why);
+    } else if (status == YOLKA_ERROR_FORMAT) {
+        std::fprintf(stderr, "yolka-render: %s is not an XM file\n", path);
+    } else {
+        std::fprintf(stderr, "yolka-render: cannot load %s: %s\n", path, yolka_status_text(status));
+    }
 }
 
 }  // namespace
@@ -145,15 +153,25 @@ int main(int argc, char** argv) {
     const char* song_path = nullptr;
     const char* wav_path = nullptr;
     bool fixed_length = false;
-    uint64_t wanted_frames = 0;
+    bool info = false;
+    bool rate_given = false;
+    double seconds = 0;
+    int rate = YOLKA_DEFAULT_RATE;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--seconds") {
-            if (fixed_length || i + 1 >= argc || !parse_seconds(argv[i + 1], wanted_frames)) {
+            if (fixed_length || i + 1 >= argc || !parse_seconds(argv[i + 1], seconds)) {
                 return usage();
             }
             fixed_length = true;
             ++i;
+        } else if (arg == "--rate") {
+            if (rate_given || i + 1 >= argc || !parse_rate(argv[i + 1], rate)) return usage();
+            rate_given = true;
+            ++i;
+        } else if (arg == "--info") {
+            if (info) return usage();
+            info = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return usage();
         } else if (song_path == nullptr) {
@@ -164,68 +182,79 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (song_path == nullptr || wav_path == nullptr) return usage();
+    if (song_path == nullptr ||
+        (info ? wav_path != nullptr || fixed_length : wav_path == nullptr)) {
+        return usage();
+    }
+    uint64_t wanted_frames = 0;
+    if (fixed_length) {
+        const double exact = std::floor(seconds * rate);
+        if (exact > static_cast<double>(largest_wav_frames)) return usage();
+        wanted_frames = static_cast<uint64_t>(exact);
+    }
 
-    module_set_file_callbacks(file_open, file_close, file_read, file_seek, file_tell);
-    Module* song = module_load(song_path, nullptr);
-    if (song == nullptr) {
-        std::fprintf(stderr, "yolka-render: cannot load the song %s\n", song_path);
+    // A fixed length plays on through the song's loops.
+    const yolka_options options{rate, fixed_length ? -1 : 0};
+    yolka_status status = YOLKA_OK;
+    yolka_player* player = yolka_load_file(song_path, &options, &status);
+    if (player == nullptr) {
+        report_load_failure(song_path, status);
         return 1;
     }
-    FILE* out = std::fopen(wav_path, "wb");
+    if (info) {
+        print_info(player);
+        yolka_free(player);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+
+    // The length goes in the header first, so that the file can be a pipe.
+    uint64_t frames = wanted_frames;
+    if (!fixed_length) {
+        yolka_position end;
+        yolka_seek_ms(player, INT64_MAX);
+        yolka_get_position(player, &end);
+        frames = std::min<uint64_t>(static_cast<uint64_t>(end.frame),
+                                    static_cast<uint64_t>(longest_song_seconds) * rate);
+        yolka_seek_ms(player, 0);
+    }
+
+    const bool to_stdout = std::strcmp(wav_path, "-") == 0;
+    FILE* out = to_stdout ? stdout : std::fopen(wav_path, "wb");
     if (out == nullptr) {
         std::fprintf(stderr, "yolka-render: cannot write %s: %s\n", wav_path, std::strerror(errno));
-        module_free(song);
+        yolka_free(player);
         return 1;
     }
     // Few large writes: the per-call cost of the file system is a fair share of a fast render.
     static char out_buffer[1 << 20];
     std::setvbuf(out, out_buffer, _IOFBF, sizeof out_buffer);
     unsigned char header[44];
-    wav_header(header, 0);
+    wav_header(header, frames, static_cast<uint32_t>(rate));
     bool ok = std::fwrite(header, 1, sizeof header, out) == sizeof header;
 
-    if (!yolka::offline_begin(*song)) {
-        std::fprintf(stderr, "yolka-render: out of memory\n");
-        std::fclose(out);
-        module_free(song);
-        return 1;
-    }
-    watch.tick = song->tick_callback;
-    if (!fixed_length) song->tick_callback = watching_tick;
-
     const bool progress = isatty(STDERR_FILENO) == 1;
-    const uint64_t limit = fixed_length ? wanted_frames : longest_song_frames;
+    std::vector<int16_t> chunk(4096 * 2);
     uint64_t written = 0;
-    uint64_t blocks = 0;
-    while (ok && written < limit) {
-        const int16_t* block = yolka::offline_next_block();
-        if (block == nullptr) {
-            ok = false;
-            break;
-        }
-        uint64_t end = std::min<uint64_t>(limit, written + yolka::block_frames);
-        if (watch.repeated) end = std::min(end, std::max(written, watch.repeat_frame));
-        ok = write_samples(out, block, static_cast<size_t>(end - written));
-        written = end;
-        if (watch.repeated) break;
-        if (progress && ++blocks % 50 == 0) {
+    uint64_t shown_second = 0;
+    while (ok && written < frames) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(frames - written, 4096));
+        const size_t got = yolka_render_s16(player, chunk.data(), want);
+        ok = got == want && write_samples(out, chunk.data(), got);
+        written += got;
+        if (progress && written / static_cast<uint64_t>(rate) != shown_second) {
+            shown_second = written / static_cast<uint64_t>(rate);
+            yolka_position at;
+            yolka_get_position(player, &at);
             std::fprintf(stderr, "\r%7.1f s  order %3d  row %3d",
-                         static_cast<double>(written) / yolka::mix_rate, song->order_position,
-                         song->row);
+                         static_cast<double>(written) / rate, at.order, at.row);
         }
     }
     if (progress) std::fputc('\n', stderr);
-    song->tick_callback = watch.tick;
-    yolka::offline_end();
-
-    wav_header(header, written);
-    ok = ok && std::fseek(out, 0, SEEK_SET) == 0 &&
-         std::fwrite(header, 1, sizeof header, out) == sizeof header;
-    ok = std::fclose(out) == 0 && ok;
-    module_free(song);
+    ok = (to_stdout ? std::fflush(out) == 0 : std::fclose(out) == 0) && ok;
+    yolka_free(player);
     if (!ok) {
-        std::fprintf(stderr, "yolka-render: cannot write %s\n", wav_path);
+        std::fprintf(stderr, "yolka-render: cannot write %s\n",
+                     to_stdout ? "to standard output" : wav_path);
         return 1;
     }
     return 0;

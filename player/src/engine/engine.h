@@ -22,8 +22,8 @@ struct Engine {
     int32_t ramp_length = mix_rate * 128 / 44100;
     float ramp_reciprocal = 1.0f / static_cast<float>(mix_rate * 128 / 44100);
     uint32_t muted_tracks = 0;  // bit i: track i plays unheard
-    MusicChannel channels[channel_limit];
-    MixVoice voices[voice_count];
+    MusicChannel channels[channel_limit]{};
+    MixVoice voices[voice_count]{};
 };
 
 // 20 ms of frames at the engine's rate, rounded up to a multiple of 4: the unit in which the song
