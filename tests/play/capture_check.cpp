@@ -1,8 +1,10 @@
 // Compares what yolka-play played (SDL's disk driver: raw 16-bit stereo, native order) with the
 // library's pull render of the same song at the same rate.
 //
-//   capture_check exact CAPTURE SONG RATE SECONDS   the render's first SECONDS (or the whole
-//                                                   song, if it is shorter), and nothing else
+//   capture_check exact CAPTURE SONG RATE SECONDS [GAIN]
+//                                                   the render's first SECONDS (or the whole
+//                                                   song, if it is shorter), and nothing else;
+//                                                   rendered at GAIN (default 1)
 //   capture_check gap CAPTURE SONG RATE MIN_MS      the render with one stretch of silence of
 //                                                   at least MIN_MS put in (a pause)
 //   capture_check jump CAPTURE SONG RATE JUMP_MS    the render, skipping forward JUMP_MS
@@ -37,12 +39,16 @@ Frames read_capture(const char* path) {
     return frames;
 }
 
-Frames render(const char* song_path, int rate, size_t frames) {
+Frames render(const char* song_path, int rate, size_t frames, float gain) {
     yolka_options options{rate, 0};
     yolka_status status = YOLKA_OK;
     yolka_player* song = yolka_load_file(song_path, &options, &status);
     if (song == nullptr) {
         std::fprintf(stderr, "capture_check: %s: %s\n", song_path, yolka_status_text(status));
+        std::exit(2);
+    }
+    if (yolka_set_gain(song, gain) != YOLKA_OK) {
+        std::fprintf(stderr, "capture_check: bad gain %g\n", static_cast<double>(gain));
         std::exit(2);
     }
     Frames out(frames);
@@ -78,8 +84,8 @@ int fail(const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 6) {
-        std::fputs("usage: capture_check exact|gap|jump CAPTURE SONG RATE VALUE\n", stderr);
+    if (argc != 6 && argc != 7) {
+        std::fputs("usage: capture_check exact|gap|jump CAPTURE SONG RATE VALUE [GAIN]\n", stderr);
         return 2;
     }
     const std::string mode = argv[1];
@@ -91,7 +97,8 @@ int main(int argc, char** argv) {
     const size_t wanted = mode == "exact"
                               ? static_cast<size_t>(value * rate)
                               : capture.size() + static_cast<size_t>(value * rate / 1000) + rate;
-    const Frames reference = render(argv[3], rate, wanted);
+    const float gain = argc == 7 ? std::strtof(argv[6], nullptr) : 1.0f;
+    const Frames reference = render(argv[3], rate, wanted, gain);
     const size_t song_silence = leading_silence(reference);
     const size_t capture_silence = leading_silence(capture);
     if (song_silence == reference.size()) return fail("the render is silent");

@@ -38,6 +38,12 @@ TEST(PlayText, CellsInEachWidth) {
     EXPECT_EQ(play::cell_text({0, 0, 0x10, 0, 0x37}, play::CellWidth::full), "... .. 00 037");
 }
 
+TEST(PlayText, SongAndFileTextCannotMoveTheCursor) {
+    EXPECT_EQ(play::song_text("ok\x1b[2J\n\t\x7f\xe9 text"), "ok?[2J???? text");
+    EXPECT_EQ(play::file_text("songs/\xd1\x91\xd0\xbb\xd0\xba\xd0\xb0\n.xm"),
+              "songs/\xd1\x91\xd0\xbb\xd0\xba\xd0\xb0?.xm");
+}
+
 TEST(PlayText, ProgressLine) {
     play::SongFacts facts;
     facts.file = "songs/a.xm";

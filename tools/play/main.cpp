@@ -85,7 +85,7 @@ int Player::run() {
         yolka_status status = YOLKA_OK;
         yolka_player* song = yolka_load_file(path.c_str(), &load, &status);
         if (song == nullptr) {
-            report("skipped " + path + ": " + yolka_status_text(status));
+            report("skipped " + file_text(path) + ": " + yolka_status_text(status));
             ++failures_in_a_row;
             index += direction;
             if (index < 0 && !options_.loop) index = 0, direction = 1;
@@ -96,15 +96,19 @@ int Player::run() {
         yolka_song_info info{};
         yolka_get_song_info(song, &info);
         SongFacts facts;
-        facts.file = path;
-        facts.title = info.title != nullptr ? info.title : "";
-        facts.tracker = info.tracker != nullptr ? info.tracker : "";
+        facts.file = file_text(path);
+        facts.title = song_text(info.title != nullptr ? info.title : "");
+        facts.tracker = song_text(info.tracker != nullptr ? info.tracker : "");
         facts.index = index;
         facts.count = count;
         facts.channels = std::min(info.channels, max_channels);
         facts.orders = info.orders;
         facts.patterns = info.patterns;
         facts.instruments = info.instruments;
+        for (int i = 0; i < info.instruments; ++i) {
+            const char* name = yolka_instrument_name(song, i);
+            facts.instrument_names.push_back(song_text(name != nullptr ? name : ""));
+        }
         facts.duration_ms = info.duration_ms;
         if (options_.seconds > 0) {
             facts.end_ms = static_cast<int64_t>(std::floor(options_.seconds * 1000));

@@ -111,6 +111,7 @@ void Screen::layout() {
     output_key_.clear();
     meters_key_.clear();
     pattern_key_.clear();
+    instruments_key_.clear();
     message_dirty_ = true;
 }
 
@@ -123,21 +124,26 @@ void Screen::show(const SongFacts& facts, const Moment& moment, const PatternCel
     const int free_rows = lines_ - free_top - 1;
     const int meter_rows = moment.has_levels && free_rows >= 6 ? 5 : 0;
     const int pattern_rows = pattern.rows > 0 ? free_rows - meter_rows - (meter_rows ? 1 : 0) : 0;
+    meter_top_ = free_top;
+    pattern_top_ = free_top + meter_rows + (meter_rows ? 1 : 0);
     if (meter_rows != meter_height_ || std::max(pattern_rows, 0) != pattern_height_) {
-        meter_top_ = free_top;
         meter_height_ = meter_rows;
-        pattern_top_ = free_top + meter_rows + (meter_rows ? 1 : 0);
         pattern_height_ = std::max(pattern_rows, 0);
         for (int y = free_top; y < lines_ - 1; ++y) clear_line(y);
         meters_key_.clear();
         pattern_key_.clear();
+        instruments_key_.clear();
     }
     draw_header(facts);
     draw_progress(facts, moment);
     draw_status(facts, moment);
     draw_output_meter(moment);
     if (meter_height_ > 0) draw_channel_meters(facts, moment);
-    if (pattern_height_ >= 3) draw_pattern(facts, moment, pattern);
+    if (pattern_height_ >= 3) {
+        draw_pattern(facts, moment, pattern);
+    } else {
+        draw_instruments(facts);
+    }
     draw_message();
     refresh();
 }
@@ -192,6 +198,12 @@ void Screen::draw_status(const SongFacts& facts, const Moment& moment) {
                   moment.volume_percent);
     std::string line = text;
     if (moment.paused) line += "  PAUSED";
+    if (moment.muted != 0) {
+        line += "  Muted";
+        for (int c = 0; c < max_channels; ++c) {
+            if ((moment.muted >> c) & 1) line += " " + std::to_string(c + 1);
+        }
+    }
     if (line == status_key_) return;
     status_key_ = line;
     clear_line(5);
@@ -307,6 +319,26 @@ void Screen::draw_pattern(const SongFacts& facts, const Moment& moment,
                 }
             }
         }
+    }
+}
+
+void Screen::draw_instruments(const SongFacts& facts) {
+    const int top = pattern_top_;
+    const int rows = lines_ - 1 - top - 1;  // a heading, then the names
+    if (rows <= 0) return;
+    std::string key = facts.file + '/' + std::to_string(top);
+    if (key == instruments_key_) return;
+    instruments_key_ = key;
+    for (int y = top; y < lines_ - 1; ++y) clear_line(y);
+    put(top, 0, "Instruments", A_UNDERLINE);
+    constexpr int column_width = 26;
+    const int columns = std::max(columns_ / column_width, 1);
+    const int count = std::min(static_cast<int>(facts.instrument_names.size()), rows * columns);
+    for (int i = 0; i < count; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%2d ", i + 1);
+        put(top + 1 + i % rows, (i / rows) * column_width,
+            fit(number + facts.instrument_names[static_cast<size_t>(i)], column_width - 1));
     }
 }
 

@@ -39,6 +39,7 @@ class Screen {
     void draw_output_meter(const Moment& moment);
     void draw_channel_meters(const SongFacts& facts, const Moment& moment);
     void draw_pattern(const SongFacts& facts, const Moment& moment, const PatternCells& pattern);
+    void draw_instruments(const SongFacts& facts);
     void draw_message();
 
     bool active_ = false;
@@ -50,7 +51,8 @@ class Screen {
     std::string message_;
     bool message_dirty_ = true;
     // What each part shows now; a part is drawn when its key differs.
-    std::string header_key_, progress_key_, status_key_, output_key_, meters_key_, pattern_key_;
+    std::string header_key_, progress_key_, status_key_, output_key_, meters_key_, pattern_key_,
+        instruments_key_;
 };
 
 }  // namespace play

@@ -31,8 +31,9 @@ struct SongFacts {
     int orders = 0;
     int patterns = 0;
     int instruments = 0;
-    int64_t duration_ms = 0;  // of what will be played; -1 forever
-    int64_t end_ms = -1;      // where --seconds cuts it; -1 not cut
+    std::vector<std::string> instrument_names;  // shown where the pattern view is not
+    int64_t duration_ms = 0;                    // of what will be played; -1 forever
+    int64_t end_ms = -1;                        // where --seconds cuts it; -1 not cut
 };
 
 struct Moment {

@@ -71,6 +71,22 @@ std::string cell_text(const Cell& cell, CellWidth width) {
     return text + " " + volume_text(cell.volume) + " " + effect_text(cell.effect, cell.param);
 }
 
+std::string song_text(const std::string& raw) {
+    std::string text = raw;
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    }
+    return text;
+}
+
+std::string file_text(const std::string& raw) {
+    std::string text = raw;
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    return text;
+}
+
 std::string progress_line(const SongFacts& facts, const Moment& moment) {
     const yolka_position& p = moment.position;
     std::string total = clock_text(facts.end_ms >= 0 ? facts.end_ms : facts.duration_ms);

@@ -42,10 +42,20 @@ screen_has 'Row 0 ' || fail "Up did not start the order at its first row"
 keys Space
 pass "Down and Up move to the next and previous order"
 
+# Channel 10 does not exist in this 8-channel song: 0 changes nothing.
+keys 2 0 +
+wait_for_text 'Volume 110%  Muted 2$'
+keys 2 - -
+wait_for_text 'Volume 90%$'
+pass "+/- change the volume, 2 mutes and unmutes channel 2"
+
 keys n
 wait_for_text 'Thirty-two tracks'
 screen_has 'song 2/2$' || fail "the second song is not counted as 2/2"
 screen_has 'Channels 32 ' || fail "the 32-channel song does not show its channels"
+screen_has 'Volume 90%$' || fail "the volume did not carry over to the next song, or a mute did"
+keys 0
+wait_for_text 'Volume 90%  Muted 10$'
 keys p
 wait_for_text 'Analog wastelands'
 pass "n and p change songs"

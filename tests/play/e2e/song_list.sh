@@ -62,3 +62,28 @@ expect 1 "skipped .*notasong" "$bin/yolka-play" "$work/notasong.xm" "$work/missi
 SDL_DISKAUDIOFILE=/nonexistent/folder/played.raw \
     expect 1 "cannot open the sound device: .+" "$bin/yolka-play" "$work/short.xm"
 pass "usage, no device and nothing to play end with 2, 1 and 1 and say why"
+
+# --repeat reaches the library: the 20-second song lasts twice as long with one repeat.
+for entry in "0|0:20" "1|0:40" "-1|--:--"; do
+    IFS='|' read -r repeat duration <<<"$entry"
+    timeout 60 "$bin/yolka-play" --repeat "$repeat" --seconds 0.2 "$work/wide32.xm" </dev/null \
+        2>"$work/err" | cat
+    grep -q "^Playing .*wide32\.xm: \"Thirty-two tracks\", FastTracker v2\.00, 32 channels, $duration\$" \
+        "$work/err" || fail "--repeat $repeat: not announced as lasting $duration: $(cat "$work/err")"
+done
+pass "--repeat 0, 1 and -1 give one pass, two and forever"
+
+# --loop starts the list again, skipping what does not load each time round; a list of which
+# nothing loads ends instead of going round for ever.
+timeout 60 "$bin/yolka-play" --loop "$work/short.xm" "$work/notasong.xm" </dev/null \
+    >"$work/out" 2>"$work/err" &
+looping=$!  # timeout's, which passes SIGTERM on
+three_rounds() { [ "$(grep -c '^Playing .*short\.xm' "$work/err")" -ge 3 ]; }
+wait_until "--loop did not start the list again" three_rounds
+kill -TERM "$looping"
+status=0
+wait "$looping" || status=$?
+[ "$status" = 0 ] || fail "SIGTERM ended the looping player with status $status"
+[ "$(grep -c 'skipped .*notasong' "$work/err")" -ge 2 ] || fail "--loop did not report the bad file each round"
+expect 1 "skipped .*notasong" "$bin/yolka-play" --loop "$work/notasong.xm" "$work/missing.xm"
+pass "--loop goes round the list and ends when nothing in it plays"
