@@ -115,8 +115,10 @@ int Player::run() {
             if (facts.duration_ms >= 0) facts.end_ms = std::min(facts.end_ms, facts.duration_ms);
         }
         if (screen_ == nullptr && !options_.quiet) {
-            std::fprintf(stderr, "Playing %s: \"%s\", %s, %d channels, %s\n", path.c_str(),
-                         facts.title.c_str(), facts.tracker.c_str(), facts.channels,
+            const std::string title =
+                facts.title.empty() ? std::string("untitled") : "\"" + facts.title + "\"";
+            std::fprintf(stderr, "Playing %s: %s, %s, %d channels, %s\n", facts.file.c_str(),
+                         title.c_str(), facts.tracker.c_str(), facts.channels,
                          clock_text(facts.duration_ms).c_str());
         }
         const Step step = play(song, facts);
