@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Ctrl+C and SIGTERM end with exit 0 and the terminal as it was; a crash signal still gives
-# the terminal back before the program dies of it.
+# Escape, Ctrl+C and SIGTERM end with exit 0 and the terminal as it was; a crash signal still
+# gives the terminal back before the program dies of it.
 source "$(dirname "$0")/common.sh"
 make_fixtures
 
 # way | exit status wanted
-for entry in "ctrl-c|0" "term|0" "segv|139"; do
+for entry in "escape|0" "ctrl-c|0" "term|0" "segv|139"; do
     IFS='|' read -r way want <<<"$entry"
     tmux -S "$socket" kill-server 2>/dev/null || true
     rm -f "$work/status" "$work/stty.after"
@@ -13,6 +13,7 @@ for entry in "ctrl-c|0" "term|0" "segv|139"; do
     wait_for_text 'Thirty-two tracks'
     wait_until "the time played never reached 1 s" played_at_least 1
     case $way in
+    escape) keys Escape ;;
     ctrl-c) keys C-c ;;
     *)
         shell=$(tmux -S "$socket" display -p '#{pane_pid}')

@@ -46,6 +46,16 @@ quiet=$(grep -v '^CRITICAL:' "$work/quiet" || true)
     fail "--quiet printed more than the skipped file: $quiet"
 pass "--quiet prints nothing but the skipped file"
 
+# --help and the man page name the same options.
+help=$("$bin/yolka-play" --help) || fail "--help did not exit 0"
+page="$(dirname "$0")/../../../tools/play/yolka-play.1"
+listed=$(echo "$help" | grep -oE -- '--[a-z-]+' | sort -u)
+[ "$(echo "$listed" | wc -l)" -ge 9 ] || fail "--help lists too few options: $listed"
+for option in $listed; do
+    grep -qF -- "${option//-/\\-}" "$page" || fail "the man page lacks $option"
+done
+pass "--help and the man page agree on the options"
+
 # Failures with their exit status: usage 2, no device 1, nothing playable 1.
 expect() {
     local want=$1 pattern=$2
