@@ -11,11 +11,12 @@ ctest --test-dir build --output-on-failure -j "$(nproc)"
 scripts/build.sh build-asan -DYOLKA_SANITIZE_ADDRESS=ON
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -E format_check
 
-# The output engine's threads under the thread sanitizer: only the player's tests that start them.
+# Threads under the thread sanitizer: only the player's tests that start them (the output engine's
+# and several library players rendering at once).
 cmake -S . -B build-tsan -G Ninja -DYOLKA_SANITIZE_THREAD=ON >/dev/null
 cmake --build build-tsan -j "$(nproc)" --target player_tests
 ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" \
-    -R '^(OutputEngine|CorpusPlayback|SdlAudioDevice|ThreadPriority)\.'
+    -R '^(OutputEngine|CorpusPlayback|SdlAudioDevice|ThreadPriority|LibraryThreads)\.'
 # The terminal player hands keys to its audio callback: seek and pause while it plays.
 cmake --build build-tsan -j "$(nproc)" --target yolka-play capture_check play_fixtures
 ctest --test-dir build-tsan --output-on-failure -R '^play_e2e_(screen|pause|seek)$'

@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to the song loader, then plays what loads for a few hundred ticks through
 // the replay engine and the mixer, and frees it. Odd-sized inputs load through a sample-loading
-// callback, so both ways of filling samples are explored.
+// callback, so both ways of filling samples are explored. The same bytes then go through the
+// library interface: loaded from memory (with the length scan), rendered, sought by time and by
+// order and row, described, and freed.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include "playback_reset.h"
 #include "player/player.h"
 #include "replay.h"
+#include "yolka/yolka.h"
 
 namespace {
 
@@ -53,6 +56,36 @@ void fill_samples(void* buffer, uint32_t byte_count, int32_t, int32_t instrument
 constexpr int ticks = 200;
 constexpr int frames_per_tick = 32;
 
+void through_the_library(const uint8_t* data, size_t size) {
+    // The lowest rate keeps the length scan of a long song short; a few inputs try others.
+    const int rate = size % 5 == 0 ? 44100 : size % 5 == 1 ? 192000 : 8000;
+    const yolka_options options{rate, static_cast<int>(size % 3) - 1};
+    yolka_player* player = yolka_load_memory(data, size, &options, nullptr);
+    if (player == nullptr) return;
+    static int16_t s16[2 * 600];
+    static float f32[2 * 600];
+    yolka_render_s16(player, s16, 600);
+    const uint8_t first = size > 0 ? data[0] : 0;
+    const uint8_t last = size > 0 ? data[size - 1] : 0;
+    yolka_set_channel_mute(player, first % 40, 1);
+    yolka_set_gain(player, static_cast<float>(last) / 64.0f);
+    yolka_seek_ms(player, static_cast<int64_t>(first) * 1000 + last);
+    yolka_render_f32(player, f32, 600);
+    yolka_seek_order_row(player, first % 8, last % 70);
+    yolka_render_s16(player, s16, 600);
+    yolka_song_info info;
+    yolka_get_song_info(player, &info);
+    yolka_position position;
+    yolka_get_position(player, &position);
+    for (int i = 0; i < info.instruments; ++i) {
+        if (yolka_instrument_name(player, i) == nullptr) __builtin_trap();
+        for (int j = 0; j < yolka_instrument_sample_count(player, i); ++j) {
+            if (yolka_sample_name(player, i, j) == nullptr) __builtin_trap();
+        }
+    }
+    yolka_free(player);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -62,6 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     module_set_file_callbacks(open, close, read, seek, tell);
     Module* module = module_load("fuzz.xm", size % 2 ? fill_samples : nullptr);
     if (open_now) __builtin_trap();  // the handle must be closed whatever happened
+    through_the_library(data, size);
     if (!module) return 0;
 
     yolka::reset_playback(*module);

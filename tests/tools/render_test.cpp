@@ -231,4 +231,98 @@ TEST_F(RenderTool, RendersEveryCorpusSongAsTheEngineDoes) {
     }
 }
 
+// Rate and frame count of a 16-bit stereo WAV file, from its header.
+std::pair<uint32_t, size_t> wav_rate_and_frames(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+    if (bytes.size() < 44) return {0, 0};
+    auto u32 = [&](size_t at) {
+        uint32_t v = 0;
+        for (int k = 3; k >= 0; --k) v = v << 8 | static_cast<uint8_t>(bytes[at + k]);
+        return v;
+    };
+    EXPECT_EQ(u32(40), bytes.size() - 44) << file;
+    return {u32(24), (bytes.size() - 44) / 4};
+}
+
+TEST_F(RenderTool, RateSetsTheHeaderAndKeepsTheSongsLength) {
+    const std::string song = write_song("song.xm", one_pattern_song(8)).string();
+    for (const uint32_t rate : {8000u, 22050u, 44100u, 48000u, 192000u}) {
+        const fs::path once = path("once.wav");
+        ToolResult result = run(song + " " + once.string() + " --rate " + std::to_string(rate));
+        ASSERT_EQ(result.exit_code, 0) << result.errors;
+        const auto [once_rate, once_frames] = wav_rate_and_frames(once);
+        EXPECT_EQ(once_rate, rate);
+        // Eight rows of one 20 ms tick: 160 ms within a tick.
+        EXPECT_NEAR(static_cast<double>(once_frames) / rate, 0.16, 0.02) << rate;
+
+        const fs::path fixed = path("fixed.wav");
+        result = run("--rate " + std::to_string(rate) + " " + song + " " + fixed.string() +
+                     " --seconds 1.5");
+        ASSERT_EQ(result.exit_code, 0) << result.errors;
+        EXPECT_EQ(wav_rate_and_frames(fixed), std::make_pair(rate, size_t{rate} * 3 / 2));
+    }
+    for (const char* bad : {"7999", "192001", "44.1k", "", "--seconds"}) {
+        EXPECT_EQ(run(song + " " + path("x.wav").string() + " --rate " + bad).exit_code, 2) << bad;
+    }
+}
+
+TEST_F(RenderTool, DashWritesTheSameFileToStandardOutput) {
+    const std::string song = write_song("song.xm", one_pattern_song(16)).string();
+    ASSERT_EQ(run(song + " " + path("file.wav").string()).exit_code, 0);
+    ASSERT_EQ(run(song + " - >'" + path("piped.wav").string() + "'").exit_code, 0);
+    // Through a pipe too: the header cannot be rewritten there, so it is right from the start.
+    FILE* pipe = popen(("'" + render_tool + "' '" + song + "' -").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string piped_through;
+    char chunk[4096];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) piped_through.append(chunk, n);
+    ASSERT_EQ(pclose(pipe), 0);
+    std::ifstream a(path("file.wav"), std::ios::binary);
+    std::ifstream b(path("piped.wav"), std::ios::binary);
+    const std::string file((std::istreambuf_iterator<char>(a)), {});
+    EXPECT_GT(file.size(), 44u);
+    EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(b)), {}) == file);
+    EXPECT_TRUE(piped_through == file);
+}
+
+TEST_F(RenderTool, InfoPrintsTheSongAsJson) {
+    xmwriter::Song written = one_pattern_song(4);
+    written.name = "Quote \" and slash \\";
+    written.instruments[0].samples[0].name = "wave";
+    const std::string song = write_song("song.xm", written).string();
+    const fs::path json = path("info.json");
+    const ToolResult result = run(song + " --info --rate 48000 >'" + json.string() + "'");
+    ASSERT_EQ(result.exit_code, 0) << result.errors;
+    std::ifstream in(json);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    // Valid JSON, with the fields a program looks for.
+    const std::string check =
+        "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+        "sys.exit(0 if d[\"title\"]==\"Quote \\\" and slash \\\\\" and "
+        "d[\"channels\"]==2 and d[\"sample_rate\"]==48000 and "
+        "d[\"pass_ms\"]==80 and d[\"instruments\"][0][\"name\"]==\"square\" "
+        "and d[\"instruments\"][0][\"samples\"]==[\"wave\"] else 1)' '" +
+        json.string() + "'";
+    EXPECT_EQ(std::system(check.c_str()), 0) << text;
+    EXPECT_EQ(run(song + " out.wav --info").exit_code, 2);
+    EXPECT_EQ(run(song + " --info --seconds 3").exit_code, 2);
+}
+
+TEST_F(RenderTool, LoadErrorsSayWhy) {
+    const fs::path junk = path("not-a-song.xm");
+    std::ofstream(junk) << "This is plain text, not an XM module.\n";
+    const std::pair<fs::path, std::string> cases[] = {
+        {junk, junk.string() + " is not an XM file"},
+        {path("missing.xm"), "cannot open " + path("missing.xm").string() + ": No such file"},
+        {path(""), "Is a directory"},
+    };
+    for (const auto& [song, why] : cases) {
+        const ToolResult result = run(song.string() + " " + path("out.wav").string());
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_NE(result.errors.find(why), std::string::npos) << result.errors;
+    }
+}
+
 }  // namespace

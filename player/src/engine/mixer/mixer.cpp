@@ -341,6 +341,19 @@ bool is_silent(const MixVoice& v) {
     return !(v.ramp_frames > 0 && v.ramp_left_target == 0 && v.ramp_right_target == 0);
 }
 
+// A voice that stays at its targets: no ramp running and none to start. Like a silent voice, its
+// bookkeeping does not depend on how the frames are cut into runs, so advance_silent moves it
+// on exactly when nothing is to be heard.
+bool is_steady(const MixVoice& v) {
+    const int32_t dl =
+        v.left_target - static_cast<int32_t>(static_cast<uint32_t>(v.left_level) >> 8);
+    const int32_t dr =
+        v.right_target - static_cast<int32_t>(static_cast<uint32_t>(v.right_level) >> 8);
+    if (dl != 0 || dr != 0) return false;
+    return !(v.ramp_frames > 0 && v.left_target == v.ramp_left_target &&
+             v.right_target == v.ramp_right_target);
+}
+
 uint32_t inverse_of_odd(uint32_t a) {
     uint32_t x = a;  // right to 3 bits; each step doubles that
     for (int i = 0; i < 4; ++i) x *= 2 - a * x;
@@ -380,8 +393,9 @@ void advance_silent(MixVoice& v, const Loop& loop, int frames, int32_t ramp_leng
         run_voice<true>(v, loop, nullptr, frames, ramp_length, ramp_reciprocal);
         return;
     }
-    v.ramp_left_target = 0;
-    v.ramp_right_target = 0;
+    // What a run records for a voice with no ramp to make: its targets (0 for a silent one).
+    v.ramp_left_target = v.left_target;
+    v.ramp_right_target = v.right_target;
     v.left_step = 0.0f;
     v.right_step = 0.0f;
     v.ramp_frames = 0;
@@ -482,7 +496,7 @@ void advance_voices(Engine& engine, int frames) {
         const Sample* s = v.sample;
         if (s == nullptr) continue;
         const Loop loop = loop_of(*s);
-        if (is_silent(v)) {
+        if (is_steady(v)) {
             advance_silent(v, loop, frames, engine.ramp_length, engine.ramp_reciprocal);
         } else {
             run_voice<true>(v, loop, nullptr, frames, engine.ramp_length, engine.ramp_reciprocal);

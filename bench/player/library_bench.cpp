@@ -1,0 +1,133 @@
+// The library interface's costs. Targets: a 5-minute song's length scan (all of yolka_load) at
+// most 20 ms; any seek at most 5 ms; rendering at 48000 Hz at most its share of extra frames
+// over 44100 Hz (48000 / 44100 = 1.088).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "xmwriter/xmwriter.h"
+#include "yolka/yolka.h"
+
+namespace {
+
+std::vector<uint8_t> read_file(const std::filesystem::path& path) {
+    std::vector<uint8_t> bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return bytes;
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    std::fclose(f);
+    return bytes;
+}
+
+std::vector<uint8_t> corpus(const char* name) {
+    return read_file(std::filesystem::path(YOLKA_CORPUS_DIR) / name);
+}
+
+// Five minutes of 32 tracks that all sound, with new notes on every track every 2 rows and
+// slides and vibrato between them: the replay's heaviest kind of song. 125 BPM, speed 6: a row
+// is 120 ms, 2500 rows are 300 s (40 orders of 64 rows, less 60 rows).
+std::vector<uint8_t> busy_five_minutes() {
+    xmwriter::Song song;
+    song.channel_count = 32;
+    for (int o = 0; o < 39; ++o) song.orders.push_back(static_cast<uint8_t>(o % 4));
+    song.orders.push_back(4);
+    for (int p = 0; p < 5; ++p) {
+        auto& pattern = song.add_pattern(64);
+        for (int r = 0; r < 64; ++r) {
+            for (int c = 0; c < 32; ++c) {
+                if ((r + c) % 2 == 0) {
+                    pattern.at(r, c) = {static_cast<uint8_t>(30 + (r * 7 + c * 5 + p) % 50), 1, 0,
+                                        static_cast<uint8_t>(c % 3 == 0 ? 4 : 0), 0x44};
+                } else {
+                    pattern.at(r, c) = {0, 0, 0, static_cast<uint8_t>(c % 2 ? 1 : 2), 0x02};
+                }
+            }
+        }
+    }
+    // The last order ends the song 60 rows early.
+    song.patterns[4].at(3, 0).effect = 0x0B;
+    song.patterns[4].at(3, 0).param = 0;
+    std::vector<int16_t> wave(2000);
+    for (size_t i = 0; i < wave.size(); ++i)
+        wave[i] = static_cast<int16_t>((i * 37 % 200) * 100 - 10000);
+    song.add_instrument("saw").samples.push_back(
+        xmwriter::Sample::from_frames16(wave).with_loop(xmwriter::Loop::forward, 200, 1800));
+    return xmwriter::write_xm(song);
+}
+
+const std::vector<uint8_t>& song_bytes(int which) {
+    static const std::vector<uint8_t> songs[] = {busy_five_minutes(), corpus("heroes05.xm"),
+                                                 corpus("heroes01.xm")};
+    return songs[which];
+}
+const char* song_name(int which) {
+    static const char* names[] = {"busy 32-track 5 min", "heroes05", "heroes01"};
+    return names[which];
+}
+
+yolka_player* load(int which, int rate = 44100) {
+    const std::vector<uint8_t>& bytes = song_bytes(which);
+    const yolka_options options{rate, 0};
+    return yolka_load_memory(bytes.data(), bytes.size(), &options, nullptr);
+}
+
+// All of yolka_load_memory: the loader and the scan of the first pass.
+void BM_LoadAndLengthScan(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    int64_t pass_ms = 0;
+    for (auto _ : state) {
+        yolka_player* p = load(which);
+        yolka_song_info info;
+        yolka_get_song_info(p, &info);
+        pass_ms = info.pass_ms;
+        yolka_free(p);
+    }
+    state.SetLabel(std::string(song_name(which)) + ", pass " + std::to_string(pass_ms / 1000) +
+                   " s");
+}
+BENCHMARK(BM_LoadAndLengthScan)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The worst seeks: just before a snapshot (every second), so that nearly a second runs silently,
+// spread over the whole song.
+void BM_SeekWorstCase(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    yolka_player* p = load(which);
+    yolka_song_info info;
+    yolka_get_song_info(p, &info);
+    std::vector<int64_t> targets;
+    for (int64_t t = 999; t < info.pass_ms; t += 7000) targets.push_back(t);
+    size_t k = 0;
+    for (auto _ : state) {
+        yolka_seek_ms(p, targets[k]);
+        k = (k + 1) % targets.size();
+    }
+    yolka_free(p);
+    state.SetLabel(song_name(which));
+}
+BENCHMARK(BM_SeekWorstCase)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// Ten seconds of output at a rate; compare the two rates' times.
+void BM_Render10s(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    const int rate = static_cast<int>(state.range(1));
+    yolka_player* p = load(which, rate);
+    std::vector<int16_t> out(4096 * 2);
+    for (auto _ : state) {
+        yolka_seek_ms(p, 30000);
+        for (int64_t left = int64_t{rate} * 10; left > 0; left -= 4096) {
+            benchmark::DoNotOptimize(
+                yolka_render_s16(p, out.data(), std::min<int64_t>(left, 4096)));
+        }
+    }
+    yolka_free(p);
+    state.SetLabel(std::string(song_name(which)) + " at " + std::to_string(rate));
+}
+BENCHMARK(BM_Render10s)->ArgsProduct({{0, 1, 2}, {44100, 48000}})->Unit(benchmark::kMillisecond);
+
+}  // namespace
