@@ -53,9 +53,9 @@ std::string channel_label(int channel, int width) {
 
 }  // namespace
 
-bool Screen::start() {
+bool Screen::start(FILE* out, FILE* in) {
     if (active_) return true;
-    SCREEN* terminal = newterm(nullptr, stdout, stdin);
+    SCREEN* terminal = newterm(nullptr, out, in);
     if (terminal == nullptr) return false;
     terminal_ = terminal;
     set_term(terminal);

@@ -4,6 +4,7 @@
 #ifndef YOLKA_PLAY_SCREEN_H
 #define YOLKA_PLAY_SCREEN_H
 
+#include <cstdio>
 #include <string>
 
 #include "song_view.h"
@@ -18,7 +19,8 @@ class Screen {
     ~Screen() { stop(); }
 
     // Takes over the terminal; false when it cannot (no terminal, unknown terminal type).
-    bool start();
+    // Tests draw to another stream.
+    bool start(FILE* out = stdout, FILE* in = stdin);
     // Gives the terminal back as it was. Safe to call more than once.
     void stop();
     bool active() const { return active_; }
