@@ -257,10 +257,12 @@ void Player::seek_order(yolka_player* song, const SongFacts& facts, int directio
     audio_.locked([&] {
         yolka_position position{};
         yolka_get_position(song, &position);
-        // Orders the song skips cannot be sought to: go on to the next one it plays.
-        for (int order = position.order + direction; order >= 0 && order < facts.orders;
+        // Orders the song skips cannot be sought to: go on to the next one it plays. Back from
+        // the first order played, go to its start.
+        for (int order = position.order + direction; order >= -1 && order < facts.orders;
              order += direction) {
-            if (yolka_seek_order_row(song, order, 0) == YOLKA_OK) {
+            const int target = order < 0 ? position.order : order;
+            if (yolka_seek_order_row(song, target, 0) == YOLKA_OK) {
                 yolka_get_position(song, &position);
                 audio_.moved_to(position.frame);
                 return;
