@@ -61,7 +61,10 @@ class Player {
 void Player::report(const std::string& message) {
     if (screen_ != nullptr && screen_->active()) {
         screen_->set_message(message);
-        messages_.push_back(message);
+        // Going round a list again repeats its reports; keep each once.
+        if (std::find(messages_.begin(), messages_.end(), message) == messages_.end()) {
+            messages_.push_back(message);
+        }
     } else {
         std::fprintf(stderr, "yolka-play: %s\n", message.c_str());
     }

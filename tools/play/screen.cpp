@@ -96,6 +96,7 @@ int Screen::read_key(int timeout_ms) {
 }
 
 void Screen::set_message(const std::string& message) {
+    message_until_ = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     if (message == message_) return;
     message_ = message;
     message_dirty_ = true;
@@ -343,6 +344,10 @@ void Screen::draw_instruments(const SongFacts& facts) {
 }
 
 void Screen::draw_message() {
+    if (!message_.empty() && std::chrono::steady_clock::now() >= message_until_) {
+        message_.clear();
+        message_dirty_ = true;
+    }
     if (!message_dirty_) return;
     message_dirty_ = false;
     clear_line(lines_ - 1);

@@ -4,6 +4,7 @@
 #ifndef YOLKA_PLAY_SCREEN_H
 #define YOLKA_PLAY_SCREEN_H
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -28,7 +29,8 @@ class Screen {
     // Waits up to `timeout_ms` for a key; -1 (ERR) when none came.
     int read_key(int timeout_ms);
 
-    // A line shown at the bottom until the next one (a skipped file, a failed seek).
+    // A line shown at the bottom for a while (a skipped file, a failed seek); the keys again
+    // after that.
     void set_message(const std::string& message);
 
     void show(const SongFacts& facts, const Moment& moment, const PatternCells& pattern);
@@ -51,6 +53,7 @@ class Screen {
     int meter_top_ = 0, meter_height_ = 0;  // channel meters; 0 rows when not shown
     int pattern_top_ = 0, pattern_height_ = 0;
     std::string message_;
+    std::chrono::steady_clock::time_point message_until_;
     bool message_dirty_ = true;
     // What each part shows now; a part is drawn when its key differs.
     std::string header_key_, progress_key_, status_key_, output_key_, meters_key_, pattern_key_,
