@@ -16,20 +16,18 @@ start=$(played_seconds)
 wait_until "the time played did not advance" played_at_least $((start + 2))
 pass "title, file, tracker, channels and an advancing time"
 
+# Paused, so that only the keys move the song: each seek moves the time shown by exactly 5 s.
+keys Space
+wait_for_text PAUSED
 before=$(played_seconds)
 keys Right
 wait_until "Right did not move 5 s on" played_at_least $((before + 5))
-after=$(played_seconds)
-((after <= before + 8)) || fail "Right moved from $before s to $after s"
+[ "$(played_seconds)" = $((before + 5)) ] || fail "Right moved from $before s to $(played_seconds) s"
 keys Left
-back_from=$after
-went_back() { (($(played_seconds) < back_from)); }
-wait_until "Left did not go back" went_back
-pass "Right and Left seek ($before s -> $after s -> $(played_seconds) s)"
+back_to_start() { [ "$(played_seconds)" = "$before" ]; }
+wait_until "Left did not go back 5 s" back_to_start
+pass "Right and Left seek 5 s ($before s -> $((before + 5)) s -> $before s)"
 
-# Paused, so that only the key moves the song.
-keys Space
-wait_for_text PAUSED
 order_now() { screen_text | sed -nE 's/.*Order ([0-9]+)\/.*/\1/p' | head -n1; }
 order=$(order_now)
 keys Down
@@ -40,6 +38,8 @@ keys Up
 wait_until "Up did not move back to order $order" test "$(order_now)" = "$order"
 screen_has 'Row 0 ' || fail "Up did not start the order at its first row"
 keys Space
+not_paused() { ! screen_has PAUSED; }
+wait_until "space did not resume" not_paused
 pass "Down and Up move to the next and previous order"
 
 # Channel 10 does not exist in this 8-channel song: 0 changes nothing.
