@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   # toolchain and test frameworks
   build-essential cmake ninja-build pkg-config git clang clang-format libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev python3
   # audio output
   libsdl2-dev libasound2-dev
   # the terminal player, and its tests in a terminal multiplexer

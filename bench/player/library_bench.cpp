@@ -93,15 +93,19 @@ void BM_LoadAndLengthScan(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadAndLengthScan)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-// The worst seeks: just before a snapshot (every second), so that nearly a second runs silently,
-// spread over the whole song.
+// The worst seeks: just before a snapshot (199 blocks of 884 frames apart at 44100 Hz), so that
+// nearly that much runs silently before the block sought is mixed; spread over the whole song.
 void BM_SeekWorstCase(benchmark::State& state) {
     const int which = static_cast<int>(state.range(0));
     yolka_player* p = load(which);
     yolka_song_info info;
     yolka_get_song_info(p, &info);
     std::vector<int64_t> targets;
-    for (int64_t t = 999; t < info.pass_ms; t += 7000) targets.push_back(t);
+    for (int64_t k = 1;; k += 3) {
+        const int64_t t = (k * 199 * 884 - 884) * 1000 / 44100;
+        if (t >= info.pass_ms) break;
+        targets.push_back(t);
+    }
     size_t k = 0;
     for (auto _ : state) {
         yolka_seek_ms(p, targets[k]);

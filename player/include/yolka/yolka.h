@@ -111,10 +111,10 @@ typedef enum yolka_frequency_table {
     YOLKA_FREQUENCIES_LINEAR = 1
 } yolka_frequency_table;
 
-/* What the song is. The strings belong to the player and live until yolka_free; trailing
- * spaces and zero bytes of the file's fixed-width fields are dropped, other bytes are kept as
- * they are (old trackers wrote 8-bit code pages, not UTF-8). Counts are those the player uses
- * (channels at most 32, orders at most 256, instruments at most 128). */
+/* What the song is. The strings belong to the player and live until yolka_free; each of the
+ * file's fixed-width text fields ends at its first zero byte and loses its trailing spaces, other
+ * bytes are kept as they are (old trackers wrote 8-bit code pages, not UTF-8). Counts are those
+ * the player uses (channels at most 32, orders at most 256, instruments at most 128). */
 typedef struct yolka_song_info {
     const char* title;   /* "" when the song has none */
     const char* tracker; /* the tracker that wrote the file, as it says */
@@ -199,8 +199,9 @@ YOLKA_API yolka_status yolka_set_gain(yolka_player* player, float gain);
 YOLKA_API float yolka_gain(const yolka_player* player);
 
 /* Mutes (muted != 0) or unmutes one channel (0-based, below info.channels). A muted channel
- * goes on playing unheard, so unmuting brings it back in place. YOLKA_ERROR_ARGUMENT for a null
- * player or a channel out of range. */
+ * goes on playing unheard, so unmuting brings it back in place. The song is mixed 20 ms at a
+ * time, a little ahead of what was handed out: the change is heard from the next 20 ms (a seek
+ * applies it at once). YOLKA_ERROR_ARGUMENT for a null player or a channel out of range. */
 YOLKA_API yolka_status yolka_set_channel_mute(yolka_player* player, int channel, int muted);
 /* 1 when the channel is muted; 0 when not, or for a null player or a channel out of range. */
 YOLKA_API int yolka_channel_muted(const yolka_player* player, int channel);

@@ -10,8 +10,9 @@
 namespace yolka {
 namespace {
 
-// About a second of blocks between snapshots, so that a seek runs at most that far silently.
-constexpr int64_t snapshot_seconds = 1;
+// A few seconds of blocks between snapshots: a seek runs at most that far silently (a fraction of
+// a millisecond), and a long song's snapshots stay small.
+constexpr int64_t snapshot_seconds = 4;
 // Past this many snapshots every other one goes and the interval doubles.
 constexpr size_t snapshot_limit = 2048;
 constexpr int64_t longest_pass_ms = 3600000;  // YOLKA_LONGEST_PASS_MS
@@ -36,7 +37,7 @@ Timeline::Timeline(Module& song, int32_t rate, std::vector<int8_t*> finetunes)
     : scan_song_(song),
       block_frames_(block_frames_at(rate)),
       longest_pass_frames_(longest_pass_ms * rate / 1000),
-      first_row_(static_cast<size_t>(256) * 256, -1),
+      first_row_(static_cast<size_t>(orders_in_use(song)) * 256, -1),
       snapshot_interval_(std::max<int64_t>(snapshot_seconds * rate / block_frames_at(rate), 1)),
       finetunes_(std::move(finetunes)) {
     scan_.song = &scan_song_;
@@ -124,7 +125,9 @@ bool Timeline::scan_block() {
                                static_cast<size_t>(m.row & 0xFF);
             if (played_[key] && !in_loop) end_pass(frame);
             played_[key] = true;
-            if (pass_starts_.size() == 1 && first_row_[key] < 0) first_row_[key] = frame;
+            if (pass_starts_.size() == 1 && key < first_row_.size() && first_row_[key] < 0) {
+                first_row_[key] = frame;
+            }
         });
         swap_finetunes(scan_finetunes_);
         ++scan_block_;

@@ -11,8 +11,21 @@ namespace yolka {
 
 namespace {
 
-int32_t sine_wave(int32_t pos) {
-    return static_cast<int32_t>(std::fabs(std::sin(pos * 2 * 0.049087375) * 256));
+// Positions are stored in 8 bits, so the sine takes 256 values at most: worked out once, with
+// the very expression each tick would evaluate.
+struct SineTable {
+    int32_t value[256];
+    SineTable() {
+        for (int32_t pos = -128; pos < 128; ++pos) {
+            value[pos + 128] =
+                static_cast<int32_t>(std::fabs(std::sin(pos * 2 * 0.049087375) * 256));
+        }
+    }
+};
+const SineTable sine_table;
+
+int32_t sine_wave(int8_t pos) {
+    return sine_table.value[pos + 128];
 }
 
 int32_t ramp_wave(int32_t pos) {
@@ -22,7 +35,7 @@ int32_t ramp_wave(int32_t pos) {
 
 // Waveform values 0..255 for the two-bit waveform numbers; vibrato and tremolo read number 3
 // differently.
-int32_t vibrato_wave(uint8_t waveform, int32_t pos) {
+int32_t vibrato_wave(uint8_t waveform, int8_t pos) {
     switch (waveform & 3) {
         case 0:
             return sine_wave(pos);
@@ -33,7 +46,7 @@ int32_t vibrato_wave(uint8_t waveform, int32_t pos) {
     }
 }
 
-int32_t tremolo_wave(uint8_t waveform, int32_t pos) {
+int32_t tremolo_wave(uint8_t waveform, int8_t pos) {
     switch (waveform & 3) {
         case 1:
             return ramp_wave(pos);

@@ -55,12 +55,23 @@ void advance_tick(int32_t& tick) {
     if (tick < int32_max) ++tick;
 }
 
+// The auto-vibrato's sine at its 256 positions, worked out once with the very expression each
+// tick would evaluate.
+struct AutoVibratoSine {
+    int32_t value[256];
+    AutoVibratoSine() {
+        constexpr double c = static_cast<double>(static_cast<float>(3.141592 / 128));
+        for (int32_t pos = 0; pos < 256; ++pos) {
+            value[pos] = static_cast<int32_t>(64 * std::sin(pos * c));
+        }
+    }
+};
+const AutoVibratoSine auto_vibrato_sine;
+
 int32_t auto_vibrato_wave(uint8_t type, int32_t pos) {
     switch (type) {
-        case 0: {
-            constexpr double c = static_cast<double>(static_cast<float>(3.141592 / 128));
-            return static_cast<int32_t>(64 * std::sin(pos * c));
-        }
+        case 0:
+            return auto_vibrato_sine.value[pos & 255];
         case 1:
             return pos < 128 ? 64 : -64;
         case 2:
@@ -222,7 +233,13 @@ void update_voice(MusicChannel& channel, Sample* row_sample, Module& module, int
             constexpr double k = static_cast<double>(1.0f / 768.0f);
             const int64_t units =
                 4608 - static_cast<int64_t>(channel.period) + channel.period_offset;
-            freq = clamp_to_int32(8363 * std::pow(2.0, static_cast<double>(units) * k));
+            if (channel.linear_units_known == 0 || channel.linear_units != units) {
+                channel.linear_units = units;
+                channel.linear_frequency =
+                    clamp_to_int32(8363 * std::pow(2.0, static_cast<double>(units) * k));
+                channel.linear_units_known = 1;
+            }
+            freq = channel.linear_frequency;
         } else {
             freq = clamp_to_int32(14317056 / pitch);
         }
