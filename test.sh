@@ -26,6 +26,9 @@ cmake -S . -B build-tsan -G Ninja -DYOLKA_SANITIZE_THREAD=ON >/dev/null
 cmake --build build-tsan -j "$(nproc)" --target player_tests
 ctest --test-dir build-tsan --output-on-failure -j "$(nproc)" \
     -R '^(OutputEngine|CorpusPlayback|SdlAudioDevice|ThreadPriority|LibraryThreads)\.'
+# The terminal player hands keys to its audio callback: seek and pause while it plays.
+cmake --build build-tsan -j "$(nproc)" --target yolka-play capture_check play_fixtures
+ctest --test-dir build-tsan --output-on-failure -R '^play_e2e_(screen|pause|seek)$'
 
 # Fuzzing (clang only): arbitrary bytes through the loader, a few hundred ticks of replay and
 # mixing, and the release, for about a minute under address+undefined; a crash fails the run.

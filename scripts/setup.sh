@@ -16,6 +16,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev python3
   # audio output
   libsdl2-dev libasound2-dev
+  # the terminal player, and its tests in a terminal multiplexer
+  libncurses-dev tmux
   # the greeting and its data
   liballegro4-dev libx11-dev console-setup-linux fonts-dejavu-core libfreetype-dev zlib1g-dev libpng-dev
   # end-to-end runs without a desktop: virtual display, input, screenshots, sound checks

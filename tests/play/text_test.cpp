@@ -1,0 +1,65 @@
+#include "text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PlayText, Clock) {
+    EXPECT_EQ(play::clock_text(0), "0:00");
+    EXPECT_EQ(play::clock_text(999), "0:00");
+    EXPECT_EQ(play::clock_text(61000), "1:01");
+    EXPECT_EQ(play::clock_text(3599999), "59:59");
+    EXPECT_EQ(play::clock_text(3600000), "1:00:00");
+    EXPECT_EQ(play::clock_text(-1), "--:--");
+}
+
+TEST(PlayText, NotesAsTrackersWriteThem) {
+    EXPECT_EQ(play::note_text(0), "...");
+    EXPECT_EQ(play::note_text(1), "C-0");
+    EXPECT_EQ(play::note_text(2), "C#0");
+    EXPECT_EQ(play::note_text(49), "C-4");
+    EXPECT_EQ(play::note_text(96), "B-7");
+    EXPECT_EQ(play::note_text(97), "===");
+    EXPECT_EQ(play::note_text(98), "???");
+}
+
+TEST(PlayText, CellsInEachWidth) {
+    const play::Cell full{49, 1, 0x50, 0x0A, 0x0F};
+    EXPECT_EQ(play::cell_text(full, play::CellWidth::full), "C-4 01 40 A0F");
+    EXPECT_EQ(play::cell_text(full, play::CellWidth::note_instrument), "C-4 01");
+    EXPECT_EQ(play::cell_text(full, play::CellWidth::note), "C-4");
+    const play::Cell empty{};
+    EXPECT_EQ(play::cell_text(empty, play::CellWidth::full), "... .. .. ...");
+    // The volume column's effects: a letter and a nibble; an effect with a zero parameter
+    // still shows (only 000 is empty); effects above 9 are letters up to Z.
+    const play::Cell effects{97, 0x80, 0x6F, 0x0F, 0x00};
+    EXPECT_EQ(play::cell_text(effects, play::CellWidth::full), "=== 80 -F F00");
+    EXPECT_EQ(play::cell_text({0, 0, 0xF3, 35, 0x01}, play::CellWidth::full), "... .. M3 Z01");
+    EXPECT_EQ(play::cell_text({0, 0, 0x10, 0, 0x37}, play::CellWidth::full), "... .. 00 037");
+}
+
+TEST(PlayText, SongAndFileTextCannotMoveTheCursor) {
+    EXPECT_EQ(play::song_text("ok\x1b[2J\n\t\x7f\xe9 text"), "ok?[2J???? text");
+    EXPECT_EQ(play::file_text("songs/\xd1\x91\xd0\xbb\xd0\xba\xd0\xb0\n.xm"),
+              "songs/\xd1\x91\xd0\xbb\xd0\xba\xd0\xb0?.xm");
+}
+
+TEST(PlayText, ProgressLine) {
+    play::SongFacts facts;
+    facts.file = "songs/a.xm";
+    facts.orders = 12;
+    facts.duration_ms = 185000;
+    play::Moment moment;
+    moment.position.time_ms = 62500;
+    moment.position.order = 3;
+    moment.position.pattern = 7;
+    moment.position.row = 21;
+    EXPECT_EQ(play::progress_line(facts, moment),
+              "songs/a.xm  1:02 / 3:05  order 3/12  pattern 7  row 21");
+    facts.end_ms = 90000;  // --seconds cuts it
+    moment.paused = true;
+    EXPECT_EQ(play::progress_line(facts, moment),
+              "songs/a.xm  1:02 / 1:30  order 3/12  pattern 7  row 21  paused");
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+#include "text.h"
+
+#include <cstdio>
+
+namespace play {
+
+std::string clock_text(int64_t ms) {
+    if (ms < 0) return "--:--";
+    const int64_t seconds = ms / 1000;
+    char text[32];
+    if (seconds >= 3600) {
+        std::snprintf(
+            text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
+            static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
+    } else {
+        std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                      static_cast<long long>(seconds % 60));
+    }
+    return text;
+}
+
+std::string note_text(uint8_t note) {
+    if (note == 0) return "...";
+    if (note == 97 || note == 255) return "===";
+    if (note > 97) return "???";
+    static const char* const names[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
+                                          "F#", "G-", "G#", "A-", "A#", "B-"};
+    return std::string(names[(note - 1) % 12]) + static_cast<char>('0' + (note - 1) / 12);
+}
+
+namespace {
+
+char digit36(int value) {
+    return static_cast<char>(value < 10 ? '0' + value : 'A' + value - 10);
+}
+
+// The volume column as FastTracker 2 writes it: a level, or an effect letter and its value.
+std::string volume_text(uint8_t volume) {
+    if (volume < 0x10) return "..";
+    char text[3] = {0, 0, 0};
+    if (volume <= 0x50) {
+        std::snprintf(text, sizeof text, "%02X", volume - 0x10);
+        return text;
+    }
+    static const char letters[] = "......-+DUSVPLRM";
+    text[0] = letters[volume >> 4];
+    text[1] = digit36(volume & 0x0F);
+    return text;
+}
+
+std::string effect_text(uint8_t effect, uint8_t param) {
+    if (effect == 0 && param == 0) return "...";
+    char text[4];
+    std::snprintf(text, sizeof text, "%c%02X", effect < 36 ? digit36(effect) : '?', param);
+    return text;
+}
+
+}  // namespace
+
+std::string cell_text(const Cell& cell, CellWidth width) {
+    std::string text = note_text(cell.note);
+    if (width == CellWidth::note) return text;
+    if (cell.instrument == 0) {
+        text += " ..";
+    } else {
+        char number[4];
+        std::snprintf(number, sizeof number, " %02X", cell.instrument);
+        text += number;
+    }
+    if (width == CellWidth::note_instrument) return text;
+    return text + " " + volume_text(cell.volume) + " " + effect_text(cell.effect, cell.param);
+}
+
+std::string song_text(const std::string& raw) {
+    std::string text = raw;
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    }
+    return text;
+}
+
+std::string file_text(const std::string& raw) {
+    std::string text = raw;
+    for (char& c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    return text;
+}
+
+std::string progress_line(const SongFacts& facts, const Moment& moment) {
+    const yolka_position& p = moment.position;
+    std::string total = clock_text(facts.end_ms >= 0 ? facts.end_ms : facts.duration_ms);
+    char text[512];
+    std::snprintf(text, sizeof text, "%s  %s / %s  order %d/%d  pattern %d  row %d%s",
+                  facts.file.c_str(), clock_text(p.time_ms).c_str(), total.c_str(), p.order,
+                  facts.orders, p.pattern, p.row, moment.paused ? "  paused" : "");
+    return text;
+}
+
+}  // namespace play
