@@ -71,11 +71,6 @@ struct MusicChannel {
     uint8_t fine_volume_slide;
     uint8_t fine_porta_up;
     uint8_t fine_porta_down;
-    // The last linear-table frequency worked out, and for which period: most ticks ask for the
-    // same one again (valid only when linear_units_known is set).
-    uint8_t linear_units_known;
-    int64_t linear_units;
-    int32_t linear_frequency;
 };
 
 inline constexpr int channel_limit = 32;

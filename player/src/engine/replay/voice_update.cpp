@@ -41,6 +41,28 @@ int32_t clamp_to_int32(int64_t value) {
     return static_cast<int32_t>(std::clamp<int64_t>(value, int32_min, int32_max));
 }
 
+// 8363 * 2^(units / 768) for the linear table, worked out once with the very expression each
+// tick would evaluate. Outside the table's span the frequency is 0 or past the int32 range
+// anyway (8363 * 2^(u / 768) passes 2^31 near u = 13840 and falls below 1 near u = -10030), so
+// those units still take the expression itself.
+struct LinearFrequencies {
+    static constexpr int64_t lowest = -10240;
+    static constexpr int64_t highest = 14336;
+    int32_t value[highest - lowest + 1];
+    static int32_t compute(int64_t units) {
+        constexpr double k = static_cast<double>(1.0f / 768.0f);
+        return clamp_to_int32(8363 * std::pow(2.0, static_cast<double>(units) * k));
+    }
+    LinearFrequencies() {
+        for (int64_t u = lowest; u <= highest; ++u) value[u - lowest] = compute(u);
+    }
+    static int32_t of(int64_t units) {
+        static const LinearFrequencies table;
+        if (units < lowest || units > highest) return compute(units);
+        return table.value[units - lowest];
+    }
+};
+
 int64_t period_of(int note) {
     constexpr double twelfth = static_cast<double>(1.0f / 12.0f);
     return clamp_to_int32(13.375 * std::pow(2.0, (132 - note) * twelfth));
@@ -230,16 +252,9 @@ void update_voice(MusicChannel& channel, Sample* row_sample, Module& module, int
     if ((flags & UPDATE_FREQUENCY) != 0) {
         int32_t freq;
         if ((module.flags & 1) != 0) {
-            constexpr double k = static_cast<double>(1.0f / 768.0f);
             const int64_t units =
                 4608 - static_cast<int64_t>(channel.period) + channel.period_offset;
-            if (channel.linear_units_known == 0 || channel.linear_units != units) {
-                channel.linear_units = units;
-                channel.linear_frequency =
-                    clamp_to_int32(8363 * std::pow(2.0, static_cast<double>(units) * k));
-                channel.linear_units_known = 1;
-            }
-            freq = channel.linear_frequency;
+            freq = LinearFrequencies::of(units);
         } else {
             freq = clamp_to_int32(14317056 / pitch);
         }
