@@ -493,17 +493,18 @@ TEST(LibraryArguments, BadArgumentsHaveTheirDocumentedResults) {
     EXPECT_EQ(render(cut.get(), 100000).size() / 2, 4u * row_frames);
     // Files.
     const std::filesystem::path dir = std::filesystem::temp_directory_path();
-    EXPECT_EQ(yolka_load_file((dir / "no-such-song.xm").c_str(), nullptr, &status), nullptr);
+    EXPECT_EQ(yolka_load_file((dir / "no-such-song.xm").string().c_str(), nullptr, &status),
+              nullptr);
     EXPECT_EQ(status, YOLKA_ERROR_OPEN);
-    EXPECT_EQ(yolka_load_file(dir.c_str(), nullptr, &status), nullptr);
+    EXPECT_EQ(yolka_load_file(dir.string().c_str(), nullptr, &status), nullptr);
     EXPECT_EQ(status, YOLKA_ERROR_OPEN);
     const std::filesystem::path text = dir / ("yolka-library-test-" + std::to_string(getpid()));
     std::ofstream(text) << "not a song";
-    EXPECT_EQ(yolka_load_file(text.c_str(), nullptr, &status), nullptr);
+    EXPECT_EQ(yolka_load_file(text.string().c_str(), nullptr, &status), nullptr);
     EXPECT_EQ(status, YOLKA_ERROR_FORMAT);
     std::ofstream(text, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-    Player from_file(yolka_load_file(text.c_str(), nullptr, &status));
+    Player from_file(yolka_load_file(text.string().c_str(), nullptr, &status));
     EXPECT_NE(from_file, nullptr);
     EXPECT_EQ(status, YOLKA_OK);
     std::filesystem::remove(text);
