@@ -86,14 +86,14 @@ for song in "${songs[@]}"; do
     rx=$(awk -v a="$ym" -v b="$xm" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')
     ro=$(awk -v a="$ym" -v b="$om" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')
     ratios+=("$rx")
+    printf '%-14s %8s %8s %8s %9s %9s   %s/%s/%s\n' "$(basename "$song")" "$ym" "$xm" "$om" "$rx" "$ro" \
+        "$(wav_seconds "$work/y.wav")" "$(wav_seconds "$work/x.wav")" "$(wav_seconds "$work/o.wav")"
     if [ -n "$against" ]; then
         bm=$(printf '%s\n' "${b[@]}" | median)
         before_ratios+=("$(awk -v a="$ym" -v b="$bm" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')")
         cmp -s "$work/y.wav" "$work/b.wav" && same=identical || same=DIFFERENT
         printf '%-14s %8s   against %s: %s, output %s\n' "" "" "$against" "$bm" "$same"
     fi
-    printf '%-14s %8s %8s %8s %9s %9s   %s/%s/%s\n' "$(basename "$song")" "$ym" "$xm" "$om" "$rx" "$ro" \
-        "$(wav_seconds "$work/y.wav")" "$(wav_seconds "$work/x.wav")" "$(wav_seconds "$work/o.wav")"
 done
 med=$(printf '%s\n' "${ratios[@]}" | median)
 max=$(printf '%s\n' "${ratios[@]}" | sort -g | tail -1)
