@@ -285,8 +285,7 @@ int main(int argc, char** argv) {
             std::fputs(help_text, stdout);
             return 0;
         case Parsed::version:
-            std::printf("yolka-play %s\npattern view: %s\n", yolka_version(),
-                        library_shows_patterns() ? "yes" : "no");
+            std::printf("yolka-play %s\n", yolka_version());
             return 0;
         case Parsed::error:
             std::fprintf(stderr, "yolka-play: %s\nTry 'yolka-play --help' for more information.\n",

@@ -2,12 +2,6 @@
 
 namespace play {
 
-#if YOLKA_PLAY_PATTERN_ACCESS
-
-bool library_shows_patterns() {
-    return true;
-}
-
 bool read_pattern(yolka_player* song, int pattern, int channels, PatternCells& out) {
     out.pattern = pattern;
     out.channels = channels;
@@ -32,25 +26,5 @@ bool read_levels(yolka_player* song, int channels, Moment& moment) {
     moment.has_levels = yolka_get_channel_levels(song, moment.levels, channels) == YOLKA_OK;
     return moment.has_levels;
 }
-
-#else
-
-bool library_shows_patterns() {
-    return false;
-}
-
-bool read_pattern(yolka_player*, int pattern, int channels, PatternCells& out) {
-    out = PatternCells{};
-    out.pattern = pattern;
-    out.channels = channels;
-    return false;
-}
-
-bool read_levels(yolka_player*, int, Moment& moment) {
-    moment.has_levels = false;
-    return false;
-}
-
-#endif
 
 }  // namespace play

@@ -58,8 +58,6 @@ struct PatternCells {
     }
 };
 
-// Whether this build of the library lets the player read patterns and channel levels.
-bool library_shows_patterns();
 // Reads pattern `pattern` into `out`; false (out empty) when the library cannot tell.
 bool read_pattern(yolka_player* song, int pattern, int channels, PatternCells& out);
 // Fills moment.levels; false when the library cannot tell.

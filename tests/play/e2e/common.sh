@@ -1,7 +1,7 @@
 # Shared by the player's end-to-end scripts: sourced, with the folder of the built programs and
 # the folder of real songs as arguments. yolka-play runs in a tmux pane of its own server; SDL's
 # disk driver writes what it played to $work/played.raw. Waits poll with a deadline, so a busy
-# machine makes the tests slower, not wrong. Exit 77 (skipped) when something needed is missing.
+# machine makes the tests slower, not wrong.
 set -euo pipefail
 
 bin=$(cd "${1:?folder of yolka-play}" && pwd)
@@ -10,9 +10,10 @@ work=$(mktemp -d)
 socket="$work/tmux.sock"
 deadline_seconds=${PLAY_TEST_DEADLINE:-30}
 
-skip() {
-    echo "SKIP: $*"
-    exit 77
+# What the tests need is built and installed by the project's set-up: its absence is a failure.
+missing() {
+    echo "FAIL: missing: $*" >&2
+    exit 1
 }
 fail() {
     echo "FAIL: $*" >&2
@@ -31,14 +32,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-[ -x "$bin/yolka-play" ] || skip "yolka-play is not built"
-[ -x "$bin/capture_check" ] || skip "capture_check is not built"
-command -v tmux >/dev/null || skip "tmux is not installed"
+[ -x "$bin/yolka-play" ] || missing "yolka-play is not built"
+[ -x "$bin/capture_check" ] || missing "capture_check is not built"
+command -v tmux >/dev/null || missing "tmux is not installed"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/played.raw"
 
 # Writes the test's own songs (wide32.xm, short.xm) into $work.
 make_fixtures() {
-    [ -x "$bin/play_fixtures" ] || skip "play_fixtures is not built"
+    [ -x "$bin/play_fixtures" ] || missing "play_fixtures is not built"
     "$bin/play_fixtures" "$work" || fail "cannot write the fixtures"
 }
 

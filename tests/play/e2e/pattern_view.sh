@@ -1,10 +1,8 @@
 #!/usr/bin/env bash
 # The pattern around the playing row scrolls with the song, the playing row highlighted and
 # numbered as the position line says; a 32-channel song narrows its cells to fit; one level
-# meter per channel. Skipped when the library in this build does not hand out pattern cells.
+# meter per channel.
 source "$(dirname "$0")/common.sh"
-"$bin/yolka-play" --version | grep -q 'pattern view: yes' ||
-    skip "this library gives no pattern cells or channel levels"
 make_fixtures
 
 # The rows of the pattern view: a row number, then cells.
@@ -17,10 +15,12 @@ highlighted_row() {
 }
 status_row() { screen_text | sed -nE 's/.*Order [0-9]+\/[0-9]+ +Pattern [0-9]+ +Row ([0-9]+) .*/\1/p'; }
 
+ten_rows_shown() { (($(row_lines | wc -l) >= 10)); }
+
 check_view() {
     local name=$1 cell=$2
     wait_for_text "$name"
-    wait_until "no pattern rows shown for $name" test "$(row_lines | wc -l)" -ge 10
+    wait_until "no pattern rows shown for $name" ten_rows_shown
     row_lines | grep -qE "^ *[0-9]+ $cell" || fail "$name: the cells are not drawn as '$cell'"
     local rows seen=""
     for _ in 1 2 3; do

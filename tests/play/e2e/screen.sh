@@ -35,7 +35,8 @@ next_order() { (($(order_now) == order + 1)); }
 wait_until "Down did not move from order $order to the next" next_order
 screen_has 'Row 0 ' || fail "Down did not start the order at its first row"
 keys Up
-wait_until "Up did not move back to order $order" test "$(order_now)" = "$order"
+back_to_order() { [ "$(order_now)" = "$order" ]; }
+wait_until "Up did not move back to order $order" back_to_order
 screen_has 'Row 0 ' || fail "Up did not start the order at its first row"
 keys Space
 not_paused() { ! screen_has PAUSED; }
