@@ -6,6 +6,7 @@ set -euo pipefail
 win_bin=$(cd "${1:?folder of the Windows build}" && pwd)
 linux_bin=$(cd "${2:?folder of the Linux build}" && pwd)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/../common/virtual_display.sh"
 work=$(mktemp -d)
 [ -z "${KEEP_WORK:-}" ] || echo "work folder: $work"
 display_pid=""
@@ -63,17 +64,7 @@ run_dir() {
 }
 
 start_display() {
-    local fifo="$work/displayfd"
-    : >"$fifo"
-    Xvfb -displayfd 5 -screen 0 800x640x24 -nolisten tcp 5>"$fifo" 2>"$work/xvfb.log" &
-    display_pid=$!
-    local i
-    for i in $(seq 100); do
-        [ -s "$fifo" ] && break
-        sleep 0.1
-    done
-    [ -s "$fifo" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    export DISPLAY=":$(head -n1 "$fifo")"
+    start_virtual_display
 }
 
 # A PulseAudio server with one null sink, "yolka", whose monitor records what was played.

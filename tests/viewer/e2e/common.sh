@@ -5,6 +5,7 @@ set -euo pipefail
 
 bin=$(cd "${1:?folder of yolka and its data}" && pwd)
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/../../common/virtual_display.sh"
 work=$(mktemp -d)
 display_pid=""
 yolka_pid=""
@@ -53,17 +54,7 @@ run_dir() {
 start_display() {
     command -v Xvfb >/dev/null || skip "Xvfb is not installed"
     command -v xdotool >/dev/null || skip "xdotool is not installed"
-    local fifo="$work/displayfd"
-    : >"$fifo"
-    Xvfb -displayfd 5 -screen 0 800x640x24 -nolisten tcp 5>"$fifo" 2>"$work/xvfb.log" &
-    display_pid=$!
-    local i
-    for i in $(seq 100); do
-        [ -s "$fifo" ] && break
-        sleep 0.1
-    done
-    [ -s "$fifo" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    export DISPLAY=":$(head -n1 "$fifo")"
+    start_virtual_display
 }
 
 # The greeting's window id, once it is mapped (fails after 30 s).
