@@ -36,8 +36,10 @@ void frame_timer_tick() {
     loop_wakeup.notify();
 }
 
-void compose_frame(Greeting& greeting, BITMAP* target) {
-    const GreetingArt& art = greeting.art;
+namespace {
+
+// Everything of a frame that never moves.
+void draw_fixed_parts(const GreetingArt& art, BITMAP* target) {
     const int white = makecol(255, 255, 255);
 
     clear_bitmap(target);
@@ -59,9 +61,34 @@ void compose_frame(Greeting& greeting, BITMAP* target) {
     // The wish and the panel are single-byte code pages, not UTF-8.
     set_uformat(U_ASCII);
     textout_ex(target, art.greeting_font, wish.c_str(), 50, 215, white, 0);
+}
 
+}  // namespace
+
+bool backdrop_fits(const GreetingArt& art) {
+    return panel_end_row(art.panel_font) <= marquee_y;
+}
+
+void compose_frame(Greeting& greeting, BITMAP* target) {
+    const GreetingArt& art = greeting.art;
+    clamp_scroll_position(greeting.panel);
+    BITMAP* backdrop = greeting.backdrop;
+    if (!backdrop) {
+        draw_fixed_parts(art, target);
+        marquee_step(target, greeting.marquee);
+        draw_panel(target, art.panel_font, greeting.panel);
+        snowfall_step(target, greeting.snowflakes);
+        return;
+    }
+    // Nothing but the panel's position changes the backdrop, and an idle panel is the rule.
+    // The panel goes in before the marquee, which comes to the same where their rows do not meet.
+    if (!(greeting.backdrop_scroll == greeting.panel.scroll_position)) {
+        draw_fixed_parts(art, backdrop);
+        draw_panel(backdrop, art.panel_font, greeting.panel);
+        greeting.backdrop_scroll = greeting.panel.scroll_position;
+    }
+    blit(backdrop, target, 0, 0, 0, 0, backdrop->w, backdrop->h);
     marquee_step(target, greeting.marquee);
-    panel_step(target, art.panel_font, greeting.panel);
     snowfall_step(target, greeting.snowflakes);
 }
 

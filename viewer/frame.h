@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string_view>
 
 #include "marquee.h"
@@ -38,7 +39,16 @@ struct Greeting {
     ReadmePanel panel;
     Snowflakes snowflakes;
     BITMAP* back_buffer = nullptr;
+    // Optional, the size of the back buffer: everything of a frame but the marquee and the snow,
+    // drawn again only when the panel has moved. Without it every frame is drawn whole.
+    BITMAP* backdrop = nullptr;
+    // The scroll position the backdrop shows; NaN while it shows nothing yet.
+    double backdrop_scroll = std::numeric_limits<double>::quiet_NaN();
 };
+
+// Whether a frame may be built on a backdrop with this art: the panel must keep clear of the
+// marquee's rows, since the panel is drawn before the marquee then, and after it otherwise.
+bool backdrop_fits(const GreetingArt& art);
 
 // The New Year wish under the header, Windows-1251, drawn byte for byte with object 6.
 extern const std::string_view greeting_line;

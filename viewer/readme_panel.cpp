@@ -52,19 +52,33 @@ void read_readme_lines(std::FILE* file, ReadmePanel& panel) {
 }
 
 void panel_step(BITMAP* target, FONT* panel_font, ReadmePanel& panel) {
+    clamp_scroll_position(panel);
+    draw_panel(target, panel_font, panel);
+}
+
+void clamp_scroll_position(ReadmePanel& panel) {
     const double count = static_cast<double>(panel.readme_lines.size());
     double& scroll = panel.scroll_position;
     if (scroll > count) scroll = count;
     if (!(scroll >= 0.0)) scroll = 0.0;
+}
 
+void draw_panel(BITMAP* target, FONT* panel_font, const ReadmePanel& panel) {
+    const double count = static_cast<double>(panel.readme_lines.size());
+    const double scroll = panel.scroll_position;
     const int white = makecol(255, 255, 255);
     for (int k = 0; k < panel_visible_lines; ++k) {
         if (k + scroll >= count) break;
         const int first = static_cast<int>(scroll);
         const int offset = static_cast<int>((scroll - first) * 15.0);
-        textprintf_ex(target, panel_font, 20, 264 + panel_line_pitch * k - offset, white, 0, "%s",
-                      panel.readme_lines[first + k].c_str());
+        textprintf_ex(target, panel_font, 20, panel_top_y + panel_line_pitch * k - offset, white, 0,
+                      "%s", panel.readme_lines[first + k].c_str());
     }
+}
+
+int panel_end_row(FONT* panel_font) {
+    // The last line sits lowest when the position is a whole number.
+    return panel_top_y + panel_line_pitch * (panel_visible_lines - 1) + text_height(panel_font);
 }
 
 }  // namespace yolka

@@ -15,6 +15,7 @@ namespace yolka {
 inline constexpr int readme_line_limit = 254;
 inline constexpr int panel_visible_lines = 18;
 inline constexpr int panel_line_pitch = 15;
+inline constexpr int panel_top_y = 264;
 
 struct ReadmePanel {
     std::vector<std::string> readme_lines;  // CP866 bytes, without line ends
@@ -31,6 +32,12 @@ void read_readme_lines(std::FILE* file, ReadmePanel& panel);
 
 // Clamps the scroll position to the lines there are, then draws up to 18 lines from y = 264.
 void panel_step(BITMAP* target, FONT* panel_font, ReadmePanel& panel);
+// The two halves of panel_step.
+void clamp_scroll_position(ReadmePanel& panel);
+void draw_panel(BITMAP* target, FONT* panel_font, const ReadmePanel& panel);
+
+// One past the lowest row the panel can draw on with this font, at any scroll position.
+int panel_end_row(FONT* panel_font);
 
 }  // namespace yolka
 

@@ -8,6 +8,7 @@
 #include "frame.h"
 #include "music.h"
 #include "platform_exits.h"
+#include "relaxed_timers.h"
 #include "window_loop.h"
 
 namespace yolka {
@@ -54,7 +55,13 @@ int run_greeting() {
     }
 
     // Without a display there is no system driver, and the keyboard driver would crash.
-    if (allegro_init() != 0) fatal_error("Cannot set any graphic mode!");
+    // Input arrives at most 10 ms late this way; the frame timer, started later, stays precise.
+    int init_result = 0;
+    {
+        const RelaxedTimers relaxed(std::chrono::milliseconds(10));
+        init_result = allegro_init();
+    }
+    if (init_result != 0) fatal_error("Cannot set any graphic mode!");
     // The library's own handlers would end the process from inside the signal.
     catch_exit_requests();
     end_on_display_loss();
@@ -100,6 +107,8 @@ int run_greeting() {
 
     greeting.back_buffer = create_bitmap(window_width, back_buffer_height);
     if (!greeting.back_buffer) fatal_error("Cannot create backbuffer");
+    // Without it (no memory to spare) every frame is drawn whole, as it always could be.
+    if (backdrop_fits(art)) greeting.backdrop = create_bitmap(window_width, back_buffer_height);
     show_mouse(screen);
 
     run_window_loop(greeting);
@@ -108,6 +117,7 @@ int run_greeting() {
     music_stop();
     set_gfx_mode(GFX_TEXT, 640, 480, 0, 0);
     destroy_bitmap(greeting.back_buffer);
+    if (greeting.backdrop) destroy_bitmap(greeting.backdrop);
     for (BITMAP* sheet : greeting.marquee.sheets) destroy_bitmap(sheet);
     unload_datafile(datafile);
     // Asked to end by a signal: the shell's convention for a process it ended.

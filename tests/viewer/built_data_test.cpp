@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "fatal_error.h"
@@ -52,9 +53,29 @@ TEST(BuiltData, FrameFromTheBuiltDatafileAndReadMe) {
     // Where segment 0's text is dense, every glyph comes from the first tinted sheet.
     greeting.marquee.marquee_position = 14.0;
 
+    // The real panel font keeps clear of the marquee, so the greeting can use a backdrop, and a
+    // frame built on one is the frame drawn whole.
+    ASSERT_TRUE(yolka::backdrop_fits(greeting.art));
+    yolka::Greeting built;
+    built.art = greeting.art;
+    built.marquee = greeting.marquee;
+    built.panel = greeting.panel;
+    yolka_test::BitmapPtr backdrop(create_bitmap(640, 600));
+    built.backdrop = backdrop.get();
+    yolka_test::BitmapPtr built_frame(create_bitmap(640, 600));
+    std::srand(7);
+    yolka::compose_frame(built, built_frame.get());
+
     yolka_test::BitmapPtr target(create_bitmap(640, 600));
+    std::srand(7);
     yolka::compose_frame(greeting, target.get());
     BITMAP* t = target.get();
+    int differing = 0;
+    for (int y = 0; y < 600; ++y) {
+        for (int x = 0; x < 640; ++x)
+            differing += getpixel(t, x, y) != getpixel(built_frame.get(), x, y);
+    }
+    EXPECT_EQ(differing, 0);
 
     int wish_ink = 0, marquee_ink = 0, panel_ink = 0;
     for (int x = 0; x < 640; ++x) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "frame.h"
 #include "test_art.h"
@@ -131,6 +133,42 @@ TEST_P(Frame, SnowIsDrawnOverEverything) {
     EXPECT_EQ(greeting().snowflakes.size(), 2u);                   // one more was born
     EXPECT_NEAR(greeting().marquee.marquee_position, 0.1, 1e-12);  // the marquee advanced
     EXPECT_TRUE(is_colour(t, 23, 264, 255, 255, 255));             // the panel was drawn
+}
+
+// A backdrop is only a shortcut: frames built on it equal frames drawn whole, while the panel
+// stands, moves by fractions of a line, jumps and is clamped.
+TEST_P(Frame, BackdropGivesTheFramesThatDrawingWholeGives) {
+    yolka::Greeting& built = greeting();
+    yolka_test::TestGreeting whole_art;
+    yolka::Greeting& whole = whole_art.greeting;
+    ASSERT_TRUE(yolka::backdrop_fits(built.art));
+    yolka_test::BitmapPtr backdrop(create_bitmap(640, 600));
+    built.backdrop = backdrop.get();
+    std::vector<std::string> lines;
+    for (int i = 0; i < 40; ++i)
+        lines.push_back(std::string(i % 7 + 1, '#') + (i % 2 ? " ##" : ""));
+    built.panel.readme_lines = whole.panel.readme_lines = lines;
+    yolka_test::BitmapPtr whole_frame(create_bitmap(640, 600));
+
+    const double positions[] = {0.0, 0.0, 0.3, 0.3, 0.4, 7.0, 7.0, 55.0, 55.0, -2.0, 12.65};
+    unsigned seed = 1;
+    for (double position : positions) {
+        built.panel.scroll_position = whole.panel.scroll_position = position;
+        std::srand(seed);
+        yolka::compose_frame(built, target_.get());
+        std::srand(seed);
+        yolka::compose_frame(whole, whole_frame.get());
+        ++seed;
+        int differing = 0;
+        for (int y = 0; y < 600; ++y) {
+            for (int x = 0; x < 640; ++x)
+                differing += getpixel(target_.get(), x, y) != getpixel(whole_frame.get(), x, y);
+        }
+        EXPECT_EQ(differing, 0) << "at position " << position;
+        EXPECT_EQ(built.panel.scroll_position, whole.panel.scroll_position) << position;
+    }
+    EXPECT_EQ(built.marquee.marquee_position, whole.marquee.marquee_position);
+    EXPECT_EQ(built.snowflakes.size(), whole.snowflakes.size());
 }
 
 TEST(GreetingLine, SixtyBytesOfWindows1251) {

@@ -61,7 +61,8 @@ bool allocate_buffers();
 
 enum class ThreadPriority { realtime, raised, normal };
 // Raises the calling thread as far as the system lets it: a modest real-time priority, else a
-// lower nice value, else nothing. Never fails.
+// lower nice value, else nothing. A thread left without real-time priority may wake from its
+// pauses up to 10 ms late. Never fails.
 ThreadPriority raise_thread_priority();
 
 }  // namespace yolka

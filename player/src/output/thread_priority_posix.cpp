@@ -1,6 +1,7 @@
 // The mixer thread's priority on Linux and other POSIX systems.
 #include <pthread.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -9,6 +10,12 @@
 namespace yolka {
 
 ThreadPriority raise_thread_priority() {
+#ifdef PR_SET_TIMERSLACK
+    // The ring holds two seconds, so a 5 ms pause that ends up to 10 ms late costs nothing, and it
+    // lets the system serve this thread's wake-ups together with others (Windows' Sleep already
+    // rounds up to its own tick). Real-time threads are never delayed this way.
+    prctl(PR_SET_TIMERSLACK, 10'000'000UL, 0, 0, 0);
+#endif
     // Modest, to stay below sound servers and kernel threads.
     sched_param param{};
     param.sched_priority = 10;
