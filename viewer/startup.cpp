@@ -55,7 +55,8 @@ int run_greeting() {
     }
 
     // Without a display there is no system driver, and the keyboard driver would crash.
-    // Input arrives at most 10 ms late this way; the frame timer, started later, stays precise.
+    // Allegro's input thread starts here; it reads input every 10 ms and may now wake up to
+    // 10 ms later than that. The frame timer's thread, started later, stays precise.
     int init_result = 0;
     {
         const RelaxedTimers relaxed(std::chrono::milliseconds(10));
