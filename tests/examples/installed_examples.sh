@@ -51,13 +51,21 @@ cc -std=c99 -Wall -Wextra -Werror "$source/examples/render_wav.c" -o "$work/rend
 "$work/render_wav_pc" "$song" "$work/pc.wav" >/dev/null
 check_wav "render_wav (pkg-config)" "$work/pc.wav"
 
-# The SDL player, on SDL's disk driver: what its callback pulled is the start of the song.
+# The SDL player, on SDL's disk driver: what its callback pulled is the start of the song. The
+# device writes silence of its own until the player unpauses it, so leading silence is left out
+# of both sides (as 32-bit frames, one per line).
+sound_frames() {
+    od -An -v -tx4 -w4 "$1" | awk 'started || $1 != "00000000" { started = 1; print $1 }'
+}
 if [ -x "$work/cmake/sdl_player" ]; then
     SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sdl.raw" "$work/cmake/sdl_player" "$song" 1
     bytes=$(stat -c %s "$work/sdl.raw")
-    [ "$bytes" -ge 44100 ] || fail "the SDL player played $bytes bytes"
     head -c $((bytes + 44)) "$work/expected.wav" | tail -c +45 >"$work/expected.raw"
-    cmp "$work/sdl.raw" "$work/expected.raw" ||
+    sound_frames "$work/sdl.raw" >"$work/sdl.frames"
+    sound_frames "$work/expected.raw" >"$work/expected.frames"
+    played=$(wc -l <"$work/sdl.frames")
+    [ "$played" -ge 11025 ] || fail "the SDL player played $played frames of the song"
+    head -n "$played" "$work/expected.frames" | cmp -s - "$work/sdl.frames" ||
         fail "the SDL player's output differs from the song's start"
 else
     fail "sdl_player was not built (SDL2 missing?)"
