@@ -24,6 +24,9 @@ struct Engine {
     float ramp_reciprocal = 1.0f / static_cast<float>(mix_rate * 128 / 44100);
     uint32_t muted_tracks = 0;  // bit i: track i plays unheard
     StepScale steps{mix_rate};  // follows `rate` (see step_scale)
+    // Silent runs let steady voices off until settled (see advance_voices): for an engine whose
+    // voices are only read after settle_voices.
+    bool defer_steady = false;
     MusicChannel channels[channel_limit]{};
     MixVoice voices[voice_count]{};
 };
