@@ -379,7 +379,7 @@ bool may_land_on_start(uint64_t w, uint64_t step, int frames) {
 // and a count that says it got there wraps it even from short of it (a zero step does that);
 // backward above E, or on a forward loop. The closed forms leave the voice inside its loop, so
 // a voice they moved takes them again.
-bool in_closed_form(const MixVoice& v, const Loop& loop) {
+inline bool in_closed_form(const MixVoice& v, const Loop& loop) {
     if (loop.size == 0 || (loop.mode & 6) == 0) return false;
     const uint64_t pos = position_of(v);
     bool forward = v.direction == 1;
