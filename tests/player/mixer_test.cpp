@@ -557,13 +557,15 @@ TEST_F(MixerTest, SilentVoiceEndsWhereASoundingCopyEnds) {
 
 // A scanner lets steady voices off during silent runs and settles them later in one go: they
 // must stand exactly where voices moved run by run stand, in every field, whether the runs
-// were many or few; a voice with a ramp still to make, or not on a loop, is never let off.
+// were many or few and however often the step changed between them; a voice with a ramp still
+// to make, or not on a loop, is never let off.
 TEST_F(MixerTest, VoicesLetOffBySilentRunsSettleWhereVoicesMovedRunByRunStand) {
     std::mt19937 rng(2024);
     auto eager = std::make_unique<Engine>();
     auto lazy = std::make_unique<Engine>();
     lazy->defer_steady = true;
     int deferred = 0;
+    int kept_distance = 0;
     for (int i = 0; i < 3000; ++i) {
         SilentCase c{};
         c.mode = std::array<uint8_t, 4>{1, 2, 4, 4}[rng() % 4];
@@ -611,9 +613,21 @@ TEST_F(MixerTest, VoicesLetOffBySilentRunsSettleWhereVoicesMovedRunByRunStand) {
                 ++deferred;
                 ASSERT_TRUE(loops && at_targets) << "let off though it must move: run " << run;
             }
+            if (rng() % 3 == 0) {
+                // A new step, as a frequency change brings: the lazy voice gets ready first.
+                prepare_step_change(lazy->voices[5]);
+                if (b.deferred_distance != 0) ++kept_distance;
+                const uint32_t inc = rng() % 3 == 0 ? rng() % 256 : rng() % 3;
+                const uint32_t frac = rng();
+                for (Engine* e : {eager.get(), lazy.get()}) {
+                    e->voices[5].increment = static_cast<int32_t>(inc);
+                    e->voices[5].increment_frac = frac;
+                }
+            }
             if (rng() % 4 != 0 && run != 11) continue;
             settle_voices(*lazy);
             ASSERT_EQ(b.deferred_frames, 0);
+            ASSERT_EQ(b.deferred_distance, 0u);
             ASSERT_EQ(b.sample, a.sample) << "run " << run;
             ASSERT_EQ(b.position, a.position) << "run " << run;
             ASSERT_EQ(b.position_frac, a.position_frac) << "run " << run;
@@ -628,8 +642,9 @@ TEST_F(MixerTest, VoicesLetOffBySilentRunsSettleWhereVoicesMovedRunByRunStand) {
             if (a.sample == nullptr) break;
         }
     }
-    // The cases above did let voices off, many times.
+    // The cases above did let voices off, and kept them off across new steps, many times.
     EXPECT_GT(deferred, 5000);
+    EXPECT_GT(kept_distance, 1000);
 }
 
 }  // namespace

@@ -391,8 +391,9 @@ inline bool in_closed_form(const MixVoice& v, const Loop& loop) {
     return pos < (uint64_t{loop.end} << 32) && (loop.mode & 2) == 0;
 }
 
+// `covered`: distance already travelled at earlier steps, on a forward loop only.
 void advance_silent(MixVoice& v, const Loop& loop, int frames, int32_t ramp_length,
-                    float ramp_reciprocal) {
+                    float ramp_reciprocal, uint64_t covered = 0) {
     using u128 = unsigned __int128;
     if (!in_closed_form(v, loop)) {
         run_voice<true>(v, loop, nullptr, frames, ramp_length, ramp_reciprocal);
@@ -423,7 +424,7 @@ void advance_silent(MixVoice& v, const Loop& loop, int frames, int32_t ramp_leng
     if (loop.mode & 2) {
         // Forward loop: the position only ever drops by whole loop lengths once it reaches its
         // bound, so the end state is the straight-line end brought back into [S, E).
-        const u128 end = u128{pos} + u128{static_cast<uint64_t>(frames)} * step;
+        const u128 end = u128{pos} + covered + u128{static_cast<uint64_t>(frames)} * step;
         if (pos >= e || end >= u128{e}) {
             const uint64_t end_ip = static_cast<uint64_t>(end >> 32);
             const uint64_t wrapped = loop.start + (end_ip - loop.start) % loop.size;
@@ -506,7 +507,7 @@ void advance_voices(Engine& engine, int frames) {
         MixVoice& v = engine.voices[i];
         const Sample* s = v.sample;
         if (s == nullptr) continue;
-        if (v.deferred_frames != 0) {
+        if (v.deferred_frames != 0 || v.deferred_distance != 0) {
             // Nothing touched it since it was let off: it still qualifies.
             if (v.deferred_frames < deferred_limit - frames) {
                 v.deferred_frames += frames;
@@ -529,10 +530,30 @@ void advance_voices(Engine& engine, int frames) {
 
 void settle_voice(MixVoice& voice) {
     const int32_t frames = voice.deferred_frames;
-    if (frames == 0) return;
+    const uint64_t covered = voice.deferred_distance;
+    if (frames == 0 && covered == 0) return;
     voice.deferred_frames = 0;
+    voice.deferred_distance = 0;
     // A steady voice starts no ramp, so the ramp's length plays no part.
-    advance_silent(voice, loop_of(*voice.sample), frames, 1, 1.0f);
+    advance_silent(voice, loop_of(*voice.sample), frames, 1, 1.0f, covered);
+}
+
+void prepare_step_change(MixVoice& voice) {
+    if (voice.deferred_frames == 0) return;  // nothing travelled at the old step
+    // A forward loop brings the straight-line end back into the loop by whole loop lengths,
+    // which is the same however the distance was made up. Kept well inside 64 bits, and above
+    // 0, which would no longer mark the voice as let off.
+    if ((voice.sample->loop_mode & 2) != 0) {
+        using u128 = unsigned __int128;
+        const u128 total = u128{voice.deferred_distance} +
+                           u128{static_cast<uint64_t>(voice.deferred_frames)} * step_of(voice);
+        if (total != 0 && total < (u128{1} << 62)) {
+            voice.deferred_distance = static_cast<uint64_t>(total);
+            voice.deferred_frames = 0;
+            return;
+        }
+    }
+    settle_voice(voice);
 }
 
 void settle_voices(Engine& engine) {

@@ -32,7 +32,8 @@ struct MixVoice {
     float left_step;
     float right_step;
     int32_t ramp_frames;
-    int32_t deferred_frames;  // frames it still has to move on by (see advance_voices)
+    int32_t deferred_frames;     // frames it still has to move on by (see advance_voices)
+    uint64_t deferred_distance;  // and 32.32 frames of the sample covered at earlier steps
 };
 
 inline constexpr int voice_count = 256;
@@ -51,6 +52,9 @@ void mix_voices(Engine& engine, float* buffer, int frames);
 void advance_voices(Engine& engine, int frames);
 // Moves a voice on by the frames advance_voices let it off.
 void settle_voice(MixVoice& voice);
+// Readies a let-off voice for a new step: one on a forward loop, whose end state depends only on
+// the distance it covers, keeps that distance and stays let off; any other is settled.
+void prepare_step_change(MixVoice& voice);
 void settle_voices(Engine& engine);
 
 // The greeting's one playing song (the module layer's default instance): its voice pool, its

@@ -195,8 +195,15 @@ void update_voice(MusicChannel& channel, Sample* row_sample, Module& module,
     if (pitch == 0) channel.update_flags &= static_cast<uint8_t>(~UPDATE_FREQUENCY);
     const uint8_t flags = channel.update_flags;
     MixVoice* voice = channel.voice;
-    // A voice let off by silent runs moves on before it is read or changed.
-    if (flags != 0 && voice->deferred_frames != 0) settle_voice(*voice);
+    // A voice let off by silent runs moves on before it is read or changed; a new step alone
+    // only needs the distance covered at the old one.
+    if (flags != 0 && (voice->deferred_frames != 0 || voice->deferred_distance != 0)) {
+        if (flags == UPDATE_FREQUENCY) {
+            prepare_step_change(*voice);
+        } else {
+            settle_voice(*voice);
+        }
+    }
 
     if ((flags & UPDATE_TRIGGER) != 0) {
         if (voice->sample != nullptr) {
