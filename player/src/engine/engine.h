@@ -25,7 +25,7 @@ struct Engine {
     uint32_t muted_tracks = 0;  // bit i: track i plays unheard
     StepScale steps{mix_rate};  // follows `rate` (see step_scale)
     // Silent runs let steady voices off until settled (see advance_voices): for an engine whose
-    // voices are only read after settle_voices.
+    // voices only its own replay (which settles what it touches) and settle_voices' callers read.
     bool defer_steady = false;
     MusicChannel channels[channel_limit]{};
     MixVoice voices[voice_count]{};

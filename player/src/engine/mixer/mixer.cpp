@@ -508,7 +508,7 @@ void advance_voices(Engine& engine, int frames) {
         const Sample* s = v.sample;
         if (s == nullptr) continue;
         if (v.deferred_frames != 0 || v.deferred_distance != 0) {
-            // Nothing touched it since it was let off: it still qualifies.
+            // Nothing but new steps touched it since it was let off: it still qualifies.
             if (v.deferred_frames < deferred_limit - frames) {
                 v.deferred_frames += frames;
                 continue;
