@@ -6,9 +6,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
+#include "engine.h"
 #include "player/player.h"
 
 namespace yolka {
@@ -551,6 +553,98 @@ TEST_F(MixerTest, SilentVoiceEndsWhereASoundingCopyEnds) {
         check_silent_against_sounding(c, rng);
         if (HasFatalFailure()) return;
     }
+}
+
+// A scanner lets steady voices off during silent runs and settles them later in one go: they
+// must stand exactly where voices moved run by run stand, in every field, whether the runs
+// were many or few and however often the step changed between them; a voice with a ramp still
+// to make, or not on a loop, is never let off.
+TEST_F(MixerTest, VoicesLetOffBySilentRunsSettleWhereVoicesMovedRunByRunStand) {
+    std::mt19937 rng(2024);
+    auto eager = std::make_unique<Engine>();
+    auto lazy = std::make_unique<Engine>();
+    lazy->defer_steady = true;
+    int deferred = 0;
+    int kept_distance = 0;
+    for (int i = 0; i < 3000; ++i) {
+        SilentCase c{};
+        c.mode = std::array<uint8_t, 4>{1, 2, 4, 4}[rng() % 4];
+        c.length = 1 + rng() % 300;
+        c.loop_start = rng() % c.length;
+        c.loop_length = 1 + rng() % (c.length - c.loop_start);
+        c.position = rng() % (c.length + 2);
+        c.position_frac = rng() % 8 == 0 ? 0xFFFFFFFFu : rng() % 4 == 0 ? 0 : rng();
+        c.direction = rng() % 3 == 0 ? 2 : 1;
+        const uint32_t kind = rng() % 4;
+        c.increment = kind == 0 ? 0 : kind == 1 ? rng() % 256 : 1 + rng() % 2;
+        c.increment_frac = rng() % 4 == 0 ? 0 : rng() % 4 == 0 ? 0xFFFFFFFFu : rng();
+        // Silent, sounding, or sounding with a ramp still to make.
+        const int32_t target = std::array<int32_t, 3>{0, 40, 40}[i % 3];
+        const int32_t level = i % 3 == 2 ? 10 * 256 : target * 256;
+        SCOPED_TRACE(::testing::Message()
+                     << "case " << i << ": mode " << int(c.mode) << " length " << c.length
+                     << " loop " << c.loop_start << "+" << c.loop_length << " at " << c.position
+                     << "+" << c.position_frac << " dir " << c.direction << " step " << c.increment
+                     << "+" << c.increment_frac << " target " << target << " level " << level);
+        TestSample s(c.length, c.mode, c.loop_start, c.loop_length);
+        for (Engine* e : {eager.get(), lazy.get()}) {
+            MixVoice& v = e->voices[5];
+            v = MixVoice{};
+            v.index = 5;
+            v.sample = &s.sample;
+            v.position = c.position;
+            v.position_frac = c.position_frac;
+            v.direction = c.direction;
+            v.increment = static_cast<int32_t>(c.increment);
+            v.increment_frac = c.increment_frac;
+            v.left_target = v.right_target = target;
+            v.ramp_left_target = v.ramp_right_target = 99;  // stale, as after an earlier ramp
+            v.left_level = v.right_level = level;
+        }
+        const MixVoice& a = eager->voices[5];
+        const MixVoice& b = lazy->voices[5];
+        const bool loops = c.loop_length != 0 && c.mode != 1;
+        for (int run = 0; run < 12; ++run) {
+            const int frames = std::uniform_int_distribution<int>(1, 900)(rng);
+            const bool at_targets = a.left_level == target * 256 && a.right_level == target * 256;
+            advance_voices(*eager, frames);
+            advance_voices(*lazy, frames);
+            if (b.deferred_frames != 0) {
+                ++deferred;
+                ASSERT_TRUE(loops && at_targets) << "let off though it must move: run " << run;
+            }
+            if (rng() % 3 == 0) {
+                // A new step, as a frequency change brings: the lazy voice gets ready first.
+                prepare_step_change(lazy->voices[5]);
+                if (b.deferred_distance != 0) ++kept_distance;
+                const uint32_t inc = rng() % 3 == 0 ? rng() % 256 : rng() % 3;
+                const uint32_t frac = rng();
+                for (Engine* e : {eager.get(), lazy.get()}) {
+                    e->voices[5].increment = static_cast<int32_t>(inc);
+                    e->voices[5].increment_frac = frac;
+                }
+            }
+            if (rng() % 4 != 0 && run != 11) continue;
+            settle_voices(*lazy);
+            ASSERT_EQ(b.deferred_frames, 0);
+            ASSERT_EQ(b.deferred_distance, 0u);
+            ASSERT_EQ(b.sample, a.sample) << "run " << run;
+            ASSERT_EQ(b.position, a.position) << "run " << run;
+            ASSERT_EQ(b.position_frac, a.position_frac) << "run " << run;
+            ASSERT_EQ(b.direction, a.direction) << "run " << run;
+            ASSERT_EQ(b.left_level, a.left_level) << "run " << run;
+            ASSERT_EQ(b.right_level, a.right_level) << "run " << run;
+            ASSERT_EQ(b.ramp_frames, a.ramp_frames) << "run " << run;
+            ASSERT_EQ(b.ramp_left_target, a.ramp_left_target) << "run " << run;
+            ASSERT_EQ(b.ramp_right_target, a.ramp_right_target) << "run " << run;
+            ASSERT_EQ(b.left_step, a.left_step) << "run " << run;
+            ASSERT_EQ(b.right_step, a.right_step) << "run " << run;
+            if (a.sample == nullptr) break;
+        }
+    }
+    // The cases above did let voices off, and kept them off across new steps, many times.
+    EXPECT_GT(deferred, 5000);
+    EXPECT_GT(kept_distance, 1000);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "mixer.h"
 #include "player/player.h"
 #include "replay.h"
+#include "settings.h"
 
 namespace yolka {
 namespace {
@@ -328,6 +329,41 @@ TEST_F(UpdateVoice, StepsAsFixedPoint) {
         EXPECT_EQ(voices[0].increment, c.increment) << "period " << c.period;
         EXPECT_EQ(voices[0].increment_frac, c.increment_frac) << "period " << c.period;
     }
+}
+
+// The multiplication stands in for floor(f * 2^32 / rate) and must agree with it for every
+// frequency the voice update lets through (100 .. 256 * rate - 1): every one at the reference
+// rate; elsewhere the ends of each whole-frame stretch, a stride through the range, and the
+// hardest numerators, those whose remainder is rate - 1 (there the rounding has no room).
+TEST(StepScale, EqualsTheDivisionForEveryFrequencyInRange) {
+    auto divided = [](uint64_t f, int32_t rate) { return (f << 32) / static_cast<uint64_t>(rate); };
+    const StepScale reference(mix_rate);
+    int mismatches = 0;
+    for (uint32_t f = 100; f < 256 * mix_rate; ++f) {
+        if (reference.step(f) != divided(f, mix_rate) && ++mismatches < 5) {
+            ADD_FAILURE() << "f " << f;
+        }
+    }
+    for (int32_t rate : {8000, 8191, 11025, 22050, 32000, 48000, 65536, 88200, 96000, 131071,
+                         176400, 191999, 192000}) {
+        const StepScale scale(rate);
+        const uint32_t top = 256 * static_cast<uint32_t>(rate) - 1;
+        std::vector<uint32_t> fs = {100, top};
+        for (uint32_t k = 1; k < 256; ++k) {
+            for (uint32_t f : {k * rate - 1, k * rate, k * rate + 1}) fs.push_back(f);
+        }
+        for (uint32_t f = 100; f <= top; f += 997) fs.push_back(f);
+        // f * 2^32 = rate - 1 (mod rate): f0 below the rate, then every f0 + k * rate.
+        uint64_t f0 = 0;
+        while (f0 < static_cast<uint64_t>(rate) && (f0 << 32) % rate != uint64_t(rate) - 1) ++f0;
+        for (uint64_t f = f0; f0 < static_cast<uint64_t>(rate) && f <= top; f += rate) {
+            fs.push_back(static_cast<uint32_t>(f));
+        }
+        for (uint32_t f : fs) {
+            ASSERT_EQ(scale.step(f), divided(f, rate)) << "rate " << rate << " f " << f;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST_F(UpdateVoice, StepForTheLinearMiddleC) {

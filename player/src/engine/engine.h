@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "channels.h"
+#include "frequency_step.h"
 #include "mixer.h"
 #include "player/player.h"
 #include "settings.h"
@@ -22,6 +23,10 @@ struct Engine {
     int32_t ramp_length = mix_rate * 128 / 44100;
     float ramp_reciprocal = 1.0f / static_cast<float>(mix_rate * 128 / 44100);
     uint32_t muted_tracks = 0;  // bit i: track i plays unheard
+    StepScale steps{mix_rate};  // follows `rate` (see step_scale)
+    // Silent runs let steady voices off until settled (see advance_voices): for an engine whose
+    // voices only its own replay (which settles what it touches) and settle_voices' callers read.
+    bool defer_steady = false;
     MusicChannel channels[channel_limit]{};
     MixVoice voices[voice_count]{};
 };
@@ -31,6 +36,12 @@ struct Engine {
 // the blocks fall; every renderer cuts the song into the same blocks from its first frame.
 inline int32_t block_frames_at(int32_t rate) {
     return ((rate * 20 / 1000) + 3) & ~3;
+}
+
+// The engine's frequency-to-step conversion, brought up to date with its rate.
+inline const StepScale& step_scale(Engine& engine) {
+    if (engine.steps.rate != engine.rate) engine.steps = StepScale(engine.rate);
+    return engine.steps;
 }
 
 // Sets the rate (and with it the ramp), then the resets that start every playback: all voices,

@@ -42,6 +42,8 @@ Timeline::Timeline(Module& song, int32_t rate, std::vector<int8_t*> finetunes)
       finetunes_(std::move(finetunes)) {
     scan_.song = &scan_song_;
     scan_.rate = rate;
+    // Only snapshots read the scanner's voices.
+    scan_.defer_steady = true;
     reset_playback(scan_);
     playing_ = tick_info_after(scan_song_, 0);
     for (int8_t* f : finetunes_) scan_finetunes_.push_back(*f);
@@ -83,6 +85,7 @@ void Timeline::end_pass(int64_t frame) {
 }
 
 void Timeline::take_snapshot() {
+    settle_voices(scan_);
     auto snapshot = std::make_unique<Snapshot>();
     snapshot->block = scan_block_;
     snapshot->playing = playing_;

@@ -374,25 +374,35 @@ bool may_land_on_start(uint64_t w, uint64_t step, int frames) {
     return k <= static_cast<uint64_t>(frames);
 }
 
+// Whether advance_silent moves the voice by its closed forms rather than the run loop. Not for
+// few runs (no loop) or rare states: beyond E, where a forward voice heads for the sample's end
+// and a count that says it got there wraps it even from short of it (a zero step does that);
+// backward above E, or on a forward loop. The closed forms leave the voice inside its loop, so
+// a voice they moved takes them again.
+inline bool in_closed_form(const MixVoice& v, const Loop& loop) {
+    if (loop.size == 0 || (loop.mode & 6) == 0) return false;
+    const uint64_t pos = position_of(v);
+    bool forward = v.direction == 1;
+    if (!forward && pos < (uint64_t{loop.start} << 32)) forward = true;
+    if (forward) {
+        const uint32_t ip = static_cast<uint32_t>(pos >> 32);
+        return static_cast<int32_t>(ip) <= static_cast<int32_t>(loop.end);
+    }
+    return pos < (uint64_t{loop.end} << 32) && (loop.mode & 2) == 0;
+}
+
+// `covered`: distance already travelled at earlier steps, on a forward loop only.
 void advance_silent(MixVoice& v, const Loop& loop, int frames, int32_t ramp_length,
-                    float ramp_reciprocal) {
+                    float ramp_reciprocal, uint64_t covered = 0) {
     using u128 = unsigned __int128;
-    const bool looped = loop.size != 0 && (loop.mode & 6) != 0;
+    if (!in_closed_form(v, loop)) {
+        run_voice<true>(v, loop, nullptr, frames, ramp_length, ramp_reciprocal);
+        return;
+    }
     const uint64_t step = step_of(v);
     uint64_t pos = position_of(v);
     bool forward = v.direction == 1;
     if (!forward && pos < (uint64_t{loop.start} << 32)) forward = true;
-    const uint32_t ip = static_cast<uint32_t>(pos >> 32);
-    const bool beyond_end = static_cast<int32_t>(ip) > static_cast<int32_t>(loop.end);
-    // Few runs (no loop) or rare states: let the run loop count them. Rare: beyond E, where a
-    // forward voice heads for the sample's end and a count that says it got there wraps it even
-    // from short of it (a zero step does that); backward above E, or on a forward loop.
-    const bool odd =
-        forward ? beyond_end : (pos >= (uint64_t{loop.end} << 32) || (loop.mode & 2) != 0);
-    if (!looped || odd) {
-        run_voice<true>(v, loop, nullptr, frames, ramp_length, ramp_reciprocal);
-        return;
-    }
     // What a run records for a voice with no ramp to make: its targets (0 for a silent one).
     v.ramp_left_target = v.left_target;
     v.ramp_right_target = v.right_target;
@@ -414,7 +424,7 @@ void advance_silent(MixVoice& v, const Loop& loop, int frames, int32_t ramp_leng
     if (loop.mode & 2) {
         // Forward loop: the position only ever drops by whole loop lengths once it reaches its
         // bound, so the end state is the straight-line end brought back into [S, E).
-        const u128 end = u128{pos} + u128{static_cast<uint64_t>(frames)} * step;
+        const u128 end = u128{pos} + covered + u128{static_cast<uint64_t>(frames)} * step;
         if (pos >= e || end >= u128{e}) {
             const uint64_t end_ip = static_cast<uint64_t>(end >> 32);
             const uint64_t wrapped = loop.start + (end_ip - loop.start) % loop.size;
@@ -491,17 +501,63 @@ void mix_voices(Engine& engine, float* buffer, int frames) {
 
 void advance_voices(Engine& engine, int frames) {
     if (frames <= 0) return;
+    // Far below the int32 range, however long the frames pile up between settles.
+    constexpr int32_t deferred_limit = 1 << 30;
     for (int i = 0; i < mixed_voice_count; ++i) {
         MixVoice& v = engine.voices[i];
         const Sample* s = v.sample;
         if (s == nullptr) continue;
+        if (v.deferred_frames != 0 || v.deferred_distance != 0) {
+            // Nothing but new steps touched it since it was let off: it still qualifies.
+            if (v.deferred_frames < deferred_limit - frames) {
+                v.deferred_frames += frames;
+                continue;
+            }
+            settle_voice(v);
+        }
         const Loop loop = loop_of(*s);
         if (is_steady(v)) {
+            if (engine.defer_steady && in_closed_form(v, loop)) {
+                v.deferred_frames = frames;
+                continue;
+            }
             advance_silent(v, loop, frames, engine.ramp_length, engine.ramp_reciprocal);
         } else {
             run_voice<true>(v, loop, nullptr, frames, engine.ramp_length, engine.ramp_reciprocal);
         }
     }
+}
+
+void settle_voice(MixVoice& voice) {
+    const int32_t frames = voice.deferred_frames;
+    const uint64_t covered = voice.deferred_distance;
+    if (frames == 0 && covered == 0) return;
+    voice.deferred_frames = 0;
+    voice.deferred_distance = 0;
+    // A steady voice starts no ramp, so the ramp's length plays no part.
+    advance_silent(voice, loop_of(*voice.sample), frames, 1, 1.0f, covered);
+}
+
+void prepare_step_change(MixVoice& voice) {
+    if (voice.deferred_frames == 0) return;  // nothing travelled at the old step
+    // A forward loop brings the straight-line end back into the loop by whole loop lengths,
+    // which is the same however the distance was made up. Kept well inside 64 bits, and above
+    // 0, which would no longer mark the voice as let off.
+    if ((voice.sample->loop_mode & 2) != 0) {
+        using u128 = unsigned __int128;
+        const u128 total = u128{voice.deferred_distance} +
+                           u128{static_cast<uint64_t>(voice.deferred_frames)} * step_of(voice);
+        if (total != 0 && total < (u128{1} << 62)) {
+            voice.deferred_distance = static_cast<uint64_t>(total);
+            voice.deferred_frames = 0;
+            return;
+        }
+    }
+    settle_voice(voice);
+}
+
+void settle_voices(Engine& engine) {
+    for (int i = 0; i < mixed_voice_count; ++i) settle_voice(engine.voices[i]);
 }
 
 }  // namespace yolka

@@ -32,6 +32,8 @@ struct MixVoice {
     float left_step;
     float right_step;
     int32_t ramp_frames;
+    int32_t deferred_frames;     // frames it still has to move on by (see advance_voices)
+    uint64_t deferred_distance;  // and 32.32 frames of the sample covered at earlier steps
 };
 
 inline constexpr int voice_count = 256;
@@ -42,8 +44,18 @@ struct Engine;
 // Adds the engine's voices 0..63 into `frames` stereo frames starting at `buffer` and advances
 // them; the voices of muted tracks advance without a sound.
 void mix_voices(Engine& engine, float* buffer, int frames);
-// Advances the engine's voices 0..63 by `frames` frames exactly as mixing would, silently.
+// Advances the engine's voices 0..63 by `frames` frames exactly as mixing would, silently. On
+// an engine with `defer_steady` set, a voice that stays at its targets on a loop (whose end
+// state does not depend on how its frames are cut into runs) only counts the frames: it moves
+// when settle_voice or settle_voices asks, as far as it would have moved run by run. Such an
+// engine must settle a voice before anything reads or changes it.
 void advance_voices(Engine& engine, int frames);
+// Moves a voice on by the frames advance_voices let it off.
+void settle_voice(MixVoice& voice);
+// Readies a let-off voice for a new step: one on a forward loop, whose end state depends only on
+// the distance it covers, keeps that distance and stays let off; any other is settled.
+void prepare_step_change(MixVoice& voice);
+void settle_voices(Engine& engine);
 
 // The greeting's one playing song (the module layer's default instance): its voice pool, its
 // ramp length and reciprocal, and mix_voices on it.

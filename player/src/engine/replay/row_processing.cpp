@@ -95,7 +95,7 @@ bool carries_note(const NoteCell& c) {
 }
 
 void process_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_seen,
-                  int32_t rate) {
+                  const StepScale& steps) {
     const bool tone_porta_row = c.effect == 3 || c.effect == 5;
 
     if (c.instrument != 0 && !tone_porta_row) ch.instrument_index = c.instrument - 1;
@@ -139,12 +139,12 @@ void process_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jum
     step_envelopes(ch, instrument);
     step_fadeout(ch, instrument);
 
-    EffectContext effect{module,       ch,           c,         instrument, sample, rate,
+    EffectContext effect{module,       ch,           c,         instrument, sample, steps.rate,
                          saved_volume, saved_period, saved_pan, &jump_seen};
     effect_first_tick(effect);
 
     auto_vibrato(ch, instrument);
-    update_voice(ch, &sample, module, rate);
+    update_voice(ch, &sample, module, steps);
 }
 
 }  // namespace
@@ -157,8 +157,9 @@ void process_row(Engine& engine) {
     if (cells == nullptr) return;
     bool jump_seen = false;
     const int tracks = tracks_in_use(module);
+    const StepScale& steps = step_scale(engine);
     for (int i = 0; i < tracks; ++i) {
-        process_cell(module, engine.channels[i], cells[i], jump_seen, engine.rate);
+        process_cell(module, engine.channels[i], cells[i], jump_seen, steps);
     }
 }
 

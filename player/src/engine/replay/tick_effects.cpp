@@ -41,7 +41,7 @@ void volume_column_tick(MusicChannel& ch, uint8_t v) {
     }
 }
 
-void process_track(Module& module, MusicChannel& ch, const NoteCell& c, int32_t rate) {
+void process_track(Module& module, MusicChannel& ch, const NoteCell& c, const StepScale& steps) {
     const RowSelection selected = select_row_sample(module, ch);
     const Instrument& instrument = *selected.instrument;
     Sample& sample = *selected.sample;
@@ -54,11 +54,11 @@ void process_track(Module& module, MusicChannel& ch, const NoteCell& c, int32_t 
     step_fadeout(ch, instrument);
     volume_column_tick(ch, c.volume);
 
-    EffectContext effect{module, ch, c, instrument, sample, rate};
+    EffectContext effect{module, ch, c, instrument, sample, steps.rate};
     effect_later_tick(effect);
 
     auto_vibrato(ch, instrument);
-    update_voice(ch, &sample, module, rate);
+    update_voice(ch, &sample, module, steps);
 }
 
 }  // namespace
@@ -68,8 +68,9 @@ void process_tick(Engine& engine) {
     const NoteCell* cells = current_row_cells(module);
     if (cells == nullptr) return;
     const int tracks = tracks_in_use(module);
+    const StepScale& steps = step_scale(engine);
     for (int i = 0; i < tracks; ++i) {
-        process_track(module, engine.channels[i], cells[i], engine.rate);
+        process_track(module, engine.channels[i], cells[i], steps);
     }
 }
 

@@ -185,14 +185,25 @@ void auto_vibrato(MusicChannel& channel, const Instrument& row_instrument) {
 }
 
 void update_voice(MusicChannel& channel, Sample* row_sample, Module& module) {
-    update_voice(channel, row_sample, module, mix_rate);
+    static constexpr StepScale reference_steps{mix_rate};
+    update_voice(channel, row_sample, module, reference_steps);
 }
 
-void update_voice(MusicChannel& channel, Sample* row_sample, Module& module, int32_t rate) {
+void update_voice(MusicChannel& channel, Sample* row_sample, Module& module,
+                  const StepScale& steps) {
     const int64_t pitch = static_cast<int64_t>(channel.period) + channel.period_offset;
     if (pitch == 0) channel.update_flags &= static_cast<uint8_t>(~UPDATE_FREQUENCY);
     const uint8_t flags = channel.update_flags;
     MixVoice* voice = channel.voice;
+    // A voice let off by silent runs moves on before it is read or changed; a new step alone
+    // only needs the distance covered at the old one.
+    if (flags != 0 && (voice->deferred_frames != 0 || voice->deferred_distance != 0)) {
+        if (flags == UPDATE_FREQUENCY) {
+            prepare_step_change(*voice);
+        } else {
+            settle_voice(*voice);
+        }
+    }
 
     if ((flags & UPDATE_TRIGGER) != 0) {
         if (voice->sample != nullptr) {
@@ -261,11 +272,11 @@ void update_voice(MusicChannel& channel, Sample* row_sample, Module& module, int
         voice->frequency = freq;
         // The step's integer part must stay below 256 frames per output frame (the mixer's
         // boundary count assumes it), so the frequency is held just below that.
-        const int64_t ceiling = 256 * static_cast<int64_t>(rate) - 1;
+        const int64_t ceiling = 256 * static_cast<int64_t>(steps.rate) - 1;
         const int64_t f = std::clamp<int64_t>(freq, frequency_floor, ceiling);
-        voice->increment = static_cast<int32_t>(f / rate);
-        voice->increment_frac = static_cast<uint32_t>((static_cast<uint64_t>(f % rate) << 32) /
-                                                      static_cast<uint64_t>(rate));
+        const uint64_t step = steps.step(static_cast<uint32_t>(f));
+        voice->increment = static_cast<int32_t>(step >> 32);
+        voice->increment_frac = static_cast<uint32_t>(step);
     }
 
     if ((flags & UPDATE_REWIND) != 0) {
