@@ -23,7 +23,7 @@ struct Engine {
     int32_t ramp_length = mix_rate * 128 / 44100;
     float ramp_reciprocal = 1.0f / static_cast<float>(mix_rate * 128 / 44100);
     uint32_t muted_tracks = 0;  // bit i: track i plays unheard
-    StepScale steps{mix_rate};  // follows `rate` (see step_scale)
+    StepScale steps{mix_rate};  // frequencies to voice steps at `rate`
     // Silent runs let steady voices off until settled (see advance_voices): for an engine whose
     // voices only its own replay (which settles what it touches) and settle_voices' callers read.
     bool defer_steady = false;
@@ -38,14 +38,9 @@ inline int32_t block_frames_at(int32_t rate) {
     return ((rate * 20 / 1000) + 3) & ~3;
 }
 
-// The engine's frequency-to-step conversion, brought up to date with its rate.
-inline const StepScale& step_scale(Engine& engine) {
-    if (engine.steps.rate != engine.rate) engine.steps = StepScale(engine.rate);
-    return engine.steps;
-}
-
-// Sets the rate (and with it the ramp), then the resets that start every playback: all voices,
-// the song's playback fields (with the tempo at its default) and its channels bound to voices.
+// Sets what follows from the rate (ramp, step scale), then the resets that start every playback:
+// all voices, the song's playback fields (with the tempo at its default) and its channels bound to
+// voices.
 void reset_playback(Engine& engine);
 
 // One tick of the engine's song (the tick driver).

@@ -12,6 +12,7 @@ void reset_playback(Engine& engine) {
     engine.frame_time = 1.0f / static_cast<float>(engine.rate);
     engine.ramp_length = std::max(engine.rate * 128 / 44100, 1);
     engine.ramp_reciprocal = 1.0f / static_cast<float>(engine.ramp_length);
+    engine.steps = StepScale(engine.rate);
 
     for (int i = 0; i < voice_count; ++i) {
         engine.voices[i] = MixVoice{};

@@ -157,7 +157,7 @@ void process_row(Engine& engine) {
     if (cells == nullptr) return;
     bool jump_seen = false;
     const int tracks = tracks_in_use(module);
-    const StepScale& steps = step_scale(engine);
+    const StepScale& steps = engine.steps;
     for (int i = 0; i < tracks; ++i) {
         process_cell(module, engine.channels[i], cells[i], jump_seen, steps);
     }

@@ -68,7 +68,7 @@ void process_tick(Engine& engine) {
     const NoteCell* cells = current_row_cells(module);
     if (cells == nullptr) return;
     const int tracks = tracks_in_use(module);
-    const StepScale& steps = step_scale(engine);
+    const StepScale& steps = engine.steps;
     for (int i = 0; i < tracks; ++i) {
         process_track(module, engine.channels[i], cells[i], steps);
     }
