@@ -8,25 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "song_bytes.h"
 #include "xmwriter/xmwriter.h"
 #include "yolka/yolka.h"
 
 namespace {
 
-std::vector<uint8_t> read_file(const std::filesystem::path& path) {
-    std::vector<uint8_t> bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return bytes;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    std::fclose(f);
-    return bytes;
-}
-
 std::vector<uint8_t> corpus(const char* name) {
-    return read_file(std::filesystem::path(YOLKA_CORPUS_DIR) / name);
+    return song_bytes::read_file(std::filesystem::path(YOLKA_CORPUS_DIR) / name);
 }
 
 // Five minutes of 32 tracks that all sound, with new notes on every track every 2 rows and

@@ -461,6 +461,30 @@ struct SilentCase {
     uint32_t increment, increment_frac;
 };
 
+std::ostream& operator<<(std::ostream& out, const SilentCase& c) {
+    return out << "mode " << int(c.mode) << " length " << c.length << " loop " << c.loop_start
+               << "+" << c.loop_length << " at " << c.position << "+" << c.position_frac << " dir "
+               << c.direction << " step " << c.increment << "+" << c.increment_frac;
+}
+
+// A voice somewhere on a sample with a loop of one of `modes`, at a step from still to fast,
+// fractions at their edges as often as not.
+template <size_t N>
+SilentCase random_silent_case(std::mt19937& rng, const std::array<uint8_t, N>& modes) {
+    SilentCase c{};
+    c.mode = modes[rng() % N];
+    c.length = 1 + rng() % 300;
+    c.loop_start = rng() % c.length;
+    c.loop_length = 1 + rng() % (c.length - c.loop_start);
+    c.position = rng() % (c.length + 2);
+    c.position_frac = rng() % 8 == 0 ? 0xFFFFFFFFu : rng() % 4 == 0 ? 0 : rng();
+    c.direction = rng() % 3 == 0 ? 2 : 1;
+    const uint32_t kind = rng() % 4;
+    c.increment = kind == 0 ? 0 : kind == 1 ? rng() % 256 : 1 + rng() % 2;
+    c.increment_frac = rng() % 4 == 0 ? 0 : rng() % 4 == 0 ? 0xFFFFFFFFu : rng();
+    return c;
+}
+
 void check_silent_against_sounding(const SilentCase& c, std::mt19937& rng) {
     TestSample s(c.length, c.mode, c.loop_start, c.loop_length);
     auto place = [&](MixVoice& v, int32_t target) {
@@ -534,22 +558,8 @@ TEST_F(MixerTest, SilentVoiceEndsWhereASoundingCopyEnds) {
         check_silent_against_sounding(c, rng);
     }
     for (int i = 0; i < 3000; ++i) {
-        SilentCase c{};
-        c.mode = std::array<uint8_t, 3>{1, 2, 4}[rng() % 3];
-        c.length = 1 + rng() % 300;
-        c.loop_start = rng() % c.length;
-        c.loop_length = 1 + rng() % (c.length - c.loop_start);
-        c.position = rng() % (c.length + 2);
-        c.position_frac = rng() % 8 == 0 ? 0xFFFFFFFFu : rng() % 4 == 0 ? 0 : rng();
-        c.direction = rng() % 3 == 0 ? 2 : 1;
-        const uint32_t kind = rng() % 4;
-        c.increment = kind == 0 ? 0 : kind == 1 ? rng() % 256 : 1 + rng() % 2;
-        c.increment_frac = rng() % 4 == 0 ? 0 : rng() % 4 == 0 ? 0xFFFFFFFFu : rng();
-        SCOPED_TRACE(::testing::Message()
-                     << "random case " << i << ": mode " << int(c.mode) << " length " << c.length
-                     << " loop " << c.loop_start << "+" << c.loop_length << " at " << c.position
-                     << "+" << c.position_frac << " dir " << c.direction << " step " << c.increment
-                     << "+" << c.increment_frac);
+        const SilentCase c = random_silent_case(rng, std::array<uint8_t, 3>{1, 2, 4});
+        SCOPED_TRACE(::testing::Message() << "random case " << i << ": " << c);
         check_silent_against_sounding(c, rng);
         if (HasFatalFailure()) return;
     }
@@ -567,25 +577,12 @@ TEST_F(MixerTest, VoicesLetOffBySilentRunsSettleWhereVoicesMovedRunByRunStand) {
     int deferred = 0;
     int kept_distance = 0;
     for (int i = 0; i < 3000; ++i) {
-        SilentCase c{};
-        c.mode = std::array<uint8_t, 4>{1, 2, 4, 4}[rng() % 4];
-        c.length = 1 + rng() % 300;
-        c.loop_start = rng() % c.length;
-        c.loop_length = 1 + rng() % (c.length - c.loop_start);
-        c.position = rng() % (c.length + 2);
-        c.position_frac = rng() % 8 == 0 ? 0xFFFFFFFFu : rng() % 4 == 0 ? 0 : rng();
-        c.direction = rng() % 3 == 0 ? 2 : 1;
-        const uint32_t kind = rng() % 4;
-        c.increment = kind == 0 ? 0 : kind == 1 ? rng() % 256 : 1 + rng() % 2;
-        c.increment_frac = rng() % 4 == 0 ? 0 : rng() % 4 == 0 ? 0xFFFFFFFFu : rng();
+        const SilentCase c = random_silent_case(rng, std::array<uint8_t, 4>{1, 2, 4, 4});
         // Silent, sounding, or sounding with a ramp still to make.
         const int32_t target = std::array<int32_t, 3>{0, 40, 40}[i % 3];
         const int32_t level = i % 3 == 2 ? 10 * 256 : target * 256;
         SCOPED_TRACE(::testing::Message()
-                     << "case " << i << ": mode " << int(c.mode) << " length " << c.length
-                     << " loop " << c.loop_start << "+" << c.loop_length << " at " << c.position
-                     << "+" << c.position_frac << " dir " << c.direction << " step " << c.increment
-                     << "+" << c.increment_frac << " target " << target << " level " << level);
+                     << "case " << i << ": " << c << " target " << target << " level " << level);
         TestSample s(c.length, c.mode, c.loop_start, c.loop_length);
         for (Engine* e : {eager.get(), lazy.get()}) {
             MixVoice& v = e->voices[5];

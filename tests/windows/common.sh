@@ -93,16 +93,19 @@ start_program() {
     program_pid=$!
 }
 
-# Windows named NAME of width x height, polled (xdotool's --sync can die on Wine's short-lived
-# helper windows).
+# A window named NAME of width x height, or of any other size with SIZE given as !WxH; polled
+# (xdotool's --sync can die on Wine's short-lived helper windows).
 find_window() {
-    local name=$1 size=$2 i id
+    local name=$1 size=$2 i id found
     for i in $(seq 300); do
         for id in $(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null); do
-            if [ "$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')" = "$size" ]; then
-                echo "$id"
-                return 0
-            fi
+            found=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')
+            case $size in
+                !*) [ -n "$found" ] && [ "$found" != "${size#!}" ] || continue ;;
+                *) [ "$found" = "$size" ] || continue ;;
+            esac
+            echo "$id"
+            return 0
         done
         kill -0 "$program_pid" 2>/dev/null || return 1
         sleep 0.1
@@ -126,17 +129,6 @@ hold_key() {
 
 # Waits for the background program to end and sets exit_code (fails after 30 s).
 wait_for_exit() {
-    local i
-    for i in $(seq 300); do
-        kill -0 "$program_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$program_pid" 2>/dev/null && fail "the program did not end"
-    exit_code=0
-    wait "$program_pid" || exit_code=$?
+    await_exit "$program_pid" "the program"
     program_pid=""
-}
-
-screenshot() {
-    xwd -silent -id "$1" | convert xwd:- "$2"
 }

@@ -8,22 +8,7 @@ start_display
 # Wine's message box trace shows the text the box was given.
 WINEDEBUG=-all,trace+msgbox start_program "$dir" yolka.exe
 # The box carries the program's name as the window does, but is not 640 x 570.
-message_box() {
-    local i id size
-    for i in $(seq 300); do
-        for id in $(xdotool search --onlyvisible --name '^yolka$' 2>/dev/null); do
-            size=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')
-            if [ -n "$size" ] && [ "$size" != 640x570 ]; then
-                echo "$id"
-                return 0
-            fi
-        done
-        kill -0 "$program_pid" 2>/dev/null || return 1
-        sleep 0.1
-    done
-    return 1
-}
-box=$(message_box) || box=""
+box=$(find_window yolka "!640x570") || box=""
 [ -n "$box" ] || fail "no message box appeared ($(tail -n 5 "$work/yolka.out"))"
 sleep 0.5
 kill -0 "$program_pid" 2>/dev/null || fail "the greeting ended before its message box was closed"

@@ -51,7 +51,7 @@ pass "rows 200-540 (lines, wish, arrow bars, triangles, panel) as on Linux"
 
 panel() {
     sleep 0.3
-    xwd -silent -id "$window" | convert xwd:- "$work/shot.ppm"
+    screenshot "$window" "$work/shot.ppm"
     "$probe" "$work/shot.ppm"
 }
 state=$(panel)

@@ -69,19 +69,6 @@ wait_for_window() {
 # Waits for the background greeting to end and sets exit_code (fails after 30 s). Must run in
 # the script's own shell, whose child the greeting is.
 wait_for_exit() {
-    local i
-    for i in $(seq 300); do
-        kill -0 "$yolka_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$yolka_pid" 2>/dev/null && fail "the greeting did not end"
-    exit_code=0
-    wait "$yolka_pid" || exit_code=$?
+    await_exit "$yolka_pid" "the greeting"
     yolka_pid=""
-}
-
-# A PPM screenshot of one window.
-screenshot() {
-    local id=$1 out=$2
-    xwd -silent -id "$id" | convert xwd:- "$out"
 }

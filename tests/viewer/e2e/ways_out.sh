@@ -9,9 +9,12 @@ export SDL_AUDIODRIVER=dummy
 dir=$(run_dir ways summer.xm demo2.dat ReadMe.txt)
 start_display
 
-# Starts the greeting with SIGINT not ignored (a background job's is) and waits for its window.
+# Starts the greeting with SIGINT not ignored (a background job's is), and with the signal
+# given, if any, ignored from the start; waits for its window.
 start_greeting() {
+    local ignored=${1:-}
     (
+        if [ -n "$ignored" ]; then trap '' "$ignored"; fi
         trap - INT
         cd "$dir"
         exec "$bin/yolka"
@@ -32,14 +35,7 @@ for case in INT:130 TERM:143 HUP:129; do
     pass "SIG$signal ends it quietly with $want"
 done
 
-(
-    trap '' HUP
-    trap - INT
-    cd "$dir"
-    exec "$bin/yolka"
-) >"$work/yolka.out" 2>"$work/yolka.err" &
-yolka_pid=$!
-window=$(wait_for_window)
+start_greeting HUP
 kill -s HUP "$yolka_pid"
 sleep 1
 kill -0 "$yolka_pid" 2>/dev/null || fail "an ignored SIGHUP ended the greeting"
