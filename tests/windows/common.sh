@@ -31,7 +31,9 @@ pass() { echo "ok: $*"; }
 cleanup() {
     if declare -F cleanup_more >/dev/null; then cleanup_more || true; fi
     if [ -n "$program_pid" ] && kill -0 "$program_pid" 2>/dev/null; then kill "$program_pid"; fi
+    # Gone before the next check starts Wine on the same prefix.
     wineserver -k 2>/dev/null || true
+    wineserver -w 2>/dev/null || true
     if [ -n "$pulse_pid" ]; then kill "$pulse_pid" 2>/dev/null || true; fi
     if [ -n "$display_pid" ]; then
         kill "$display_pid" 2>/dev/null || true

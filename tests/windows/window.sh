@@ -25,11 +25,14 @@ band() {
 (cd "$dir" && SDL_AUDIODRIVER=dummy exec ./yolka) >"$work/linux.out" 2>&1 &
 linux_pid=$!
 linux_window=""
-for _ in $(seq 100); do
+# As long as the Windows programs get (30 s): a busy machine can be slow to start it.
+for _ in $(seq 300); do
     linux_window=$(xdotool search --onlyvisible --name '^yolka$' 2>/dev/null | head -n1) && [ -n "$linux_window" ] && break
+    kill -0 "$linux_pid" 2>/dev/null || break
     sleep 0.1
 done
-[ -n "$linux_window" ] || fail "the Linux greeting showed no window"
+[ -n "$linux_window" ] ||
+    fail "the Linux greeting showed no window ($(tail -n 5 "$work/linux.out"))"
 # On Linux Allegro draws the pointer into the window: keep it out of the band.
 xdotool mousemove --window "$linux_window" 320 100
 sleep 1
