@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the greeting's packages into dist/: the Debian package (CPack, from the Linux build in
+# Builds the packages into dist/: the Debian packages (package-deb.sh, from the Linux build in
 # build/) and the Windows zip (from the Windows build in build-win/, made by build-windows.sh).
 # scripts/package.sh [LINUX-BUILD-DIR [WINDOWS-BUILD-DIR]]
 set -euo pipefail
@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 linux=${1:-build}
 windows=${2:-build-win}
-version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION \(.*\))$/\1/p' packaging/CMakeLists.txt)
+version=$(awk '$2 ~ /^YOLKA_VERSION_(MAJOR|MINOR|PATCH)$/ { v = v (v == "" ? "" : ".") $3 } END { print v }' \
+    player/include/yolka/yolka.h)
 
 [ -f "$linux/CMakeCache.txt" ] || cmake -S . -B "$linux" -G Ninja >/dev/null
 cmake --build "$linux" -j "$(nproc)" --target yolka yolka_icon demo2_dat readme_txt summer_xm >/dev/null
@@ -15,7 +16,7 @@ YOLKA_LINUX_BUILD=$root/$linux scripts/build-windows.sh "$windows" >/dev/null
 mkdir -p dist
 rm -f dist/yolka_*.deb dist/yolka-*-windows-x64.zip
 
-(cd "$linux" && cpack -G DEB >/dev/null)
+scripts/package-deb.sh "$linux" dist
 
 # The zip unpacks to one folder that holds everything yolka.exe needs; texts with Windows line ends.
 stage=$(mktemp -d)

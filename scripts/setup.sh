@@ -18,8 +18,9 @@ packages=(
   libsdl2-dev libasound2-dev
   # the terminal player, and its tests in a terminal multiplexer
   libncurses-dev tmux
-  # the greeting and its data
+  # the greeting, its data, its icons (drawn from SVG) and the check of its AppStream metadata
   liballegro4-dev libx11-dev console-setup-linux fonts-dejavu-core libfreetype-dev zlib1g-dev libpng-dev
+  librsvg2-bin appstream
   # end-to-end runs without a desktop: virtual display, input, screenshots, sound checks
   xvfb xdotool x11-apps imagemagick sox
 )
@@ -29,8 +30,9 @@ if ((windows)); then
     g++-mingw-w64-x86-64 wine wine64 googletest
     # the greeting's sound under Wine goes to a PulseAudio null sink
     pulseaudio pulseaudio-utils
-    # packages: the Windows zip (made and unpacked) and the Debian package (CPack asks dpkg-shlibdeps)
-    zip unzip dpkg-dev
+    # packages: the Windows zip (made and unpacked); the Debian packages, made with debhelper,
+    # checked with lintian and tried on a clean Debian made by mmdebstrap
+    zip unzip dpkg-dev debhelper lintian mmdebstrap
   )
 fi
 # Extra packages a caller asks for (the player comparison wants xmp and openmpt123).

@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Run inside the clean system with the four packages installed, as their user would: the tools
+# say their version and have man pages, yolka-play plays a song through SDL's disk driver exactly
+# as yolka-render renders it, the C example builds against libyolka-dev through pkg-config and
+# through find_package(Yolka) and renders the song as yolka-render does, and the greeting's
+# launcher starts it (here without a display, so it ends with its message).
+#   installed_checks.sh VERSION SONG EXAMPLES-DIR
+set -euo pipefail
+version=${1:?version} song=${2:?song} examples=${3:?folder of the C examples}
+source "$(dirname "$0")/sound_frames.sh"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+pass() { echo "ok: $*"; }
+
+for tool in yolka-render yolka-play; do
+    said=$("$tool" --version) || fail "$tool --version failed"
+    [ "$said" = "$tool $version" ] || fail "$tool --version says '$said'"
+done
+pass "yolka-render and yolka-play say they are version $version"
+
+# section | page | its NAME line
+pages=(
+    "1|yolka-render|yolka-render - render an XM module to a WAV file, or describe it"
+    "1|yolka-play|yolka-play - play XM modules in the terminal"
+    "6|yolka|yolka - New Year greeting with music"
+)
+for entry in "${pages[@]}"; do
+    IFS='|' read -r section page name <<<"$entry"
+    MANWIDTH=100 man "$section" "$page" >"$work/man.txt" 2>"$work/man.err" ||
+        fail "man $section $page: $(cat "$work/man.err")"
+    grep -qxF "       $name" "$work/man.txt" || fail "man $section $page shows: $(head -n 8 "$work/man.txt")"
+done
+pass "man yolka-render, man yolka-play and man 6 yolka show their pages"
+
+yolka-render "$song" "$work/expected.wav" || fail "yolka-render could not render $song"
+yolka-render "$song" "$work/two.wav" --seconds 2 || fail "yolka-render --seconds 2 failed"
+
+# Two seconds of the song, and then only the device's silence.
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/played.raw" \
+    timeout 60 yolka-play -n -t 2 "$song" </dev/null 2>"$work/play.err" ||
+    fail "yolka-play ended with $?: $(cat "$work/play.err")"
+tail -c +45 "$work/two.wav" >"$work/two.raw"
+sound_frames "$work/played.raw" >"$work/played.frames"
+sound_frames "$work/two.raw" >"$work/two.frames"
+frames=$(wc -l <"$work/two.frames")
+[ "$frames" -gt 80000 ] || fail "the song's first two seconds are $frames frames"
+head -n "$frames" "$work/played.frames" | cmp -s - "$work/two.frames" ||
+    fail "what yolka-play played is not the song's first two seconds"
+after=$(tail -n +"$((frames + 1))" "$work/played.frames" | grep -cv '^00000000$' || true)
+[ "$after" = 0 ] || fail "yolka-play played $after more frames of sound after two seconds"
+pass "yolka-play -n -t 2 played the song's first two seconds to SDL's disk driver"
+
+check_wav() {  # WHAT WAV
+    cmp -s "$2" "$work/expected.wav" || fail "$1 renders the song differently from yolka-render"
+}
+cp -r "$examples" "$work/examples"
+[ "$(pkg-config --modversion yolka)" = "$version" ] || fail "pkg-config gives version $(pkg-config --modversion yolka)"
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Wextra -Werror "$work/examples/render_wav.c" -o "$work/render_wav_pc" \
+    $(pkg-config --cflags --libs yolka) || fail "the example does not build with pkg-config"
+"$work/render_wav_pc" "$song" "$work/pc.wav" >/dev/null
+check_wav "render_wav (pkg-config)" "$work/pc.wav"
+cmake -S "$work/examples" -B "$work/cmake" -DCMAKE_BUILD_TYPE=Release >"$work/cmake.log" 2>&1 &&
+    cmake --build "$work/cmake" >>"$work/cmake.log" 2>&1 ||
+    fail "the examples do not build with find_package(Yolka): $(tail -n 20 "$work/cmake.log")"
+"$work/cmake/render_wav" "$song" "$work/shared.wav" >/dev/null
+check_wav "render_wav (find_package, shared)" "$work/shared.wav"
+"$work/cmake/render_wav_static" "$song" "$work/static.wav" >/dev/null
+check_wav "render_wav (find_package, static)" "$work/static.wav"
+for program in "$work/render_wav_pc" "$work/cmake/render_wav"; do
+    libraries=$(ldd "$program")
+    grep -Eq ' => (/usr)?/lib/[^/]*/libyolka\.so\.1 ' <<<"$libraries" ||
+        fail "$(basename "$program") does not load the packaged library: $libraries"
+done
+pass "the C example builds with pkg-config and find_package(Yolka), and renders as yolka-render"
+
+libraries=$(ldd /usr/libexec/yolka/yolka)
+! grep 'not found' <<<"$libraries" || fail "the greeting misses libraries"
+code=0
+# /usr/games is on users' PATH, not on root's.
+(cd / && env -u DISPLAY SDL_AUDIODRIVER=dummy timeout 60 /usr/games/yolka) >"$work/yolka.out" 2>&1 ||
+    code=$?
+[ "$code" = 255 ] && grep -q "Cannot set any graphic mode!" "$work/yolka.out" ||
+    fail "the greeting without a display ended with $code: $(cat "$work/yolka.out")"
+pass "the greeting's launcher starts it: without a display it ends with its message and 255"
