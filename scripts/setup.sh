@@ -20,7 +20,7 @@ packages=(
   libncurses-dev tmux
   # the greeting, its data, its icons (drawn from SVG) and the check of its AppStream metadata
   liballegro4-dev libx11-dev console-setup-linux fonts-dejavu-core libfreetype-dev zlib1g-dev libpng-dev
-  librsvg2-bin appstream
+  librsvg2-bin appstream appstream-compose
   # end-to-end runs without a desktop: virtual display, input, screenshots, sound checks
   xvfb xdotool x11-apps imagemagick sox
 )

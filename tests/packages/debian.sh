@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Debian packages in DIST as the field checks and uses them. lintian finds no error and no
-# warning in any of the four, and appstreamcli none in the greeting's AppStream metadata. On a clean Debian 12 they install together with apt-get, which
-# fetches what they depend on; installed_checks.sh then tries the tools, the man pages, the
-# library's C example and the greeting there; and removing them (with what was installed for
-# them) leaves nothing behind.
+# warning in any of the four; appstreamcli none in the greeting's AppStream metadata, and it
+# makes of it the catalogue entry a software centre shows, with icons. On a clean Debian 12 the
+# four install together with apt-get, which fetches what they depend on; installed_checks.sh
+# then tries the tools, the man pages, the library's C example and the greeting there; and
+# removing them (with what was installed for them) leaves nothing behind.
 #
 # The clean system is a minimal Debian made by mmdebstrap in ROOT, with only what the checks
 # themselves use (a C compiler, make, CMake, pkg-config, man). It is made once and kept; every
@@ -79,12 +80,21 @@ lintian --fail-on error,warning "${debs[@]}" >"$dist/lintian.txt" 2>&1 ||
 rm "$dist/lintian.txt"
 pass "lintian finds no error or warning in ${packages[*]}"
 
-metainfo=$(mktemp -d)
-dpkg-deb -x "${debs[3]}" "$metainfo"
-appstreamcli validate --no-net "$metainfo"/usr/share/metainfo/*.metainfo.xml >"$metainfo/says.txt" 2>&1 ||
-    fail "appstreamcli: $(cat "$metainfo/says.txt")"
-rm -rf "$metainfo"
-pass "appstreamcli finds the greeting's AppStream metadata valid"
+# What a software centre's catalogue makes of the greeting's package: a component from its
+# metadata and its desktop entry, with its icon.
+greeting=$(mktemp -d)
+dpkg-deb -x "${debs[3]}" "$greeting/root"
+appstreamcli validate --no-net "$greeting"/root/usr/share/metainfo/*.metainfo.xml >"$greeting/says.txt" 2>&1 ||
+    fail "appstreamcli validate: $(cat "$greeting/says.txt")"
+appstreamcli compose --no-net --result-root="$greeting/out" --origin=yolka "$greeting/root" \
+    >"$greeting/says.txt" 2>&1 || fail "appstreamcli compose: $(cat "$greeting/says.txt")"
+zcat "$greeting"/out/usr/share/swcatalog/xml/yolka.xml.gz >"$greeting/catalogue.xml"
+for want in '<launchable type="desktop-id">yolka.desktop</launchable>' '<category>Game</category>' \
+    '<icon type="cached" width="64" height="64">' '<icon type="cached" width="128" height="128">'; do
+    grep -qF "$want" "$greeting/catalogue.xml" || fail "the catalogue has no $want: $(cat "$greeting/catalogue.xml")"
+done
+rm -rf "$greeting"
+pass "appstreamcli finds the AppStream metadata valid and makes a catalogue entry with icons of it"
 
 recipe="bookworm apt gcc libc6-dev make cmake pkg-config man-db"
 if [ "$(cat "$root/.recipe" 2>/dev/null)" != "$recipe" ]; then
