@@ -258,6 +258,9 @@ Card check_card(const std::string& file, const CardFile& parsed, const CardDefau
         const CardValue* v = c.value(key);
         if (!v) continue;
         auto can_show = [](char32_t ch) -> std::optional<std::string> {
+            // The glyph sheet has no cells for Й and Ё; the greeting's own texts write И and Е.
+            if (ch == U'Й' || ch == U'й') return std::string("the marquee has no Й; write И");
+            if (ch == U'Ё' || ch == U'ё') return std::string("the marquee has no Ё; write Е");
             if ((ch >= U'А' && ch <= U'Я') || (ch >= U'A' && ch <= U'Z') ||
                 (ch >= U'a' && ch <= U'z') || (ch >= U'0' && ch <= U'9'))
                 return std::nullopt;
@@ -265,8 +268,7 @@ Card check_card(const std::string& file, const CardFile& parsed, const CardDefau
                 return std::nullopt;
             if (ch >= U'а' && ch <= U'я')
                 return std::string("the marquee shows Cyrillic in capitals");
-            return std::string(
-                "the marquee shows letters, digits, spaces and . , - / : \\ _ ~ only");
+            return std::string("the marquee shows letters, digits, spaces and . , - / : \\ _ ~");
         };
         if (!c.shows(key, *v, can_show)) continue;
         if (static_cast<int>(v->text.size()) > marquee_segment_limit) {
