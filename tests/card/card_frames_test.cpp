@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "code_page.h"
+#include "datafile_sources.h"
+#include "grabber_fonts.h"
 #include "greeting_from_folder.h"
 
 namespace {
@@ -62,15 +65,19 @@ void save_ppm(BITMAP* frame, const std::string& path) {
     std::fclose(f);
 }
 
-class CardFrames : public ::testing::TestWithParam<const char*> {};
+class CardFrames : public ::testing::TestWithParam<const char*> {
+  protected:
+    void SetUp() override {
+        static bool started = false;
+        if (!started) {
+            ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, std::atexit), 0);
+            started = true;
+        }
+        set_color_depth(16);
+    }
+};
 
 TEST_P(CardFrames, DifferWhereTheCardIsAndNowhereElse) {
-    static bool started = false;
-    if (!started) {
-        ASSERT_EQ(install_allegro(SYSTEM_NONE, &errno, std::atexit), 0);
-        started = true;
-    }
-    set_color_depth(16);
     yolka_test::GreetingFromFolder builtin(YOLKA_BIN_DIR);
     const std::string folder = std::string(YOLKA_CARD_TEST_DIR "/") + GetParam();
     yolka_test::GreetingFromFolder card(folder);
@@ -98,6 +105,30 @@ TEST_P(CardFrames, DifferWhereTheCardIsAndNowhereElse) {
     }
     destroy_bitmap(ours);
     destroy_bitmap(theirs);
+}
+
+// The card maker measures the captions with the fonts it makes; Allegro draws them as wide.
+TEST_P(CardFrames, CaptionsAreAsWideAsTheMakerMeasured) {
+    yolka_test::GreetingFromFolder card(std::string(YOLKA_CARD_TEST_DIR "/") + GetParam());
+    ASSERT_EQ(card.error(), "");
+    const auto code_page = yolka::datagen::code_page_to_unicode("CP1251");
+    ASSERT_TRUE(code_page.has_value());
+    auto caption = yolka::datagen::open_caption_face(YOLKA_SANS_BOLD_FONT);
+    auto under = yolka::datagen::open_under_face(YOLKA_SANS_BOLD_FONT);
+    ASSERT_TRUE(caption && under);
+    set_uformat(U_ASCII);
+    const yolka::CardTexts& texts = card.greeting.texts;
+    for (const std::string* text : {&texts.left, &texts.middle, &texts.right, &texts.under}) {
+        const bool is_under = text == &texts.under;
+        int measured = 0;
+        for (unsigned char byte : *text) {
+            const char32_t c = (*code_page)[byte];
+            measured += is_under ? yolka::datagen::mono_cell_width(*under, c)
+                                 : yolka::datagen::caption_cell_width(*caption, c);
+        }
+        FONT* font = is_under ? card.greeting.art.team_font : card.greeting.art.caption_font;
+        EXPECT_EQ(text_length(font, text->c_str()), measured) << *text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(TestCards, CardFrames, ::testing::Values("english", "russian"));
