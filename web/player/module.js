@@ -38,16 +38,27 @@ export async function loadSong(bytes, options) {
     return library.load(bytes, options);
 }
 
-// The processor's script is added once to each audio context.
+// The processor's script is added once to each audio context, from a Blob URL; a page without an
+// origin of its own (file://, a sandboxed frame) may not load a worklet from a blob: then a data:
+// URL does.
 const worklets = new WeakMap();
-let processorUrl = null;
+let blobUrl = null;
+
+async function addModule(context, url) {
+    if (url !== undefined) return context.audioWorklet.addModule(url);
+    blobUrl ??= URL.createObjectURL(new Blob([processorSource], { type: "text/javascript" }));
+    try {
+        await context.audioWorklet.addModule(blobUrl);
+    } catch {
+        await context.audioWorklet.addModule(
+            `data:text/javascript;charset=utf-8,${encodeURIComponent(processorSource)}`);
+    }
+}
 
 function addProcessor(context, url) {
     let added = worklets.get(context);
     if (added === undefined) {
-        url ??= processorUrl ??=
-            URL.createObjectURL(new Blob([processorSource], { type: "text/javascript" }));
-        added = context.audioWorklet.addModule(url);
+        added = addModule(context, url);
         added.catch(() => worklets.delete(context));
         worklets.set(context, added);
     }
