@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, and only those that are missing.
 # With --windows also what the Windows build, its checks under Wine and the packages need, and a
-# source entry for apt so that Allegro's sources can be fetched.
+# source entry for apt so that Allegro's sources can be fetched. With --web also what the web
+# build (scripts/build-web.sh) and its checks need: emscripten, node and npm, chromium.
 set -euo pipefail
 
 windows=0
-if [ "${1:-}" = "--windows" ]; then
-  windows=1
+web=0
+while (($#)); do
+  case $1 in
+    --windows) windows=1 ;;
+    --web) web=1 ;;
+    *) break ;;
+  esac
   shift
-fi
+done
 
 packages=(
   # toolchain and test frameworks
@@ -34,6 +40,13 @@ if ((windows)); then
     # packages: the Windows zip (made and unpacked) and the Debian package (CPack asks dpkg-shlibdeps)
     zip unzip dpkg-dev
   )
+fi
+if ((web)); then
+  # Debian's emscripten (its system libraries come prebuilt); chromium for the page checks
+  packages+=(emscripten chromium)
+  # node and npm, unless the machine has its own (one from elsewhere brings npm with it)
+  command -v node >/dev/null || packages+=(nodejs)
+  command -v npm >/dev/null || packages+=(npm)
 fi
 # Extra packages a caller asks for (the player comparison wants xmp and openmpt123).
 packages+=("$@")
