@@ -3,9 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 
 #include "card.h"
@@ -42,20 +40,6 @@ std::string describe(char32_t c) {
 
 std::string quoted(const std::u32string& text) {
     return "\"" + encode_utf8(text) + "\"";
-}
-
-bool read_file(const std::string& path, std::string& bytes, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = std::strerror(errno);
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = std::strerror(errno);
-        return false;
-    }
-    return true;
 }
 
 class Windows1251 {

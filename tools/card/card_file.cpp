@@ -1,6 +1,10 @@
 #include "card_file.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 
 namespace yolka::card {
 
@@ -67,6 +71,20 @@ std::string encode_utf8(const std::u32string& text) {
         }
     }
     return out;
+}
+
+bool read_file(const std::string& path, std::string& bytes, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = std::strerror(errno);
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 namespace {

@@ -39,4 +39,7 @@ CardFile parse_card_file(const std::string& bytes);
 std::optional<std::u32string> decode_utf8(const std::string& bytes, std::size_t* bad_offset);
 std::string encode_utf8(const std::u32string& text);
 
+// A whole file's bytes; false, with the system's reason in error, when it cannot be read.
+bool read_file(const std::string& path, std::string& bytes, std::string& error);
+
 }  // namespace yolka::card

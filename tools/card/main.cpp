@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -110,9 +108,9 @@ int main(int argc, char** argv) {
     if (!fs::is_directory(parent, fs_error))
         return command_line_error("no folder " + parent.string() + " to make " + output + " in");
 
-    std::ifstream in(card_path, std::ios::binary);
-    if (!in) return command_line_error("cannot read " + card_path + ": " + std::strerror(errno));
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes, read_error;
+    if (!read_file(card_path, bytes, read_error))
+        return command_line_error("cannot read " + card_path + ": " + read_error);
 
     std::vector<std::string> errors;
     const Card card = check_card(card_path, parse_card_file(bytes), resources.defaults, errors);

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 
+#include "card_file.h"
 #include "datafile_pack.h"
 #include "web_page.h"
 #include "windows_zip.h"
@@ -21,12 +21,6 @@ bool write_file(const fs::path& path, const std::string& bytes, std::string& err
     if (out.flush()) return true;
     error = "cannot write " + path.string();
     return false;
-}
-
-bool read_file(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return static_cast<bool>(in) || in.eof();
 }
 
 }  // namespace
@@ -57,8 +51,9 @@ bool make_card(const Card& card, const Resources& resources, const std::string& 
     fs::remove_all(work, fs_error);
 
     std::map<std::string, std::string> files;
-    if (!read_file(datafile.string(), files["demo2.dat"])) {
-        error = "cannot read " + datafile.string();
+    std::string read_error;
+    if (!read_file(datafile.string(), files["demo2.dat"], read_error)) {
+        error = "cannot read " + datafile.string() + ": " + read_error;
         return false;
     }
     files["ReadMe.txt"] = card.readme;
@@ -91,8 +86,8 @@ bool make_card(const Card& card, const Resources& resources, const std::string& 
         notes.push_back("web: skipped, no web page of the greeting at " + resources.web_where);
     } else {
         std::string page;
-        if (!read_file(resources.web_page, page)) {
-            error = "cannot read " + resources.web_page;
+        if (!read_file(resources.web_page, page, read_error)) {
+            error = "cannot read " + resources.web_page + ": " + read_error;
             return false;
         }
         auto card_html = card_page(page, files, error);
