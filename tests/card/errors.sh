@@ -3,8 +3,8 @@
 # (1: the card is wrong, 2: the command line is), and the output folder stays as it was (empty),
 # with nothing left beside it. errors.sh YOLKA_CARD BIN
 set -euo pipefail
-card=${1:?yolka-card}
-bin=${2:?folder of the built data}
+card=$(realpath "${1:?yolka-card}")
+bin=$(realpath "${2:?folder of the built data}")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -40,6 +40,8 @@ cases=(
     "song refused|song = junk.xm|1|card.ini:1: song: junk.xm: the player refuses it: not an XM file"
     "song missing|song = songs/none.xm|1|card.ini:1: song: cannot read songs/none.xm: No such file or directory"
     "text missing|text = none.txt|1|card.ini:1: text: cannot read none.txt: No such file or directory"
+    "text a device|text = /dev/zero|1|card.ini:1: text: cannot read /dev/zero: not a plain file"
+    "song a folder|song = .|1|card.ini:1: song: cannot read .: not a plain file"
 )
 
 check() {

@@ -5,8 +5,8 @@
 # A page without exactly the three data elements is refused and nothing is written.
 # outputs.sh YOLKA_CARD BIN
 set -euo pipefail
-card=${1:?yolka-card}
-bin=${2:?folder of the built data}
+card=$(realpath "${1:?yolka-card}")
+bin=$(realpath "${2:?folder of the built data}")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -74,6 +75,12 @@ std::string encode_utf8(const std::u32string& text) {
 }
 
 bool read_file(const std::string& path, std::string& bytes, std::string& error) {
+    // A device or a pipe could give bytes without end.
+    std::error_code kind;
+    if (std::filesystem::exists(path, kind) && !std::filesystem::is_regular_file(path, kind)) {
+        error = "not a plain file";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         error = std::strerror(errno);
