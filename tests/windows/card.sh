@@ -17,19 +17,31 @@ zip=$(ls "$dist"/yolka-*-windows-x64.zip 2>/dev/null | head -n1)
 band "$frame" "$work/frame.band"
 start_display
 
-# The Linux greeting as installed, started in the card's folder.
+# The Linux greeting as installed: started in the card's folder, and given the folder.
 cmake --install "$build" --prefix "$work/prefix" --component greeting >/dev/null
-(cd "$work/card" && SDL_AUDIODRIVER=dummy exec "$work/prefix/bin/yolka") >"$work/yolka.out" 2>&1 &
-program_pid=$!
-window=$(wait_for_window)
-xdotool mousemove --window "$window" 320 100
-sleep 1
-screenshot "$window" "$work/linux.png"
-xdotool key Escape
-wait_for_exit
-band "$work/linux.png" "$work/linux.band"
-cmp -s "$work/linux.band" "$work/frame.band" || fail "the Linux greeting in the card's folder does not show the card (see $work)"
-pass "the installed launcher started in the card's folder shows the card"
+shows_card() {
+    local what=$1 dir=$2
+    shift 2
+    (cd "$dir" && SDL_AUDIODRIVER=dummy exec "$work/prefix/bin/yolka" "$@") >"$work/yolka.out" 2>&1 &
+    program_pid=$!
+    window=$(wait_for_window)
+    xdotool mousemove --window "$window" 320 100
+    sleep 1
+    screenshot "$window" "$work/linux.png"
+    xdotool key Escape
+    wait_for_exit
+    band "$work/linux.png" "$work/linux.band"
+    cmp -s "$work/linux.band" "$work/frame.band" || fail "yolka $what does not show the card (see $work)"
+    pass "yolka $what shows the card"
+}
+shows_card "started in the card's folder" "$work/card"
+shows_card "given the card's folder" "$work" "$work/card"
+mkdir "$work/empty"
+code=0
+"$work/prefix/bin/yolka" "$work/empty" 2>"$work/err" || code=$?
+[ "$code" = 1 ] && grep -qF "holds no card" "$work/err" ||
+    fail "yolka given a folder without a card: exit code $code, $(cat "$work/err")"
+pass "yolka given a folder without a card says so"
 
 mkdir -p "$work/unzipped"
 (cd "$work/unzipped" && unzip -q "$work/card/yolka-card-windows-x64.zip")
