@@ -2,7 +2,8 @@
 # What yolka-card makes: the built-in card (an empty description) is the build's own data byte
 # for byte; a card's Windows zip keeps the layout of the zip it is made from, its web page the
 # page it is made from, and the zip, the page and the Linux folder carry the same data bytes.
-# A page without exactly the three data elements is refused and nothing is written.
+# A page without exactly the three data elements is refused and nothing is written. Installed, the
+# program finds what it needs in PREFIX/share/yolka-card.
 # outputs.sh YOLKA_CARD BIN
 set -euo pipefail
 card=$(realpath "${1:?yolka-card}")
@@ -81,3 +82,13 @@ grep -qF 'broken.html: it does not hold exactly the three data elements' err.txt
     fail "a broken page said: $(cat err.txt)"
 [ ! -e refused ] && [ -z "$(ls -A | grep '^\.refused' || true)" ] || fail "a broken page left files"
 echo "ok: a page without the three data elements is refused and nothing is written"
+
+# Installed, it finds the built-in card's parts in PREFIX/share/yolka-card.
+cmake --install "$(dirname "$bin")" --prefix "$work/prefix" >/dev/null
+"$work/prefix/bin/yolka-card" empty.ini -o installed >installed.txt
+for f in demo2.dat ReadMe.txt summer.xm licenses/OFL-1.1.txt; do
+    cmp -s "installed/$f" "builtin/$f" || fail "the installed program's built-in card has another $f"
+done
+grep -qF "web: skipped, no web page of the greeting at $work/prefix/share/yolka-card/yolka.html" \
+    installed.txt || fail "the installed program looked elsewhere: $(cat installed.txt)"
+echo "ok: installed, it makes the built-in card from PREFIX/share/yolka-card"
