@@ -84,7 +84,7 @@ grep -qF 'broken.html: it does not hold exactly the three data elements' err.txt
 echo "ok: a page without the three data elements is refused and nothing is written"
 
 # Installed, it finds the built-in card's parts in PREFIX/share/yolka-card.
-cmake --install "$(dirname "$bin")" --prefix "$work/prefix" >/dev/null
+cmake --install "$(dirname "$bin")" --prefix "$work/prefix" --component card >/dev/null
 "$work/prefix/bin/yolka-card" empty.ini -o installed >installed.txt
 for f in demo2.dat ReadMe.txt summer.xm licenses/OFL-1.1.txt; do
     cmp -s "installed/$f" "builtin/$f" || fail "the installed program's built-in card has another $f"
