@@ -37,6 +37,12 @@ test("the package installed from its tarball renders as yolka-render does", asyn
             'import { loadSong } from "yolka"; import { readFile } from "node:fs/promises";' +
             `const p = await loadSong(await readFile(${JSON.stringify(song)})); console.log(p.info.tracker);`], { cwd: project });
         assert.match(stdout, /FastTracker/);
+
+        // The declarations, found through the package's exports, as a TypeScript program sees them.
+        await copyFile(join(root, "tests", "web", "types_check.ts"), join(project, "types_check.ts"));
+        await run("tsc", ["--noEmit", "--strict", "--target", "es2022", "--module", "node16",
+            "--moduleResolution", "node16", "--lib", "es2022,dom", "types_check.ts"], { cwd: project })
+            .catch((error) => assert.fail(`tsc: ${error.stdout}${error.stderr}`));
     } finally {
         await rm(dir, { recursive: true, force: true });
     }

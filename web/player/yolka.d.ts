@@ -194,7 +194,9 @@ export interface YolkaNode extends AudioWorkletNode {
 }
 
 export const YolkaNode: {
+    /** Throws a TypeError: nodes come from create(). */
+    new (): never;
+    readonly prototype: YolkaNode;
     /** Loads the song in a new processor of `context`. Rejects as loadSong does. */
     create(context: BaseAudioContext, bytes: SongBytes, options?: NodeOptions): Promise<YolkaNode>;
-    [Symbol.hasInstance](value: unknown): value is YolkaNode;
 };
