@@ -40,12 +40,7 @@ command -v xmp >/dev/null && command -v openmpt123 >/dev/null || scripts/setup.s
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# CPU seconds (user + system) of one command, its output thrown away.
-cpu_time() {
-    local TIMEFORMAT='%3U %3S' t
-    t=$({ time "$@" >/dev/null 2>&1; } 2>&1) || { echo "failed: $*" >&2; exit 1; }
-    awk '{ printf "%.3f", $1 + $2 }' <<<"$t"
-}
+source "$root/bench/cpu_time.sh"
 
 wav_seconds() {
     # data bytes / (44100 * 4), from the header's data chunk size
@@ -63,8 +58,6 @@ while pos + 8 <= len(data):
     pos += 8 + size + (size & 1)
 PY
 }
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 printf '%-14s %8s %8s %8s %9s %9s   %s\n' song yolka xmp openmpt y/xmp y/openmpt "lengths (s)"
 ratios=()

@@ -60,19 +60,25 @@ test("every song renders 20 s equal to yolka-render's, at 44100 and 48000 Hz", a
     }
 });
 
-test("float frames are the 16-bit frames divided by 32768", async () => {
-    const ints = await loadSong(first);
-    const floats = await loadSong(first);
-    const a = new Int16Array(44100 * 2 * 10);
-    const b = new Float32Array(a.length);
-    assert.equal(ints.renderInt16(a), floats.renderFloat32(b));
+test("float frames are the 16-bit frames divided by 32768, clipped ones too", async () => {
     // Rounded to nearest, ties to even, as the 16-bit conversion rounds.
     const even = (x) => (Math.abs(x % 1) === 0.5 ? 2 * Math.round(x / 2) : Math.round(x));
-    for (let i = 0; i < a.length; ++i) {
-        if (a[i] !== even(b[i] * 32768)) assert.fail(`sample ${i}: ${a[i]} against ${b[i]}`);
+    for (const gain of [1, 16]) {
+        const ints = await loadSong(first);
+        const floats = await loadSong(first);
+        ints.gain = floats.gain = gain;
+        const a = new Int16Array(44100 * 2 * 10);
+        const b = new Float32Array(a.length);
+        assert.equal(ints.renderInt16(a), floats.renderFloat32(b));
+        let clipped = 0;
+        for (let i = 0; i < a.length; ++i) {
+            if (a[i] !== even(b[i] * 32768)) assert.fail(`gain ${gain}, sample ${i}: ${a[i]} against ${b[i]}`);
+            if (a[i] === 32767 || a[i] === -32768) ++clipped;
+        }
+        assert.ok(gain === 1 || clipped > 1000, `${clipped} samples clipped at gain ${gain}`);
+        ints.free();
+        floats.free();
     }
-    ints.free();
-    floats.free();
 });
 
 test("seeks land on the frame and play on as the straight render does", async () => {

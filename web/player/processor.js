@@ -21,8 +21,14 @@ function yolkaProcessor(library) {
             this.port.onmessage = (event) => this.receive(event.data);
             library.start(async () => setup.wasm).then(() => {
                 if (!this.alive) return;
-                this.player = library.load(setup.song, { sampleRate, repeatCount: setup.repeatCount });
-                if (setup.gain !== undefined) this.player.gain = setup.gain;
+                const player = library.load(setup.song, { sampleRate, repeatCount: setup.repeatCount });
+                try {
+                    if (setup.gain !== undefined) player.gain = setup.gain;
+                } catch (error) {
+                    player.free();
+                    throw error;
+                }
+                this.player = player;
                 this.playing = setup.autoplay;
                 for (const command of this.pending) this.receive(command);
                 this.pending = [];
