@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The web build's figures:
-#  - CPU time (user + system, whole processes, median of the rounds) of a long render under Node,
-#    examples/web/render.mjs on the module, against the native yolka-render, the two back to back
-#    for every song and round so that they share the machine's state;
+#  - CPU time (user + system, whole processes) of a long render under Node, examples/web/render.mjs
+#    on the module, against the native yolka-render: the two back to back for every song and round,
+#    and their ratio taken pair by pair, so that a machine whose speed drifts still compares them
+#    fairly (medians of the rounds);
 #  - the sizes of yolka.wasm (as it is and gzipped), yolka.mjs and the npm package;
 #  - the audio thread's cost in headless chromium (bench/web_audio_thread.mjs).
 #
@@ -16,7 +17,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 source bench/cpu_time.sh
 
-rounds=3
+rounds=5
 seconds=1200
 songs=()
 while (($#)); do
@@ -48,14 +49,15 @@ echo "CPU time of ${seconds} s renders (s, median of $rounds rounds)"
 printf '%-14s %8s %8s %7s\n' song native node ratio
 ratios=()
 for song in "${songs[@]}"; do
-    n=() j=()
+    n=() j=() pairs=()
     for ((r = 0; r < rounds; r++)); do
         n+=("$(cpu_time "$render" "$song" - --seconds "$seconds")")
         j+=("$(cpu_time node "$work/render.mjs" "$song" - --seconds "$seconds")")
+        pairs+=("$(awk -v a="${j[-1]}" -v b="${n[-1]}" 'BEGIN { printf "%.3f", (b > 0 ? a / b : 0) }')")
     done
     nm=$(printf '%s\n' "${n[@]}" | median)
     jm=$(printf '%s\n' "${j[@]}" | median)
-    ratio=$(awk -v a="$jm" -v b="$nm" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+    ratio=$(printf '%s\n' "${pairs[@]}" | median)
     ratios+=("$ratio")
     printf '%-14s %8s %8s %7s\n' "$(basename "$song")" "$nm" "$jm" "$ratio"
 done

@@ -17,7 +17,6 @@ function yolkaProcessor(library) {
             // Position messages about 25 times a second.
             this.reportEvery = Math.round(sampleRate / 25);
             this.sinceReport = 0;
-            this.pending = [];
             this.port.onmessage = (event) => this.receive(event.data);
             library.start(async () => setup.wasm).then(() => {
                 if (!this.alive) return;
@@ -30,8 +29,6 @@ function yolkaProcessor(library) {
                 }
                 this.player = player;
                 this.playing = setup.autoplay;
-                for (const command of this.pending) this.receive(command);
-                this.pending = [];
                 this.port.postMessage({ type: "ready", info: this.player.info, position: this.player.position });
             }).catch((error) => {
                 this.alive = false;
@@ -44,11 +41,9 @@ function yolkaProcessor(library) {
             });
         }
 
+        // The node sends nothing before it has heard that the song is loaded.
         receive(command) {
-            if (this.player === null) {
-                if (this.alive) this.pending.push(command);
-                return;
-            }
+            if (this.player === null) return;
             try {
                 this.obey(command);
             } catch (error) {
