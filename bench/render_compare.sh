@@ -27,20 +27,12 @@ while (($#)); do
         *) songs+=("$1"); shift ;;
     esac
 done
-if ((${#songs[@]} == 0)); then
-    shopt -s nullglob
-    songs=("$root"/tests/data/*.xm)
-fi
-((${#songs[@]})) || { echo "no songs to render" >&2; exit 1; }
-
-render=$root/build/bin/yolka-render
-[ -x "$render" ] || { echo "missing $render: run scripts/build.sh build" >&2; exit 1; }
+source "$root/bench/whole_process.sh"
+songs_and_render
 command -v xmp >/dev/null && command -v openmpt123 >/dev/null || scripts/setup.sh xmp openmpt123
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-source "$root/bench/cpu_time.sh"
 
 wav_seconds() {
     # data bytes / (44100 * 4), from the header's data chunk size

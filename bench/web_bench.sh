@@ -15,7 +15,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-source bench/cpu_time.sh
 
 rounds=5
 seconds=1200
@@ -27,15 +26,9 @@ while (($#)); do
         *) songs+=("$1"); shift ;;
     esac
 done
-if ((${#songs[@]} == 0)); then
-    shopt -s nullglob
-    songs=("$root"/tests/data/*.xm)
-fi
-((${#songs[@]})) || { echo "no songs to render" >&2; exit 1; }
-
-render=$root/build/bin/yolka-render
+source "$root/bench/whole_process.sh"
+songs_and_render
 web=$root/build-web
-[ -x "$render" ] || { echo "missing $render: run scripts/build.sh build" >&2; exit 1; }
 [ -f "$web/npm/yolka.mjs" ] || { echo "missing $web/npm: run scripts/build-web.sh" >&2; exit 1; }
 
 # render.mjs as a program that installed the package runs it.
