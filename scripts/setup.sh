@@ -42,8 +42,9 @@ if ((windows)); then
   )
 fi
 if ((web)); then
-  # Debian's emscripten (its system libraries come prebuilt); chromium for the page checks
-  packages+=(emscripten chromium)
+  # Debian's emscripten (its system libraries come prebuilt); chromium for the page checks;
+  # TypeScript's compiler to check the module's declarations
+  packages+=(emscripten chromium node-typescript)
   # node and npm, unless the machine has its own (one from elsewhere brings npm with it)
   command -v node >/dev/null || packages+=(nodejs)
   command -v npm >/dev/null || packages+=(npm)
