@@ -26,6 +26,8 @@ packages=(
   libncurses-dev tmux
   # the greeting and its data
   liballegro4-dev libx11-dev console-setup-linux fonts-dejavu-core libfreetype-dev zlib1g-dev libpng-dev
+  # the card maker writes the Windows card's zip
+  libzip-dev
   # end-to-end runs without a desktop: virtual display, input, screenshots, sound checks
   xvfb xdotool x11-apps imagemagick sox
 )
