@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the packages into dist/: the Debian packages (package-deb.sh, from the Linux build in
-# build/) and the Windows zip (from the Windows build in build-win/, made by build-windows.sh).
+# build/) and the Windows zip (from the Windows build in build-win/, made by build-windows.sh);
+# and the JavaScript module's npm package (from the web build in build-web/, by build-web.sh).
 # scripts/package.sh [LINUX-BUILD-DIR [WINDOWS-BUILD-DIR]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,4 +33,12 @@ crlf() { sed 's/\r\?$/\r/' "$1" >"$2"; }
 crlf LICENSE "$folder/LICENSE.txt"
 for licence in assets/licenses/*.txt; do crlf "$licence" "$folder/licenses/$(basename "$licence")"; done
 (cd "$stage" && zip -qr -X "$root/dist/yolka-$version-windows-x64.zip" "yolka-$version")
-ls -l dist/yolka_"$version"_*.deb "dist/yolka-$version-windows-x64.zip"
+
+# The npm package, packed by npm from the folder the web build lays out.
+scripts/build-web.sh build-web >/dev/null
+rm -f dist/yolka-web-*.tgz
+web_version=$(node -p 'require("./build-web/npm/package.json").version')
+tarball=$(cd build-web/npm && npm pack --silent --pack-destination "$root/dist")
+mv "dist/$tarball" "dist/yolka-web-$web_version.tgz"
+
+ls -l dist/yolka_"$version"_*.deb "dist/yolka-$version-windows-x64.zip" "dist/yolka-web-$web_version.tgz"

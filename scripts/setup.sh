@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, and only those that are missing.
 # With --windows also what the Windows build, its checks under Wine and the packages need, and a
-# source entry for apt so that Allegro's sources can be fetched.
+# source entry for apt so that Allegro's sources can be fetched. With --web also what the web
+# build (scripts/build-web.sh) and its checks need: emscripten, node and npm, chromium.
 set -euo pipefail
 
 windows=0
-if [ "${1:-}" = "--windows" ]; then
-  windows=1
+web=0
+while (($#)); do
+  case $1 in
+    --windows) windows=1 ;;
+    --web) web=1 ;;
+    *) break ;;
+  esac
   shift
-fi
+done
 
 packages=(
   # toolchain and test frameworks
@@ -21,6 +27,8 @@ packages=(
   # the greeting, its data, its icons (drawn from SVG) and the check of its AppStream metadata
   liballegro4-dev libx11-dev console-setup-linux fonts-dejavu-core libfreetype-dev zlib1g-dev libpng-dev
   librsvg2-bin appstream appstream-compose
+  # the card maker writes the Windows card's zip
+  libzip-dev
   # end-to-end runs without a desktop: virtual display, input, screenshots, sound checks
   xvfb xdotool x11-apps imagemagick sox
 )
@@ -34,6 +42,14 @@ if ((windows)); then
     # checked with lintian and tried on a clean Debian made by mmdebstrap
     zip unzip dpkg-dev debhelper lintian mmdebstrap
   )
+fi
+if ((web)); then
+  # Debian's emscripten (its system libraries come prebuilt); chromium for the page checks;
+  # TypeScript's compiler to check the module's declarations
+  packages+=(emscripten chromium node-typescript)
+  # node and npm, unless the machine has its own (one from elsewhere brings npm with it)
+  command -v node >/dev/null || packages+=(nodejs)
+  command -v npm >/dev/null || packages+=(npm)
 fi
 # Extra packages a caller asks for (the player comparison wants xmp and openmpt123).
 packages+=("$@")

@@ -2,53 +2,31 @@
 // would take them: catches art and text that the drawing code cannot use.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "fatal_error.h"
 #include "frame.h"
+#include "greeting_from_folder.h"
 #include "test_art.h"
 
 namespace {
 
 TEST(BuiltData, FrameFromTheBuiltDatafileAndReadMe) {
     yolka_test::use_headless_allegro(16);
-    set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
-    DATAFILE* datafile = load_datafile(YOLKA_BIN_DIR "/demo2.dat");
-    std::FILE* readme = std::fopen(YOLKA_BIN_DIR "/ReadMe.txt", "r");
-    if (!datafile || !readme) {
-        if (datafile) unload_datafile(datafile);
-        if (readme) std::fclose(readme);
+    if (access(YOLKA_BIN_DIR "/demo2.dat", R_OK) != 0 ||
+        access(YOLKA_BIN_DIR "/ReadMe.txt", R_OK) != 0)
         GTEST_SKIP() << "demo2.dat or ReadMe.txt is not built";
-    }
-    const int kinds[9] = {DAT_FONT, DAT_FONT, DAT_PALETTE, DAT_BITMAP, DAT_BITMAP,
-                          DAT_FONT, DAT_FONT, DAT_BITMAP,  DAT_BITMAP};
-    for (int i = 0; i < 9; ++i)
-        ASSERT_NE(yolka::datafile_object(datafile, i, kinds[i]), nullptr) << i;
-    auto font_at = [&](int i) {
-        return static_cast<FONT*>(yolka::datafile_object(datafile, i, DAT_FONT));
-    };
-    auto bitmap_at = [&](int i) {
-        return static_cast<BITMAP*>(yolka::datafile_object(datafile, i, DAT_BITMAP));
-    };
-
-    yolka::Greeting greeting;
-    greeting.art = {font_at(0), font_at(1), bitmap_at(3), bitmap_at(4),
-                    font_at(5), font_at(6), bitmap_at(7), bitmap_at(8)};
+    yolka_test::GreetingFromFolder data(YOLKA_BIN_DIR);
+    ASSERT_EQ(data.error(), "");
+    yolka::Greeting& greeting = data.greeting;
+    // The greeting's own data has no card object: its texts are the built-in ones.
+    EXPECT_EQ(greeting.texts, yolka::builtin_card_texts());
     BITMAP* sheet = greeting.art.glyph_sheet;
     ASSERT_GE(sheet->w, 272);
     ASSERT_GE(sheet->h, 16);
-    yolka_test::BitmapPtr tinted[3];
-    for (int i = 0; i < 3; ++i) {
-        tinted[i].reset(create_bitmap(sheet->w, sheet->h));
-        yolka::tint_glyph_sheet(sheet, tinted[i].get(), yolka::marquee_tints[i][0],
-                                yolka::marquee_tints[i][1], yolka::marquee_tints[i][2]);
-        greeting.marquee.sheets[i] = tinted[i].get();
-        greeting.marquee.segments[i] = std::string(yolka::marquee_texts[i]);
-    }
-    yolka::read_readme_lines(readme, greeting.panel);
-    std::fclose(readme);
     ASSERT_GE(greeting.panel.readme_lines.size(), 18u);
     // Where segment 0's text is dense, every glyph comes from the first tinted sheet.
     greeting.marquee.marquee_position = 14.0;
@@ -93,8 +71,6 @@ TEST(BuiltData, FrameFromTheBuiltDatafileAndReadMe) {
     EXPECT_GT(marquee_ink, 500);
     EXPECT_GT(panel_ink, 1000);
     for (int y : {200, 235, 540}) EXPECT_EQ(getpixel(t, 320, y), makecol(255, 255, 255));
-
-    unload_datafile(datafile);
 }
 
 }  // namespace

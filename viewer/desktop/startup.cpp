@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 
+#include "card_object.h"
 #include "fatal_error.h"
 #include "frame.h"
 #include "music.h"
@@ -93,9 +95,11 @@ int run_greeting() {
     art.greeting_font = require_font(datafile, 6, "Cannot load rusfont3.pcx");
     art.panel_font = require_font(datafile, 5, "Cannot load rusfont.pcx");
 
-    for (std::size_t i = 0; i < marquee_texts.size(); ++i) {
-        greeting.marquee.segments[i] = std::string(marquee_texts[i]);
-    }
+    // A card's own texts, when its datafile has them after the nine objects.
+    const std::optional<CardTexts> texts = datafile_card_texts(datafile);
+    if (!texts) fatal_error("Cannot load the card's texts");
+    greeting.texts = *texts;
+    greeting.marquee.segments = texts->marquee;
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     std::FILE* readme = std::fopen("ReadMe.txt", "r");
