@@ -11,8 +11,11 @@ out=${2:?folder for the packages}
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -G Ninja >/dev/null
 cmake -S . -B "$build" -DCMAKE_INSTALL_LIBDIR="lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target yolka_shared yolka_static yolka-play yolka-render \
-    yolka yolka_icon demo2_dat readme_txt summer_xm >/dev/null
+    yolka-card yolka yolka_icon demo2_dat readme_txt summer_xm >/dev/null
 build=$(cd "$build" && pwd)
+ls dist/yolka-*-windows-x64.zip >/dev/null 2>&1 ||
+    echo "No Windows zip in dist/ (scripts/package.sh makes it): yolka-card in yolka-tools will" \
+        "make no Windows cards." >&2
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT

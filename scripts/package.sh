@@ -17,8 +17,6 @@ YOLKA_LINUX_BUILD=$root/$linux scripts/build-windows.sh "$windows" >/dev/null
 mkdir -p dist
 rm -f dist/yolka_*.deb dist/yolka-*-windows-x64.zip
 
-scripts/package-deb.sh "$linux" dist
-
 # The zip unpacks to one folder that holds everything yolka.exe needs; texts with Windows line ends.
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
@@ -40,5 +38,8 @@ rm -f dist/yolka-web-*.tgz
 web_version=$(node -p 'require("./build-web/npm/package.json").version')
 tarball=$(cd build-web/npm && npm pack --silent --pack-destination "$root/dist")
 mv "dist/$tarball" "dist/yolka-web-$web_version.tgz"
+
+# Last: yolka-tools carries the Windows zip, from which yolka-card makes Windows cards.
+scripts/package-deb.sh "$linux" dist
 
 ls -l dist/yolka_"$version"_*.deb "dist/yolka-$version-windows-x64.zip" "dist/yolka-web-$web_version.tgz"

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Run inside the clean system with the four packages installed, as their user would: the tools
 # say their version and have man pages, yolka-play plays a song through SDL's disk driver exactly
-# as yolka-render renders it, the C example builds against libyolka-dev through pkg-config and
+# as yolka-render renders it, yolka-card makes the greeting's own data byte for byte and a card
+# for Linux and Windows, the C example builds against libyolka-dev through pkg-config and
 # through find_package(Yolka) and renders the song as yolka-render does, and the greeting's
 # launcher starts it (here without a display, so it ends with its message).
 #   installed_checks.sh VERSION SONG EXAMPLES-DIR
 set -euo pipefail
-version=${1:?version} song=${2:?song} examples=${3:?folder of the C examples}
+version=${1:?version} song=${2:?song} examples=${3:?folder of the examples}
 source "$(dirname "$0")/sound_frames.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -16,16 +17,17 @@ fail() {
 }
 pass() { echo "ok: $*"; }
 
-for tool in yolka-render yolka-play; do
+for tool in yolka-render yolka-play yolka-card; do
     said=$("$tool" --version) || fail "$tool --version failed"
     [ "$said" = "$tool $version" ] || fail "$tool --version says '$said'"
 done
-pass "yolka-render and yolka-play say they are version $version"
+pass "yolka-render, yolka-play and yolka-card say they are version $version"
 
 # section | page | its NAME line
 pages=(
     "1|yolka-render|yolka-render - render an XM module to a WAV file, or describe it"
     "1|yolka-play|yolka-play - play XM modules in the terminal"
+    "1|yolka-card|yolka-card - make a New Year greeting card for every platform at once"
     "6|yolka|yolka - New Year greeting with music"
 )
 for entry in "${pages[@]}"; do
@@ -34,7 +36,7 @@ for entry in "${pages[@]}"; do
         fail "man $section $page: $(cat "$work/man.err")"
     grep -qxF "       $name" "$work/man.txt" || fail "man $section $page shows: $(head -n 8 "$work/man.txt")"
 done
-pass "man yolka-render, man yolka-play and man 6 yolka show their pages"
+pass "man shows the pages of yolka-render, yolka-play, yolka-card and yolka (6)"
 
 yolka-render "$song" "$work/expected.wav" || fail "yolka-render could not render $song"
 yolka-render "$song" "$work/two.wav" --seconds 2 || fail "yolka-render --seconds 2 failed"
@@ -53,6 +55,23 @@ head -n "$frames" "$work/played.frames" | cmp -s - "$work/two.frames" ||
 after=$(tail -n +"$((frames + 1))" "$work/played.frames" | grep -cv '^00000000$' || true)
 [ "$after" = 0 ] || fail "yolka-play played $after more frames of sound after two seconds"
 pass "yolka-play -n -t 2 played the song's first two seconds to SDL's disk driver"
+
+# From the fonts and Allegro's dat of Debian's packages, as the build makes it from the same.
+: >"$work/empty.ini"
+yolka-card "$work/empty.ini" -o "$work/builtin" >"$work/card.out" 2>&1 ||
+    fail "yolka-card made no built-in card: $(cat "$work/card.out")"
+for f in demo2.dat ReadMe.txt summer.xm; do
+    cmp -s "$work/builtin/$f" "/usr/share/yolka/$f" || fail "yolka-card's built-in $f is not the greeting's"
+done
+cp -r "$examples/cards" "$work/cards"
+yolka-card "$work/cards/english.ini" -o "$work/english" >"$work/card.out" 2>&1 ||
+    fail "yolka-card made no card of english.ini: $(cat "$work/card.out")"
+for f in demo2.dat ReadMe.txt summer.xm yolka-card-windows-x64.zip; do
+    [ -s "$work/english/$f" ] || fail "the card has no $f: $(cat "$work/card.out")"
+done
+cmp -s "$work/english/demo2.dat" /usr/share/yolka/demo2.dat && fail "the card's pictures are the greeting's"
+[ "$(head -c 2 "$work/english/yolka-card-windows-x64.zip")" = PK ] || fail "the Windows card is no zip"
+pass "yolka-card makes the greeting's own data byte for byte, and a card for Linux and Windows"
 
 check_wav() {  # WHAT WAV
     cmp -s "$2" "$work/expected.wav" || fail "$1 renders the song differently from yolka-render"
