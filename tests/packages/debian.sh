@@ -45,6 +45,7 @@ if [ "${YOLKA_CLEAN_SYSTEM:-}" = inside ]; then
     apt=(env DEBIAN_FRONTEND=noninteractive timeout 900 apt-get -y -q -o APT::Install-Recommends=false)
 
     in_system apt-get -q update >"$run/update.log" 2>&1 || fail "apt-get update: $(tail -n 20 "$run/update.log")"
+    in_system dpkg-query -W -f='${Package}\n' | sort >"$run/before.txt"
     in_system "${apt[@]}" install "${debs[@]}" >"$run/install.log" 2>&1 ||
         fail "installing the four together: $(tail -n 30 "$run/install.log")"
     for package in "${packages[@]}"; do
@@ -56,11 +57,14 @@ if [ "${YOLKA_CLEAN_SYSTEM:-}" = inside ]; then
     in_system bash /tmp/check/installed_checks.sh "$YOLKA_VERSION" \
         "/tmp/check/$(basename "$song")" /tmp/check/examples
 
-    in_system "${apt[@]}" purge "${packages[@]}" >"$run/remove.log" 2>&1 &&
-        in_system "${apt[@]}" autoremove --purge >>"$run/remove.log" 2>&1 ||
+    # Ours, and every package that came with them (apt's autoremove would keep those that a
+    # package of the clean system suggests).
+    in_system dpkg-query -W -f='${Package}\n' | sort | comm -13 "$run/before.txt" - >"$run/added.txt"
+    mapfile -t added <"$run/added.txt"
+    in_system "${apt[@]}" purge "${added[@]}" >"$run/remove.log" 2>&1 ||
         fail "removing them: $(tail -n 30 "$run/remove.log")"
-    known=$(in_system dpkg-query -W -f='${Package} ${db:Status-Abbrev}\n' "${packages[@]}" 2>/dev/null || true)
-    ! grep -v ' un *$' <<<"$known" | grep . || fail "dpkg still knows: $known"
+    in_system dpkg-query -W -f='${Package}\n' | sort | cmp -s - "$run/before.txt" ||
+        fail "the packages after removal are not those before"
     exit 0
 fi
 
