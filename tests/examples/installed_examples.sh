@@ -57,12 +57,9 @@ if [ -x "$work/cmake/sdl_player" ]; then
     SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sdl.raw" "$work/cmake/sdl_player" "$song" 1
     bytes=$(stat -c %s "$work/sdl.raw")
     head -c $((bytes + 44)) "$work/expected.wav" | tail -c +45 >"$work/expected.raw"
-    sound_frames "$work/sdl.raw" >"$work/sdl.frames"
-    sound_frames "$work/expected.raw" >"$work/expected.frames"
-    played=$(wc -l <"$work/sdl.frames")
-    [ "$played" -ge 11025 ] || fail "the SDL player played $played frames of the song"
-    head -n "$played" "$work/expected.frames" | cmp -s - "$work/sdl.frames" ||
+    played=$(sound_begins "$work/sdl.raw" "$work/expected.raw") ||
         fail "the SDL player's output differs from the song's start"
+    [ "$played" -ge 11025 ] || fail "the SDL player played $played frames of the song"
 else
     fail "sdl_player was not built (SDL2 missing?)"
 fi

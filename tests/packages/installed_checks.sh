@@ -46,13 +46,10 @@ SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/played.raw" \
     timeout 60 yolka-play -n -t 2 "$song" </dev/null 2>"$work/play.err" ||
     fail "yolka-play ended with $?: $(cat "$work/play.err")"
 tail -c +45 "$work/two.wav" >"$work/two.raw"
-sound_frames "$work/played.raw" >"$work/played.frames"
-sound_frames "$work/two.raw" >"$work/two.frames"
-frames=$(wc -l <"$work/two.frames")
+frames=$(sound_begins "$work/two.raw" "$work/played.raw") ||
+    fail "what yolka-play played does not begin with the song's first two seconds"
 [ "$frames" -gt 80000 ] || fail "the song's first two seconds are $frames frames"
-head -n "$frames" "$work/played.frames" | cmp -s - "$work/two.frames" ||
-    fail "what yolka-play played is not the song's first two seconds"
-after=$(tail -n +"$((frames + 1))" "$work/played.frames" | grep -cv '^00000000$' || true)
+after=$(sound_frames "$work/played.raw" | tail -n +"$((frames + 1))" | grep -cv '^00000000$' || true)
 [ "$after" = 0 ] || fail "yolka-play played $after more frames of sound after two seconds"
 pass "yolka-play -n -t 2 played the song's first two seconds to SDL's disk driver"
 
