@@ -24,9 +24,9 @@ packages=(
   libsdl2-dev libasound2-dev
   # the terminal player, and its tests in a terminal multiplexer
   libncurses-dev tmux
-  # the greeting, its data, its icons (drawn from SVG) and the check of its AppStream metadata
+  # the greeting, its data and its icons (drawn from SVG)
   liballegro4-dev libx11-dev console-setup-linux fonts-dejavu-core libfreetype-dev zlib1g-dev libpng-dev
-  librsvg2-bin appstream appstream-compose
+  librsvg2-bin
   # the card maker writes the Windows card's zip
   libzip-dev
   # end-to-end runs without a desktop: virtual display, input, screenshots, sound checks
@@ -39,8 +39,8 @@ if ((windows)); then
     # the greeting's sound under Wine goes to a PulseAudio null sink
     pulseaudio pulseaudio-utils
     # packages: the Windows zip (made and unpacked); the Debian packages, made with debhelper,
-    # checked with lintian and tried on a clean Debian made by mmdebstrap
-    zip unzip dpkg-dev debhelper lintian mmdebstrap
+    # checked with lintian and appstreamcli and tried on a clean Debian made by mmdebstrap
+    zip unzip dpkg-dev debhelper lintian appstream appstream-compose mmdebstrap
   )
 fi
 if ((web)); then
