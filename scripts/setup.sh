@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, and only those that are missing.
-# With --windows also what the Windows build, its checks under Wine and the packages need, and a
-# source entry for apt so that Allegro's sources can be fetched.
+# With --windows also what the Windows build, its checks under Wine and the packages need; with
+# --web what the browser build and its tests need. Both add a source entry for apt so that
+# Allegro's sources can be fetched.
 set -euo pipefail
 
+cd "$(dirname "$0")/.."
 windows=0
-if [ "${1:-}" = "--windows" ]; then
-  windows=1
+web=0
+while [ $# -gt 0 ]; do
+  case $1 in
+  --windows) windows=1 ;;
+  --web) web=1 ;;
+  *) break ;;
+  esac
   shift
-fi
+done
 
 packages=(
   # toolchain and test frameworks
@@ -33,6 +40,12 @@ if ((windows)); then
     zip unzip dpkg-dev
   )
 fi
+if ((web)); then
+  packages+=(
+    # the greeting in the browser: emscripten builds it, headless chromium tests it
+    emscripten chromium
+  )
+fi
 # Extra packages a caller asks for (the player comparison wants xmp and openmpt123).
 packages+=("$@")
 
@@ -41,14 +54,17 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo=(sudo)
 fi
 
-# Allegro 4's Windows build starts from Debian's source package: apt needs a deb-src entry.
+# Allegro 4's Windows and web builds start from Debian's source package: apt needs a deb-src
+# entry, for the archive this machine already uses.
 source_list=/etc/apt/sources.list.d/yolka-deb-src.sources
-if ((windows)) && ! grep -rqs '^\(Types:.*deb-src\|deb-src \)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+if ((windows || web)) && ! grep -rqs '^\(Types:.*deb-src\|deb-src \)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  entry=$(scripts/deb-src-entry.sh)
+  if [ -z "$entry" ]; then
+    echo "No Debian archive for this release in apt's sources: cannot add a source entry." >&2
+    exit 1
+  fi
   echo "Adding apt source entries ($source_list)"
-  printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' \
-    'Suites: bookworm bookworm-updates' 'Components: main' \
-    'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
-    "${sudo[@]}" tee "$source_list" >/dev/null
+  printf '%s\n' "$entry" | "${sudo[@]}" tee "$source_list" >/dev/null
   "${sudo[@]}" apt-get update -qq
 fi
 
