@@ -77,7 +77,7 @@ void compose_frame(Greeting& greeting, BITMAP* target) {
         draw_fixed_parts(art, target);
         marquee_step(target, greeting.marquee);
         draw_panel(target, art.panel_font, greeting.panel);
-        snowfall_step(target, greeting.snowflakes);
+        snowfall_step(target, greeting.snowflakes, greeting.snow_random);
         return;
     }
     // Nothing but the panel's position changes the backdrop, and an idle panel is the rule.
@@ -89,7 +89,7 @@ void compose_frame(Greeting& greeting, BITMAP* target) {
     }
     blit(backdrop, target, 0, 0, 0, 0, backdrop->w, backdrop->h);
     marquee_step(target, greeting.marquee);
-    snowfall_step(target, greeting.snowflakes);
+    snowfall_step(target, greeting.snowflakes, greeting.snow_random);
 }
 
 bool apply_key(int scancode, double& scroll_position, std::size_t line_count) {

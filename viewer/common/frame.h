@@ -38,6 +38,7 @@ struct Greeting {
     Marquee marquee;
     ReadmePanel panel;
     Snowflakes snowflakes;
+    SnowRandom snow_random;
     BITMAP* back_buffer = nullptr;
     // Optional, the size of the back buffer: everything of a frame but the marquee and the snow,
     // drawn again only when the panel has moved. Without it every frame is drawn whole.

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include "fatal_error.h"
 #include "frame.h"
@@ -96,7 +95,6 @@ int run_greeting() {
     for (std::size_t i = 0; i < marquee_texts.size(); ++i) {
         greeting.marquee.segments[i] = std::string(marquee_texts[i]);
     }
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
 
     std::FILE* readme = std::fopen("ReadMe.txt", "r");
     if (!readme) fatal_error("Cannot open ReadMe.txt for reading");
