@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "fatal_error.h"
 #include "frame.h"
+#include "greeting_data.h"
 
 namespace {
 

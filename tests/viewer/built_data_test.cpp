@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "fatal_error.h"
 #include "frame.h"
+#include "greeting_data.h"
 #include "test_art.h"
 
 namespace {
@@ -26,29 +26,20 @@ TEST(BuiltData, FrameFromTheBuiltDatafileAndReadMe) {
                           DAT_FONT, DAT_FONT, DAT_BITMAP,  DAT_BITMAP};
     for (int i = 0; i < 9; ++i)
         ASSERT_NE(yolka::datafile_object(datafile, i, kinds[i]), nullptr) << i;
-    auto font_at = [&](int i) {
-        return static_cast<FONT*>(yolka::datafile_object(datafile, i, DAT_FONT));
-    };
-    auto bitmap_at = [&](int i) {
-        return static_cast<BITMAP*>(yolka::datafile_object(datafile, i, DAT_BITMAP));
-    };
+    unload_datafile(datafile);
+    std::fclose(readme);
 
+    // As start-up loads them.
     yolka::Greeting greeting;
-    greeting.art = {font_at(0), font_at(1), bitmap_at(3), bitmap_at(4),
-                    font_at(5), font_at(6), bitmap_at(7), bitmap_at(8)};
+    yolka::GreetingData data;
+    ASSERT_EQ(yolka::load_greeting_data(YOLKA_BIN_DIR, greeting, data), nullptr);
     BITMAP* sheet = greeting.art.glyph_sheet;
     ASSERT_GE(sheet->w, 272);
     ASSERT_GE(sheet->h, 16);
-    yolka_test::BitmapPtr tinted[3];
     for (int i = 0; i < 3; ++i) {
-        tinted[i].reset(create_bitmap(sheet->w, sheet->h));
-        yolka::tint_glyph_sheet(sheet, tinted[i].get(), yolka::marquee_tints[i][0],
-                                yolka::marquee_tints[i][1], yolka::marquee_tints[i][2]);
-        greeting.marquee.sheets[i] = tinted[i].get();
-        greeting.marquee.segments[i] = std::string(yolka::marquee_texts[i]);
+        EXPECT_EQ(greeting.marquee.segments[i], yolka::marquee_texts[i]);
+        ASSERT_NE(greeting.marquee.sheets[i], nullptr);
     }
-    yolka::read_readme_lines(readme, greeting.panel);
-    std::fclose(readme);
     ASSERT_GE(greeting.panel.readme_lines.size(), 18u);
     // Where segment 0's text is dense, every glyph comes from the first tinted sheet.
     greeting.marquee.marquee_position = 14.0;
@@ -94,7 +85,7 @@ TEST(BuiltData, FrameFromTheBuiltDatafileAndReadMe) {
     EXPECT_GT(panel_ink, 1000);
     for (int y : {200, 235, 540}) EXPECT_EQ(getpixel(t, 320, y), makecol(255, 255, 255));
 
-    unload_datafile(datafile);
+    yolka::release_greeting_data(greeting, data);
 }
 
 }  // namespace

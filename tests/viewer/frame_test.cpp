@@ -6,6 +6,7 @@
 
 #include "frame.h"
 #include "test_art.h"
+#include "window_loop.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "cp1251_text.h"
-#include "loop_wakeup.h"
 
 namespace yolka {
 
@@ -26,15 +25,6 @@ void draw_arrow_bar(BITMAP* target, int top, bool up) {
 }  // namespace
 
 const std::string_view greeting_line = wish.view();
-
-std::atomic<bool> frame_pending{false};
-std::atomic<uint32_t> frame_ticks{0};
-
-void frame_timer_tick() {
-    frame_pending.store(true, std::memory_order_relaxed);
-    frame_ticks.fetch_add(1, std::memory_order_relaxed);
-    loop_wakeup.notify();
-}
 
 namespace {
 

@@ -4,7 +4,6 @@
 
 #include <allegro.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -53,13 +52,6 @@ bool backdrop_fits(const GreetingArt& art);
 
 // The New Year wish under the header, Windows-1251, drawn byte for byte with object 6.
 extern const std::string_view greeting_line;
-
-// Set by the timer when a frame is due, and by the loop on a key; cleared before composing.
-extern std::atomic<bool> frame_pending;
-// Every tick of the frame timer, counted: the loop's clock for scrolling at a fixed rate.
-extern std::atomic<uint32_t> frame_ticks;
-// The 20 ms timer's callback: marks a frame due, counts the tick and wakes the loop.
-void frame_timer_tick();
 
 // Draws one whole frame into target: pictures, captions, lines, bars, wish, marquee, panel, snow.
 void compose_frame(Greeting& greeting, BITMAP* target);
