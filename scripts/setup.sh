@@ -1,18 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, and only those that are missing.
-# With --windows also what the Windows build, its checks under Wine and the packages need; with
-# --web what the browser build and its tests need. Both add a source entry for apt so that
-# Allegro's sources can be fetched.
+# With --windows also what the Windows build, its checks under Wine and the packages need, and a
+# source entry for apt so that Allegro's sources can be fetched. With --web also what the web
+# build (scripts/build-web.sh) and its checks need: emscripten, node and npm, chromium, and the
+# same source entry (the greeting's page draws with Allegro built for WebAssembly).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
 windows=0
 web=0
-while [ $# -gt 0 ]; do
+while (($#)); do
   case $1 in
-  --windows) windows=1 ;;
-  --web) web=1 ;;
-  *) break ;;
+    --windows) windows=1 ;;
+    --web) web=1 ;;
+    *) break ;;
   esac
   shift
 done
@@ -41,10 +42,11 @@ if ((windows)); then
   )
 fi
 if ((web)); then
-  packages+=(
-    # the greeting in the browser: emscripten builds it, headless chromium tests it
-    emscripten chromium
-  )
+  # Debian's emscripten (its system libraries come prebuilt); chromium for the page checks
+  packages+=(emscripten chromium)
+  # node and npm, unless the machine has its own (one from elsewhere brings npm with it)
+  command -v node >/dev/null || packages+=(nodejs)
+  command -v npm >/dev/null || packages+=(npm)
 fi
 # Extra packages a caller asks for (the player comparison wants xmp and openmpt123).
 packages+=("$@")

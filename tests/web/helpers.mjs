@@ -1,0 +1,67 @@
+// What the web checks share: where things are, the native reference renders, a static server.
+import { execFile } from "node:child_process";
+import { createReadStream } from "node:fs";
+import { readdir, stat } from "node:fs/promises";
+import { createServer } from "node:http";
+import { dirname, extname, join, resolve, sep } from "node:path";
+import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
+
+export const root = resolve(dirname(fileURLToPath(import.meta.url)), "..", "..");
+// The web build and the native one; tests/web/run.sh names them.
+export const webBuild = resolve(process.env.YOLKA_WEB_BUILD ?? join(root, "build-web"));
+export const nativeBuild = resolve(process.env.YOLKA_NATIVE_BUILD ?? join(root, "build"));
+export const corpus = resolve(process.env.YOLKA_CORPUS_DIR ?? join(root, "tests", "data"));
+export const render = join(nativeBuild, "bin", "yolka-render");
+export const moduleUrl = new URL(`file://${join(webBuild, "yolka.mjs")}`).href;
+
+export async function songs() {
+    return (await readdir(corpus)).filter((name) => name.endsWith(".xm")).sort()
+        .map((name) => join(corpus, name));
+}
+
+const run = promisify(execFile);
+
+// yolka-render's WAV of a song (its samples from byte 44 on), for `args` such as --rate.
+export async function nativeWav(song, ...args) {
+    const { stdout } = await run(render, [song, "-", ...args], { encoding: "buffer", maxBuffer: 1 << 30 });
+    return stdout;
+}
+
+export function samples(wav) {
+    return new Int16Array(wav.buffer.slice(wav.byteOffset + 44, wav.byteOffset + wav.length));
+}
+
+export async function nativeInfo(song, rate = 44100) {
+    const { stdout } = await run(render, [song, "--info", "--rate", String(rate)]);
+    return JSON.parse(stdout);
+}
+
+// The first index where two sample arrays differ, or -1.
+export function firstDifference(a, b) {
+    const n = Math.min(a.length, b.length);
+    for (let i = 0; i < n; ++i) if (a[i] !== b[i]) return i;
+    return a.length === b.length ? -1 : n;
+}
+
+const types = { ".html": "text/html", ".mjs": "text/javascript", ".js": "text/javascript",
+    ".wasm": "application/wasm", ".xm": "application/octet-stream" };
+
+// Serves the project's folder on the loopback address, read only, nothing above it.
+export async function serve() {
+    const server = createServer(async (request, response) => {
+        const path = resolve(root, "." + decodeURIComponent(new URL(request.url, "http://x").pathname));
+        const info = path.startsWith(root + sep) ? await stat(path).catch(() => null) : null;
+        if (info === null || !info.isFile()) {
+            response.writeHead(404).end();
+            return;
+        }
+        response.writeHead(200, { "content-type": types[extname(path)] ?? "application/octet-stream" });
+        createReadStream(path).pipe(response);
+    });
+    await new Promise((done) => server.listen(0, "127.0.0.1", done));
+    return {
+        url: (path) => `http://127.0.0.1:${server.address().port}/${path}`,
+        close: () => new Promise((done) => server.close(done)),
+    };
+}

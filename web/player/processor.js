@@ -1,0 +1,137 @@
+// The AudioWorklet processor: a player of the library inside the audio rendering thread, steered
+// by messages from its YolkaNode. Like the library, it runs from its source text in the worklet's
+// scope, so it uses nothing from outside itself but the library handed to it.
+function yolkaProcessor(library) {
+    "use strict";
+
+    const quantum = 128;
+
+    class YolkaProcessor extends AudioWorkletProcessor {
+        constructor(options) {
+            super();
+            const setup = options.processorOptions;
+            this.player = null;
+            this.playing = false;
+            this.alive = true;
+            this.samples = new Int16Array(quantum * 2);
+            // Position messages about 25 times a second.
+            this.reportEvery = Math.round(sampleRate / 25);
+            this.sinceReport = 0;
+            this.pending = [];
+            this.port.onmessage = (event) => this.receive(event.data);
+            library.start(async () => setup.wasm).then(() => {
+                if (!this.alive) return;
+                this.player = library.load(setup.song, { sampleRate, repeatCount: setup.repeatCount });
+                if (setup.gain !== undefined) this.player.gain = setup.gain;
+                this.playing = setup.autoplay;
+                for (const command of this.pending) this.receive(command);
+                this.pending = [];
+                this.port.postMessage({ type: "ready", info: this.player.info, position: this.player.position });
+            }).catch((error) => {
+                this.alive = false;
+                this.port.postMessage({
+                    type: "error",
+                    name: error.name,
+                    status: error.status,
+                    message: error.message,
+                });
+            });
+        }
+
+        receive(command) {
+            if (this.player === null) {
+                if (this.alive) this.pending.push(command);
+                return;
+            }
+            try {
+                this.obey(command);
+            } catch (error) {
+                this.port.postMessage({
+                    type: "reply",
+                    id: command.id,
+                    error: { name: error.name, status: error.status, message: error.message },
+                });
+            }
+        }
+
+        obey(command) {
+            const player = this.player;
+            switch (command.type) {
+                case "play":
+                    this.playing = !player.position.ended;
+                    break;
+                case "pause":
+                    this.playing = false;
+                    this.report();
+                    break;
+                case "seekMs":
+                    player.seekMs(command.ms);
+                    break;
+                case "seekOrderRow":
+                    player.seekOrderRow(command.order, command.row);
+                    break;
+                case "gain":
+                    player.gain = command.gain;
+                    break;
+                case "mute":
+                    player.setChannelMute(command.channel, command.muted);
+                    break;
+                case "repeatCount":
+                    player.repeatCount = command.count;
+                    break;
+                case "free":
+                    this.playing = false;
+                    this.alive = false;
+                    player.free();
+                    return;
+            }
+            if (command.id !== undefined) {
+                const reply = { type: "reply", id: command.id, position: player.position };
+                if (command.type === "repeatCount") reply.info = player.info;
+                this.port.postMessage(reply);
+            }
+        }
+
+        report() {
+            this.sinceReport = 0;
+            this.port.postMessage({
+                type: "position",
+                position: this.player.position,
+                levels: this.player.channelLevels(),
+            });
+        }
+
+        process(inputs, outputs) {
+            if (!this.playing) return this.alive;
+            const output = outputs[0];
+            let got = 0;
+            try {
+                got = this.player.renderInt16(this.samples);
+            } catch (error) {
+                // The core is in no state to go on; the node says why, and the thread lives on.
+                this.playing = false;
+                this.alive = false;
+                this.port.postMessage({ type: "failed", message: String(error?.message ?? error) });
+                return false;
+            }
+            // Exactly the library's 16-bit samples, as the output's floats carry them.
+            const samples = this.samples;
+            const [left, right] = output;
+            for (let i = 0; i < got; ++i) {
+                left[i] = samples[2 * i] / 32768;
+                right[i] = samples[2 * i + 1] / 32768;
+            }
+            this.sinceReport += got;
+            if (got < quantum) {
+                this.playing = false;
+                this.report();
+                this.port.postMessage({ type: "ended" });
+            } else if (this.sinceReport >= this.reportEvery) {
+                this.report();
+            }
+            return this.alive;
+        }
+    }
+
+    registerProcessor("yolka-player", YolkaProcessor);
+}
