@@ -62,6 +62,10 @@ export async function serve() {
     await new Promise((done) => server.listen(0, "127.0.0.1", done));
     return {
         url: (path) => `http://127.0.0.1:${server.address().port}/${path}`,
-        close: () => new Promise((done) => server.close(done)),
+        // The browser keeps its connections open for reuse: they would hold close up for minutes.
+        close: () => new Promise((done) => {
+            server.close(done);
+            server.closeAllConnections();
+        }),
     };
 }

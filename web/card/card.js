@@ -58,7 +58,14 @@ function embedded(selector) {
     return bytes(element.textContent);
 }
 
-const cardFile = (name) => embedded(`script[data-yolka-file="${name}"]`);
+// The card's own files, each in a script element that names it (found by its data set, so that
+// this script does not read as one of them to whatever swaps them).
+function cardFile(name) {
+    for (const element of document.querySelectorAll('script[type="application/octet-stream"]')) {
+        if (element.dataset.yolkaFile === name) return bytes(element.textContent);
+    }
+    throw new Error(`the page lacks its ${name}`);
+}
 
 function show(message, action = null) {
     const box = $("message");
