@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds, and runs every test: the normal build, the web build in headless
-# chromium, the Windows build under Wine with the packages, then the address+undefined-sanitizer build, then the threaded tests
-# (output engine, library players, terminal player) under the thread sanitizer, then a minute of
-# fuzzing.
+# chromium, the Windows build under Wine with the packages, then the address+undefined-sanitizer
+# build, then the threaded tests (output engine, library players, terminal player) under the
+# thread sanitizer, then a minute of fuzzing.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh --windows --web

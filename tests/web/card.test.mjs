@@ -188,6 +188,60 @@ test("keys and the wheel move the panel as on the desktop", async () => {
     await tab.close();
 });
 
+test("the clock: 20 ms steps by elapsed time, no burst after a stall or a hidden tab", async () => {
+    const tab = await openWithTestClock();
+    const frames = async () => (await tab.evaluate("window.yolka.state()")).frames;
+    await tab.evaluate("window.testClock.runTo(10)");
+    // A 60 Hz display: three frames in 50 ms; a 144 Hz one: one in 20.8 ms.
+    for (let i = 0; i < 3; ++i) await tab.evaluate("window.testClock.step(1000 / 60)");
+    assert.equal(await frames(), 12);
+    for (let i = 0; i < 12; ++i) await tab.evaluate("window.testClock.step(1000 / 144)");
+    assert.equal(await frames(), 16);
+    // Ten seconds away: one step, then on at fifty a second.
+    await tab.evaluate("window.testClock.step(10000)");
+    assert.equal(await frames(), 17);
+    await tab.evaluate("window.testClock.step(40)");
+    assert.equal(await frames(), 19);
+    await tab.close();
+});
+
+test("the wheel in lines and pages, and touches: a drag moves the text, a touch held on a bar scrolls", async () => {
+    const tab = await openWithTestClock();
+    await tab.send("Emulation.setDeviceMetricsOverride", { width: 640, height: 620, deviceScaleFactor: 1, mobile: false });
+    await tab.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 1 });
+    const scroll = async () => (await tab.evaluate("window.yolka.state()")).scroll;
+    await tab.evaluate("window.testClock.runTo(2)");
+    const wheelEvent = (deltaY, deltaMode) => tab.evaluate(
+        `window.dispatchEvent(new WheelEvent("wheel", { deltaY: ${deltaY}, deltaMode: ${deltaMode}, cancelable: true }))`);
+    await wheelEvent(3, 1);  // three lines: one notch
+    assert.equal(await scroll(), 3);
+    await wheelEvent(1, 2);  // a page: one notch
+    assert.equal(await scroll(), 6);
+    await wheelEvent(50, 0);  // half a notch of a trackpad's pixels waits for its other half
+    assert.equal(await scroll(), 6);
+    await wheelEvent(50, 0);
+    assert.equal(await scroll(), 9);
+
+    // The canvas sits at its own size here: window row y is at page y top + y.
+    const top = await tab.evaluate(`document.getElementById("screen").getBoundingClientRect().top`);
+    const touch = (type, y) => tab.send("Input.dispatchTouchEvent", {
+        type, touchPoints: type === "touchEnd" ? [] : [{ x: 320, y: top + y }],
+    });
+    await touch("touchStart", 450);
+    await touch("touchMove", 420);
+    await touch("touchMove", 375);
+    await touch("touchEnd");
+    assert.equal(await scroll(), 9 + 75 / 15);
+    await tab.evaluate("window.testClock.runTo(5)");
+    await touch("touchStart", 240);  // on the upper bar: a tenth at once, a tenth a step
+    await tab.evaluate("for (let i = 0; i < 10; ++i) window.testClock.step(20)");
+    await touch("touchEnd");
+    await tab.evaluate("for (let i = 0; i < 10; ++i) window.testClock.step(20)");
+    assert.ok(Math.abs((await scroll()) - (14 - 1.1)) < 1e-9, `${await scroll()}`);
+    assert.deepEqual(uncaught(tab), []);
+    await tab.close();
+});
+
 test("the music: the first 2 s are yolka-render's, 44100 frames a second; fifty steps a second; Escape ends it", async () => {
     const tab = await browser.newPage();
     await tab.goto(pageUrl);
