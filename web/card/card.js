@@ -325,6 +325,9 @@ async function start() {
         card.soundState = "unavailable";
         hint.textContent = text.soundless;
     }
+    // The first frame at once; the clock's steps follow from the next animation frame on.
+    greeting._card_tick();
+    present();
     requestAnimationFrame(animate);
 }
 
