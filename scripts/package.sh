@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Builds the greeting's packages into dist/: the Debian package (CPack, from the Linux build in
-# build/) and the Windows zip (from the Windows build in build-win/, made by build-windows.sh).
-# scripts/package.sh [LINUX-BUILD-DIR [WINDOWS-BUILD-DIR]]
+# build/), the Windows zip (from the Windows build in build-win/, made by build-windows.sh) and the
+# card as one page (from the web build in build-web/, made by build-web.sh).
+# scripts/package.sh [LINUX-BUILD-DIR [WINDOWS-BUILD-DIR [WEB-BUILD-DIR]]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 linux=${1:-build}
 windows=${2:-build-win}
+web=${3:-build-web}
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION \(.*\))$/\1/p' packaging/CMakeLists.txt)
 
 [ -f "$linux/CMakeCache.txt" ] || cmake -S . -B "$linux" -G Ninja >/dev/null
 cmake --build "$linux" -j "$(nproc)" --target yolka yolka_icon demo2_dat readme_txt summer_xm >/dev/null
 YOLKA_LINUX_BUILD=$root/$linux scripts/build-windows.sh "$windows" >/dev/null
+YOLKA_LINUX_BUILD=$root/$linux scripts/build-web.sh "$web" >/dev/null
 mkdir -p dist
-rm -f dist/yolka_*.deb dist/yolka-*-windows-x64.zip
+rm -f dist/yolka_*.deb dist/yolka-*-windows-x64.zip dist/yolka-*.html
 
 (cd "$linux" && cpack -G DEB >/dev/null)
 
@@ -31,4 +34,6 @@ crlf() { sed 's/\r\?$/\r/' "$1" >"$2"; }
 crlf LICENSE "$folder/LICENSE.txt"
 for licence in assets/licenses/*.txt; do crlf "$licence" "$folder/licenses/$(basename "$licence")"; done
 (cd "$stage" && zip -qr -X "$root/dist/yolka-$version-windows-x64.zip" "yolka-$version")
-ls -l dist/yolka_"$version"_*.deb "dist/yolka-$version-windows-x64.zip"
+# The card in a browser: the one page, which opens from a download folder or any web host.
+cp "$web/yolka.html" "dist/yolka-$version.html"
+ls -l dist/yolka_"$version"_*.deb "dist/yolka-$version-windows-x64.zip" "dist/yolka-$version.html"
