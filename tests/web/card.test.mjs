@@ -10,7 +10,7 @@ import { after, before, test } from "node:test";
 import { promisify } from "node:util";
 
 import { launch } from "./chromium.mjs";
-import { nativeBuild, nativeWav, serve, webBuild } from "./helpers.mjs";
+import { nativeBuild, nativeWav, serve, until, webBuild } from "./helpers.mjs";
 
 const run = promisify(execFile);
 const page = join(webBuild, "yolka.html");
@@ -46,15 +46,6 @@ const canvasRgb = `(() => {
     return btoa(text);
 })()`;
 
-const until = (condition, timeoutMs = 20000) => `new Promise((resolve, reject) => {
-    const start = performance.now();
-    const check = () => {
-        if (${condition}) resolve(true);
-        else if (performance.now() - start > ${timeoutMs}) reject(new Error("timed out: " + ${JSON.stringify(condition)}));
-        else setTimeout(check, 10);
-    };
-    check();
-})`;
 
 const keys = {
     PageDown: 34, PageUp: 33, ArrowDown: 40, ArrowUp: 38, Home: 36, End: 35, Escape: 27,
