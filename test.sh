@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds, and runs every test: the normal build, the web build in headless
-# chromium, the Windows build under Wine with the packages, then the address+undefined-sanitizer
-# build, then the threaded tests (output engine, library players, terminal player) under the
-# thread sanitizer, then a minute of fuzzing.
+# Sets up the machine, builds, and runs every test: the normal build, the web build in Node and
+# headless chromium, the Windows build under Wine with the packages, then the address+undefined-
+# sanitizer build, then the threaded tests (output engine, library players, terminal player) under
+# the thread sanitizer, then a minute of fuzzing.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh --windows --web
@@ -10,11 +10,12 @@ scripts/setup.sh --windows --web
 scripts/build.sh build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
-# The web build: the player's module and the greeting's page (build-web/yolka.html), checked in
-# headless chromium against the Linux build's renders and frames.
+# The web build: the library as WebAssembly under yolka.mjs, checked against the native build in
+# Node, as an npm package, and playing in headless chromium; the greeting's page against the
+# native frames and renders.
 web_start=$(date +%s)
 scripts/build-web.sh build-web
-node --test tests/web/*.test.mjs
+tests/web/run.sh build-web build
 echo "The web build and checks took $(($(date +%s) - web_start)) s."
 
 # Windows: cross-built with mingw-w64 and checked under Wine on a virtual display; the Debian

@@ -27,25 +27,12 @@ while (($#)); do
         *) songs+=("$1"); shift ;;
     esac
 done
-if ((${#songs[@]} == 0)); then
-    shopt -s nullglob
-    songs=("$root"/tests/data/*.xm)
-fi
-((${#songs[@]})) || { echo "no songs to render" >&2; exit 1; }
-
-render=$root/build/bin/yolka-render
-[ -x "$render" ] || { echo "missing $render: run scripts/build.sh build" >&2; exit 1; }
+source "$root/bench/whole_process.sh"
+songs_and_render
 command -v xmp >/dev/null && command -v openmpt123 >/dev/null || scripts/setup.sh xmp openmpt123
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-
-# CPU seconds (user + system) of one command, its output thrown away.
-cpu_time() {
-    local TIMEFORMAT='%3U %3S' t
-    t=$({ time "$@" >/dev/null 2>&1; } 2>&1) || { echo "failed: $*" >&2; exit 1; }
-    awk '{ printf "%.3f", $1 + $2 }' <<<"$t"
-}
 
 wav_seconds() {
     # data bytes / (44100 * 4), from the header's data chunk size
@@ -63,8 +50,6 @@ while pos + 8 <= len(data):
     pos += 8 + size + (size & 1)
 PY
 }
-
-median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 printf '%-14s %8s %8s %8s %9s %9s   %s\n' song yolka xmp openmpt y/xmp y/openmpt "lengths (s)"
 ratios=()

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the greeting's packages into dist/: the Debian package (CPack, from the Linux build in
-# build/), the Windows zip (from the Windows build in build-win/, made by build-windows.sh) and the
-# card as one page (from the web build in build-web/, made by build-web.sh).
-# scripts/package.sh [LINUX-BUILD-DIR [WINDOWS-BUILD-DIR [WEB-BUILD-DIR]]]
+# build/), the Windows zip (from the Windows build in build-win/, made by build-windows.sh); the
+# JavaScript module's npm package and the card as one page (from the web build in build-web/, by
+# build-web.sh). scripts/package.sh [LINUX-BUILD-DIR [WINDOWS-BUILD-DIR [WEB-BUILD-DIR]]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -34,6 +34,14 @@ crlf() { sed 's/\r\?$/\r/' "$1" >"$2"; }
 crlf LICENSE "$folder/LICENSE.txt"
 for licence in assets/licenses/*.txt; do crlf "$licence" "$folder/licenses/$(basename "$licence")"; done
 (cd "$stage" && zip -qr -X "$root/dist/yolka-$version-windows-x64.zip" "yolka-$version")
+
+# The npm package, packed by npm from the folder the web build lays out.
+rm -f dist/yolka-web-*.tgz
+web_version=$(node -p 'require(require("path").resolve(process.argv[1])).version' "$web/npm/package.json")
+tarball=$(cd "$web/npm" && npm pack --silent --pack-destination "$root/dist")
+mv "dist/$tarball" "dist/yolka-web-$web_version.tgz"
+
 # The card in a browser: the one page, which opens from a download folder or any web host.
 cp "$web/yolka.html" "dist/yolka-$version.html"
-ls -l dist/yolka_"$version"_*.deb "dist/yolka-$version-windows-x64.zip" "dist/yolka-$version.html"
+ls -l dist/yolka_"$version"_*.deb "dist/yolka-$version-windows-x64.zip" \
+    "dist/yolka-web-$web_version.tgz" "dist/yolka-$version.html"

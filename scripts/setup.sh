@@ -28,6 +28,8 @@ packages=(
   libncurses-dev tmux
   # the greeting and its data
   liballegro4-dev libx11-dev console-setup-linux fonts-dejavu-core libfreetype-dev zlib1g-dev libpng-dev
+  # the card maker writes the Windows card's zip
+  libzip-dev
   # end-to-end runs without a desktop: virtual display, input, screenshots, sound checks
   xvfb xdotool x11-apps imagemagick sox
 )
@@ -42,8 +44,9 @@ if ((windows)); then
   )
 fi
 if ((web)); then
-  # Debian's emscripten (its system libraries come prebuilt); chromium for the page checks
-  packages+=(emscripten chromium)
+  # Debian's emscripten (its system libraries come prebuilt); chromium for the page checks;
+  # TypeScript's compiler to check the module's declarations
+  packages+=(emscripten chromium node-typescript)
   # node and npm, unless the machine has its own (one from elsewhere brings npm with it)
   command -v node >/dev/null || packages+=(nodejs)
   command -v npm >/dev/null || packages+=(npm)

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "code_page.h"
+
 namespace yolka::datagen {
 
 namespace {
 
-constexpr char32_t first_char = 0x20, last_char = 0x7E;
 constexpr Rgb grid_yellow{255, 255, 0}, paper_magenta{255, 0, 255};
 
 struct CellGlyph {
@@ -15,15 +16,20 @@ struct CellGlyph {
     int width;  // cell interior
 };
 
-std::vector<CellGlyph> cell_glyphs(const TrueTypeFont& face, int padding) {
+CellGlyph cell_glyph(const TrueTypeFont& face, char32_t c, int padding) {
+    GlyphImage g = c ? face.glyph(c).value_or(GlyphImage{}) : GlyphImage{};
+    int width = std::max({g.advance, g.left + g.coverage.width, 1}) + 2 * padding;
+    return {g, width};
+}
+
+std::vector<CellGlyph> cell_glyphs(const TrueTypeFont& face,
+                                   const std::vector<char32_t>& characters, int padding) {
     std::vector<CellGlyph> cells;
-    for (char32_t c = first_char; c <= last_char; ++c) {
-        GlyphImage g = face.glyph(c).value_or(GlyphImage{});
-        int width = std::max({g.advance, g.left + g.coverage.width, 1}) + 2 * padding;
-        cells.push_back({g, width});
-    }
+    for (char32_t c : characters) cells.push_back(cell_glyph(face, c, padding));
     return cells;
 }
+
+constexpr int caption_padding = 1;  // room for the rim
 
 // Coverage of one glyph placed in a cell of the given interior size, pen at (padding, baseline).
 Coverage place(const CellGlyph& cell, int height, int padding, int baseline) {
@@ -45,11 +51,29 @@ Rgb mix(Rgb a, Rgb b, double t) {
 
 }  // namespace
 
-RgbImage make_caption_font(const TrueTypeFont& face) {
-    const int padding = 1;  // room for the rim
+std::vector<char32_t> grabber_font_characters(bool cyrillic) {
+    std::vector<char32_t> characters;
+    for (char32_t c = 0x20; c <= 0x7E; ++c) characters.push_back(c);
+    if (!cyrillic) return characters;
+    // Windows-1251 is what iconv everywhere knows; without it there would be no Cyrillic text.
+    const auto table = code_page_to_unicode("CP1251");
+    for (int b = 0x7F; b <= 0xFF; ++b) characters.push_back(table ? (*table)[b] : 0);
+    return characters;
+}
+
+int caption_cell_width(const TrueTypeFont& face, char32_t c) {
+    return cell_glyph(face, c, caption_padding).width;
+}
+
+int mono_cell_width(const TrueTypeFont& face, char32_t c) {
+    return cell_glyph(face, c, 0).width;
+}
+
+RgbImage make_caption_font(const TrueTypeFont& face, const std::vector<char32_t>& characters) {
+    const int padding = caption_padding;
     const int height = face.ascender() + face.descender() + 2 * padding;
     const int baseline = padding + face.ascender();
-    auto cells = cell_glyphs(face, padding);
+    auto cells = cell_glyphs(face, characters, padding);
     int width = 1;
     for (const auto& c : cells) width += c.width + 1;
     RgbImage image(width, height + 2, grid_yellow);
@@ -83,10 +107,10 @@ RgbImage make_caption_font(const TrueTypeFont& face) {
     return image;
 }
 
-IndexedImage make_mono_font(const TrueTypeFont& face) {
+IndexedImage make_mono_font(const TrueTypeFont& face, const std::vector<char32_t>& characters) {
     const int height = face.ascender() + face.descender();
     const int baseline = face.ascender();
-    auto cells = cell_glyphs(face, 0);
+    auto cells = cell_glyphs(face, characters, 0);
     int width = 1;
     for (const auto& c : cells) width += c.width + 1;
     IndexedImage image(width, height + 2, 255);

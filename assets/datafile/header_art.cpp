@@ -455,11 +455,12 @@ RgbImage cut(const RgbImage& scene, int x0, int width) {
 
 }  // namespace
 
-std::optional<HeaderPictures> paint_header_pictures(const HeaderFonts& fonts) {
-    auto lettering = TrueTypeFont::open(fonts.serif_bold, 25);
-    auto monogram = TrueTypeFont::open(fonts.serif_bold, 44);
+std::optional<HeaderPictures> paint_header_pictures(const HeaderFonts& fonts,
+                                                    const HeaderText& text) {
+    auto lettering = TrueTypeFont::open(fonts.serif_bold, lettering_size);
+    auto monogram = TrueTypeFont::open(fonts.serif_bold, initial_size);
     auto year = TrueTypeFont::open(fonts.sans_bold, 40);
-    if (!lettering || !monogram || !year) return std::nullopt;
+    if (!lettering || !monogram || !year || text.year.size() != 4) return std::nullopt;
 
     Canvas c(scene_width, header_height);
     paint_sky(c);
@@ -470,17 +471,19 @@ std::optional<HeaderPictures> paint_header_pictures(const HeaderFonts& fonts) {
     paint_garlands(c);
     paint_tree_ornaments(c);
     paint_tree_star(c);
-    paint_text(c, *lettering, U"С Новым Годом!", tree_x, 3, rgb(255, 250, 210), rgb(240, 168, 40),
+    paint_text(c, *lettering, text.lettering, tree_x, 3, rgb(255, 250, 210), rgb(240, 168, 40),
                rgb(70, 16, 8), rgb(255, 170, 60), 0.55f);
     const Color ice_top = rgb(255, 255, 255), ice_bottom = rgb(140, 196, 255);
-    paint_text(c, *year, U"20", tree_x - 106, 62, ice_top, ice_bottom, rgb(14, 30, 80),
+    const std::u32string century(text.year.begin(), text.year.begin() + 2);
+    const std::u32string decade(text.year.begin() + 2, text.year.end());
+    paint_text(c, *year, century, tree_x - 106, 62, ice_top, ice_bottom, rgb(14, 30, 80),
                rgb(120, 170, 255), 0.6f);
-    paint_text(c, *year, U"27", tree_x + 106, 62, ice_top, ice_bottom, rgb(14, 30, 80),
+    paint_text(c, *year, decade, tree_x + 106, 62, ice_top, ice_bottom, rgb(14, 30, 80),
                rgb(120, 170, 255), 0.6f);
-    paint_emblem(c, *monogram, header_left_width / 2.0f, U'T', rgb(255, 140, 140), rgb(196, 22, 40),
-                 rgb(60, 0, 12), rgb(236, 178, 50));
-    paint_emblem(c, *monogram, scene_width - header_right_width / 2.0f, U'V', rgb(150, 200, 255),
-                 rgb(30, 76, 196), rgb(4, 12, 60), rgb(236, 178, 50));
+    paint_emblem(c, *monogram, header_left_width / 2.0f, text.left_initial, rgb(255, 140, 140),
+                 rgb(196, 22, 40), rgb(60, 0, 12), rgb(236, 178, 50));
+    paint_emblem(c, *monogram, scene_width - header_right_width / 2.0f, text.right_initial,
+                 rgb(150, 200, 255), rgb(30, 76, 196), rgb(4, 12, 60), rgb(236, 178, 50));
     paint_falling_snow(c);
 
     RgbImage scene = c.to_image(true);

@@ -22,7 +22,20 @@ struct HeaderPictures {
     RgbImage left, middle, right;
 };
 
+// What the pictures say: the year's two halves stand on either side of the tree.
+struct HeaderText {
+    std::string year = "2027";  // four digits
+    char32_t left_initial = U'T', right_initial = U'V';
+    std::u32string lettering = U"С Новым Годом!";
+};
+
+// Pixel sizes of the lettering over the tree and of the initials.
+constexpr int lettering_size = 25, initial_size = 44;
+// The widest lettering that fits over the tree with its halo.
+constexpr int lettering_room = header_middle_width - 2 * 6;
+
 // Fails (empty) when a font cannot be opened.
-std::optional<HeaderPictures> paint_header_pictures(const HeaderFonts& fonts);
+std::optional<HeaderPictures> paint_header_pictures(const HeaderFonts& fonts,
+                                                    const HeaderText& text = {});
 
 }  // namespace yolka::datagen

@@ -2,44 +2,31 @@
 // would take them: catches art and text that the drawing code cannot use.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "frame.h"
-#include "greeting_data.h"
+#include "greeting_from_folder.h"
 #include "test_art.h"
 
 namespace {
 
 TEST(BuiltData, FrameFromTheBuiltDatafileAndReadMe) {
     yolka_test::use_headless_allegro(16);
-    set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
-    DATAFILE* datafile = load_datafile(YOLKA_BIN_DIR "/demo2.dat");
-    std::FILE* readme = std::fopen(YOLKA_BIN_DIR "/ReadMe.txt", "r");
-    if (!datafile || !readme) {
-        if (datafile) unload_datafile(datafile);
-        if (readme) std::fclose(readme);
+    if (access(YOLKA_BIN_DIR "/demo2.dat", R_OK) != 0 ||
+        access(YOLKA_BIN_DIR "/ReadMe.txt", R_OK) != 0)
         GTEST_SKIP() << "demo2.dat or ReadMe.txt is not built";
-    }
-    const int kinds[9] = {DAT_FONT, DAT_FONT, DAT_PALETTE, DAT_BITMAP, DAT_BITMAP,
-                          DAT_FONT, DAT_FONT, DAT_BITMAP,  DAT_BITMAP};
-    for (int i = 0; i < 9; ++i)
-        ASSERT_NE(yolka::datafile_object(datafile, i, kinds[i]), nullptr) << i;
-    unload_datafile(datafile);
-    std::fclose(readme);
-
-    // As start-up loads them.
-    yolka::Greeting greeting;
-    yolka::GreetingData data;
-    ASSERT_EQ(yolka::load_greeting_data(YOLKA_BIN_DIR, greeting, data), nullptr);
+    yolka_test::GreetingFromFolder data(YOLKA_BIN_DIR);
+    ASSERT_EQ(data.error(), "");
+    yolka::Greeting& greeting = data.greeting;
+    // The greeting's own data has no card object: its texts are the built-in ones.
+    EXPECT_EQ(greeting.texts, yolka::builtin_card_texts());
     BITMAP* sheet = greeting.art.glyph_sheet;
     ASSERT_GE(sheet->w, 272);
     ASSERT_GE(sheet->h, 16);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(greeting.marquee.segments[i], yolka::marquee_texts[i]);
-        ASSERT_NE(greeting.marquee.sheets[i], nullptr);
-    }
     ASSERT_GE(greeting.panel.readme_lines.size(), 18u);
     // Where segment 0's text is dense, every glyph comes from the first tinted sheet.
     greeting.marquee.marquee_position = 14.0;
@@ -84,8 +71,6 @@ TEST(BuiltData, FrameFromTheBuiltDatafileAndReadMe) {
     EXPECT_GT(marquee_ink, 500);
     EXPECT_GT(panel_ink, 1000);
     for (int y : {200, 235, 540}) EXPECT_EQ(getpixel(t, 320, y), makecol(255, 255, 255));
-
-    yolka::release_greeting_data(greeting, data);
 }
 
 }  // namespace

@@ -96,12 +96,26 @@ test("player.html plays a chosen song through YolkaNode exactly, pauses and seek
     await page.evaluate("recording.attach(player.context, player.node)");
 
     // Two seconds from the start, as the processor rendered them.
+    await page.evaluate(`window.reported = [];
+        player.node.addEventListener("position", (event) => reported.push(event.detail.frame)); true`);
     await page.evaluate(`document.getElementById("play").click(); true`);
     await page.evaluate(until(`player.node.position.frame >= ${rate * 2.3}`));
     const start = fromSound(decode(await page.evaluate("recording.take()")));
     const reference = fromSound(samples(await nativeWav(song, "--seconds", "3")));
     assert.ok(start.length >= rate * 2 * 2, `recorded ${start.length / 2} frames`);
     assertSame(start.subarray(0, rate * 2 * 2), reference.subarray(0, rate * 2 * 2), "the first 2 s");
+    // Positions come every 14 blocks of 128 frames while it plays: 24.6 a second.
+    const reported = await page.evaluate("reported");
+    const steps = reported.slice(1).map((frame, i) => frame - reported[i]);
+    assert.ok(steps.length >= 50, `${steps.length} position reports`);
+    assert.deepEqual([...new Set(steps)], [14 * 128]);
+
+    // A click on a channel's meter mutes it, another one brings it back.
+    const meter = `document.querySelector("#meters .meter:nth-child(2)")`;
+    await page.evaluate(`${meter}.click(); true`);
+    await page.evaluate(until(`player.node.channelMuted(1) && ${meter}.classList.contains("muted")`));
+    await page.evaluate(`${meter}.click(); true`);
+    await page.evaluate(until(`!player.node.channelMuted(1) && !${meter}.classList.contains("muted")`));
 
     // Paused, the frame stays where it is and nothing but silence comes out.
     await page.evaluate(`document.getElementById("play").click(); true`);
@@ -133,8 +147,17 @@ test("player.html plays a chosen song through YolkaNode exactly, pauses and seek
     const after = fromSound(decode(await page.evaluate("recording.take()")));
     const there = fromSound(samples(await nativeWav(song, "--seconds", "31")).subarray(frame * 2));
     assertSame(after.subarray(0, rate * 2 * 0.5), there.subarray(0, rate * 2 * 0.5), "0.5 s from 30 s");
-    assert.deepEqual(page.console.filter((line) => line.startsWith("uncaught")), []);
     await writeFile(join(webBuild, "player-page.png"), await page.screenshot());
+
+    // Near the end the song ends: the node says so and pauses, and Play starts it over.
+    const duration = await page.evaluate("player.node.info.durationMs");
+    await page.evaluate(`player.node.seekMs(${duration - 300}).then(() => true)`);
+    await page.evaluate(`new Promise((resolve) => player.node.addEventListener("ended", () => resolve(true)))`);
+    assert.equal(await page.evaluate("player.node.paused && player.node.position.ended"), true);
+    assert.equal(await page.evaluate(`document.getElementById("play").textContent`), "Play");
+    await page.evaluate(`document.getElementById("play").click(); true`);
+    await page.evaluate(until(`player.node.position.frame > 0 && player.node.position.frame < ${rate}`));
+    assert.deepEqual(page.console.filter((line) => line.startsWith("uncaught")), []);
 });
 
 test("player.html says why a file is not a song", async () => {

@@ -115,6 +115,14 @@ find_window() {
     return 1
 }
 
+# Rows 200 to 540 of a picture of the window (lines, wish, arrow bars, panel), one pixel a line,
+# at the window's 16-bit depth. The snow starts at the top and falls a pixel a frame: for the
+# first three seconds it stays above this band.
+band() {
+    convert "$1" -crop 640x341+0+200 +repage -depth 8 rgb:- |
+        od -An -v -tu1 -w3 | awk '{ printf "%d %d %d\n", int($1 / 8), int($2 / 4), int($3 / 8) }' >"$2"
+}
+
 # The greeting's window, once it is shown.
 wait_for_window() {
     find_window yolka 640x570 || fail "no 640x570 window appeared ($(tail -n 5 "$work/yolka.out"))"

@@ -9,12 +9,12 @@ dist=${3:?folder of the packages}
 songs=$here/../data
 
 failed=()
-for check in player_tests render window failures sound packages; do
+for check in player_tests render window failures sound packages card; do
     echo "== $check"
     start=$(date +%s)
     case $check in
         render) "$here/render.sh" "$win_bin" "$linux_bin" "$songs" ;;
-        packages) "$here/packages.sh" "$win_bin" "$linux_bin" "$dist" ;;
+        packages | card) "$here/$check.sh" "$win_bin" "$linux_bin" "$dist" ;;
         *) "$here/$check.sh" "$win_bin" "$linux_bin" ;;
     esac
     code=$?

@@ -16,12 +16,6 @@ done >"$dir/ReadMe.txt"
 cp "$linux_bin/yolka" "$dir/"
 start_display
 
-# The snow starts at the top and falls a pixel a frame: for the first three seconds it stays
-# above the band compared here.
-band() {
-    convert "$1" -crop 640x341+0+200 +repage -depth 8 rgb:- |
-        od -An -v -tu1 -w3 | awk '{ printf "%d %d %d\n", int($1 / 8), int($2 / 4), int($3 / 8) }' >"$2"
-}
 (cd "$dir" && SDL_AUDIODRIVER=dummy exec ./yolka) >"$work/linux.out" 2>&1 &
 linux_pid=$!
 linux_window=""

@@ -2,14 +2,9 @@
 
 #include <algorithm>
 
-#include "cp1251_text.h"
-
 namespace yolka {
 
 namespace {
-
-constexpr auto wish = cp1251("С Новым годом! Пусть все ваши желания сбудутся в новом году!");
-static_assert(wish.size == 60);
 
 void draw_arrow_bar(BITMAP* target, int top, bool up) {
     const int white = makecol(255, 255, 255);
@@ -24,23 +19,24 @@ void draw_arrow_bar(BITMAP* target, int top, bool up) {
 
 }  // namespace
 
-const std::string_view greeting_line = wish.view();
-
 namespace {
 
 // Everything of a frame that never moves.
-void draw_fixed_parts(const GreetingArt& art, BITMAP* target) {
+void draw_fixed_parts(const GreetingArt& art, const CardTexts& texts, BITMAP* target) {
     const int white = makecol(255, 255, 255);
+    // Every text is single-byte Windows-1251, the captions of a card too, so the first frame
+    // reads them as bytes as well (to ASCII captions this makes no difference).
+    set_uformat(U_ASCII);
 
     clear_bitmap(target);
     blit(art.header_left, target, 0, 0, 0, 10, art.header_left->w, art.header_left->h);
     blit(art.header_middle, target, 0, 0, 155, 10, art.header_middle->w, art.header_middle->h);
     blit(art.header_right, target, 0, 0, 485, 10, art.header_right->w, art.header_right->h);
 
-    textout_ex(target, art.caption_font, "Tolvene", 5, 150, -1, 0);
-    textout_ex(target, art.caption_font, "and", 252, 150, -1, 0);
-    textout_ex(target, art.caption_font, "Vantoro", 470, 150, -1, 0);
-    textout_ex(target, art.team_font, "team", 540, 180, white, 0);
+    textout_ex(target, art.caption_font, texts.left.c_str(), left_caption_x, caption_y, -1, 0);
+    textout_ex(target, art.caption_font, texts.middle.c_str(), middle_caption_x, caption_y, -1, 0);
+    textout_ex(target, art.caption_font, texts.right.c_str(), right_caption_x, caption_y, -1, 0);
+    textout_ex(target, art.team_font, texts.under.c_str(), under_x, under_y, white, 0);
 
     line(target, 0, 200, 640, 200, white);
     line(target, 0, 235, 640, 235, white);
@@ -48,9 +44,7 @@ void draw_fixed_parts(const GreetingArt& art, BITMAP* target) {
     draw_arrow_bar(target, 236, true);
     draw_arrow_bar(target, 530, false);
 
-    // The wish and the panel are single-byte code pages, not UTF-8.
-    set_uformat(U_ASCII);
-    textout_ex(target, art.greeting_font, wish.c_str(), 50, 215, white, 0);
+    textout_ex(target, art.greeting_font, texts.wish.c_str(), wish_x, wish_y, white, 0);
 }
 
 }  // namespace
@@ -64,7 +58,7 @@ void compose_frame(Greeting& greeting, BITMAP* target) {
     clamp_scroll_position(greeting.panel);
     BITMAP* backdrop = greeting.backdrop;
     if (!backdrop) {
-        draw_fixed_parts(art, target);
+        draw_fixed_parts(art, greeting.texts, target);
         marquee_step(target, greeting.marquee);
         draw_panel(target, art.panel_font, greeting.panel);
         snowfall_step(target, greeting.snowflakes, greeting.snow_random);
@@ -73,7 +67,7 @@ void compose_frame(Greeting& greeting, BITMAP* target) {
     // Nothing but the panel's position changes the backdrop, and an idle panel is the rule.
     // The panel goes in before the marquee, which comes to the same where their rows do not meet.
     if (!(greeting.backdrop_scroll == greeting.panel.scroll_position)) {
-        draw_fixed_parts(art, backdrop);
+        draw_fixed_parts(art, greeting.texts, backdrop);
         draw_panel(backdrop, art.panel_font, greeting.panel);
         greeting.backdrop_scroll = greeting.panel.scroll_position;
     }

@@ -9,6 +9,7 @@
 #include <limits>
 #include <string_view>
 
+#include "card_texts.h"
 #include "marquee.h"
 #include "readme_panel.h"
 #include "snowfall.h"
@@ -34,6 +35,8 @@ struct GreetingArt {
 // Everything a frame is made of and that lives from start-up to shutdown.
 struct Greeting {
     GreetingArt art;
+    // The captions, the word under them and the wish; the marquee keeps its own copy of its texts.
+    CardTexts texts = builtin_card_texts();
     Marquee marquee;
     ReadmePanel panel;
     Snowflakes snowflakes;
@@ -49,9 +52,6 @@ struct Greeting {
 // Whether a frame may be built on a backdrop with this art: the panel must keep clear of the
 // marquee's rows, since the panel is drawn before the marquee then, and after it otherwise.
 bool backdrop_fits(const GreetingArt& art);
-
-// The New Year wish under the header, Windows-1251, drawn byte for byte with object 6.
-extern const std::string_view greeting_line;
 
 // Draws one whole frame into target: pictures, captions, lines, bars, wish, marquee, panel, snow.
 void compose_frame(Greeting& greeting, BITMAP* target);

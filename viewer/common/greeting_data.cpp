@@ -1,6 +1,9 @@
 #include "greeting_data.h"
 
 #include <cstdio>
+#include <optional>
+
+#include "card_object.h"
 
 namespace yolka {
 
@@ -55,9 +58,11 @@ const char* load_greeting_data(const std::string& folder, Greeting& greeting, Gr
     if (!(art.greeting_font = font_at(6))) return "Cannot load rusfont3.pcx";
     if (!(art.panel_font = font_at(5))) return "Cannot load rusfont.pcx";
 
-    for (std::size_t i = 0; i < marquee_texts.size(); ++i) {
-        greeting.marquee.segments[i] = std::string(marquee_texts[i]);
-    }
+    // A card's own texts, when its datafile has them after the nine objects.
+    const std::optional<CardTexts> texts = datafile_card_texts(datafile);
+    if (!texts) return "Cannot load the card's texts";
+    greeting.texts = *texts;
+    greeting.marquee.segments = texts->marquee;
 
     std::FILE* readme = std::fopen(in_folder(folder, "ReadMe.txt").c_str(), "r");
     if (!readme) return "Cannot open ReadMe.txt for reading";

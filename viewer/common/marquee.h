@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "card_texts.h"
+
 namespace yolka {
 
 inline constexpr int marquee_glyph_width = 8;
@@ -16,12 +18,9 @@ inline constexpr int marquee_pitch = 10;
 inline constexpr int marquee_visible_chars = 64;
 inline constexpr int marquee_y = 550;
 
-// The stored Windows-1251 texts, shown one after another, segment n from sheet n.
-extern const std::array<std::string_view, 3> marquee_texts;
-
 struct Marquee {
     std::array<BITMAP*, 3> sheets{};      // tinted copies of the glyph sheet
-    std::array<std::string, 3> segments;  // copies of marquee_texts
+    std::array<std::string, 3> segments;  // the card's texts, Windows-1251
     double marquee_position = 0.0;        // in characters
 };
 

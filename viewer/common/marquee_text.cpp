@@ -1,7 +1,7 @@
 // What the marquee says. Only capitals (И stands in for Й, which the glyph sheet lacks),
 // spaces, commas, full stops and hyphens; each segment starts with blank space of its own.
+#include "card_texts.h"
 #include "cp1251_text.h"
-#include "marquee.h"
 
 namespace yolka {
 namespace {

@@ -21,7 +21,7 @@ const $ = (id) => document.getElementById(id);
 const canvas = $("screen");
 const hint = $("hint");
 const text = {
-    sound: "♪ Click, tap or press a key for music · Щёлкните или нажмите клавишу — зазвучит музыка",
+    sound: "♪ Click, tap or press a key for music · Нажмите — зазвучит музыка",
     soundless: "This browser plays the card without music (it has no AudioWorklet; a page served over " +
         "plain http has none either). · Этот браузер покажет открытку без музыки.",
     noSound: "The music could not start. · Музыка не запустилась.",

@@ -31,7 +31,12 @@ const text = [
 ].join("\n");
 
 const license = await readFile(join(root, "LICENSE"), "utf8");
-const readme = await part("README.md");
+// The package's README is the project README's section on it.
+const projectReadme = await readFile(join(root, "README.md"), "utf8");
+const section = projectReadme.match(
+    /^## Using the library from JavaScript\n([\s\S]*?)^<!-- The npm package's README is this section up to here. -->$/m);
+if (section === null) throw new Error("README.md has no section for the npm package");
+const readme = `# yolka\n${section[1].trimEnd()}\n\nMIT licence (LICENSE).\n`;
 const types = await part("yolka.d.ts");
 const manifest = {
     name: "yolka",
@@ -42,7 +47,7 @@ const manifest = {
     exports: { ".": { types: "./yolka.d.ts", default: "./yolka.mjs" }, "./yolka.wasm": "./yolka.wasm" },
     types: "./yolka.d.ts",
     files: ["yolka.mjs", "yolka.wasm", "yolka.d.ts"],
-    engines: { node: ">=18" },
+    engines: { node: ">=20" },
     keywords: ["xm", "fasttracker", "module", "tracker", "audio", "audioworklet", "webassembly"],
 };
 

@@ -7,8 +7,8 @@ const { describe, integer, number, songBytes } = library.checks;
 
 export const { Player, YolkaError } = library;
 
-// The processor's script: the core's glue, the library and the processor, as one classic piece of
-// text that needs nothing fetched (a page may hand it to addModule through a Blob URL).
+// The processor's script: the core's glue, the library and the processor in one piece of text
+// that needs nothing fetched (a page may hand it to addModule through a Blob URL).
 export const processorSource =
     `(${yolkaProcessor})((${yolkaLibrary})((${yolkaCore})()));\n`;
 

@@ -17,18 +17,21 @@ function yolkaProcessor(library) {
             // Position messages about 25 times a second.
             this.reportEvery = Math.round(sampleRate / 25);
             this.sinceReport = 0;
-            this.pending = [];
             // FNV-1a over the little-endian bytes of the first digestFrames frames rendered.
             this.digest = setup.digestFrames > 0
                 ? { frames: 0, goal: setup.digestFrames, hash: 0x811c9dc5 } : null;
             this.port.onmessage = (event) => this.receive(event.data);
             library.start(async () => setup.wasm).then(() => {
                 if (!this.alive) return;
-                this.player = library.load(setup.song, { sampleRate, repeatCount: setup.repeatCount });
-                if (setup.gain !== undefined) this.player.gain = setup.gain;
+                const player = library.load(setup.song, { sampleRate, repeatCount: setup.repeatCount });
+                try {
+                    if (setup.gain !== undefined) player.gain = setup.gain;
+                } catch (error) {
+                    player.free();
+                    throw error;
+                }
+                this.player = player;
                 this.playing = setup.autoplay;
-                for (const command of this.pending) this.receive(command);
-                this.pending = [];
                 this.port.postMessage({ type: "ready", info: this.player.info, position: this.player.position });
             }).catch((error) => {
                 this.alive = false;
@@ -41,11 +44,9 @@ function yolkaProcessor(library) {
             });
         }
 
+        // The node sends nothing before it has heard that the song is loaded.
         receive(command) {
-            if (this.player === null) {
-                if (this.alive) this.pending.push(command);
-                return;
-            }
+            if (this.player === null) return;
             try {
                 this.obey(command);
             } catch (error) {

@@ -200,7 +200,10 @@ export interface YolkaNode extends AudioWorkletNode {
 }
 
 export const YolkaNode: {
-    /** Loads the song in a new processor of `context`. Rejects as loadSong does. */
+    /** Throws a TypeError: nodes come from create(). */
+    new (): never;
+    readonly prototype: YolkaNode;
+    /** Loads the song in a new processor of `context`. Rejects as loadSong does (a context whose
+     * rate is outside 8000..192000 with "argument"). */
     create(context: BaseAudioContext, bytes: SongBytes, options?: NodeOptions): Promise<YolkaNode>;
-    [Symbol.hasInstance](value: unknown): value is YolkaNode;
 };

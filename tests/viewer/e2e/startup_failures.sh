@@ -50,7 +50,8 @@ objects="$work/objects"
 mkdir -p "$objects"
 head -c 4096 /dev/zero >"$objects/font.fnt"
 convert -size 16x16 xc:red "BMP3:$objects/picture.bmp"
-# Builds a datafile from kinds (FONT, BMP or PAL), in order, into the named folder.
+printf 'not the texts of a card\n' >"$objects/data.txt"
+# Builds a datafile from kinds (FONT, BMP, PAL or DATA), in order, into the named folder.
 make_datafile() {
     local dir=$1
     shift
@@ -59,6 +60,7 @@ make_datafile() {
         local src
         case $kind in
             FONT) src=font.fnt ;;
+            DATA) src=data.txt ;;
             *) src=picture.bmp ;;
         esac
         cp "$objects/$src" "$objects/d${i}_${src}"
@@ -83,3 +85,8 @@ check_datafile "with a font as the sheet" "Cannot load font3.pcx" FONT FONT PAL 
 check_datafile "with a picture as object 6" "Cannot load rusfont3.pcx" FONT FONT PAL BMP BMP FONT BMP BMP BMP
 check_datafile "with a picture as object 5" "Cannot load rusfont.pcx" FONT FONT PAL BMP BMP BMP FONT BMP BMP
 check_datafile "with a picture as object 1" "Cannot load ex03.pcx" FONT BMP PAL BMP BMP FONT FONT BMP BMP
+# A tenth object is a card's texts, or the data is broken.
+check_datafile "with a picture after the nine" "Cannot load the card's texts" \
+    FONT FONT PAL BMP BMP FONT FONT BMP BMP BMP
+check_datafile "with other data after the nine" "Cannot load the card's texts" \
+    FONT FONT PAL BMP BMP FONT FONT BMP BMP DATA

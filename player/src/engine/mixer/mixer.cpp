@@ -7,6 +7,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace yolka {
@@ -48,6 +50,9 @@ inline i32x4 split_frames(int32_t a, int32_t b) {
     const __m128i doubled = _mm_shuffle_epi32(pair, 0x50);  // a, a, b, b
     // Per lane low * 2^14 + high * 0, then low * -1 + high * 1.
     return i32x4(_mm_madd_epi16(doubled, _mm_set_epi16(1, -1, 0, 16384, 1, -1, 0, 16384)));
+#elif defined(__wasm_simd128__)
+    return i32x4(wasm_i32x4_dot_i16x8(wasm_i32x4_make(a, a, b, b),
+                                      wasm_i16x8_make(16384, 0, -1, 1, 16384, 0, -1, 1)));
 #else
     const int32_t a0 = static_cast<int16_t>(a);
     const int32_t b0 = static_cast<int16_t>(b);

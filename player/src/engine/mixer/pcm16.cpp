@@ -2,6 +2,8 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
 #endif
 
 namespace yolka {
@@ -22,6 +24,20 @@ void clip_to_pcm16(int16_t* destination, const float* source, int32_t frames) {
         const __m128i low = convert(source + i);
         const __m128i high = convert(source + i + 4);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + i), _mm_packs_epi32(low, high));
+    }
+#elif defined(__wasm_simd128__)
+    // The same in WebAssembly: the pseudo-maximum keeps its first operand for NaN, and the
+    // rounding is its own instruction (nearest, ties to even).
+    const v128_t lowest = wasm_f32x4_splat(-32768.0f);
+    const v128_t highest = wasm_f32x4_splat(32767.0f);
+    auto convert = [&](const float* at) {
+        const v128_t clamped =
+            wasm_f32x4_pmin(highest, wasm_f32x4_pmax(lowest, wasm_v128_load(at)));
+        return wasm_i32x4_trunc_sat_f32x4(wasm_f32x4_nearest(clamped));
+    };
+    for (; i + 8 <= count; i += 8) {
+        wasm_v128_store(destination + i,
+                        wasm_i16x8_narrow_i32x4(convert(source + i), convert(source + i + 4)));
     }
 #endif
     // Clamping first gives the same result as rounding first. Adding and taking away 1.5 * 2^23

@@ -1,0 +1,21 @@
+// Making a checked card's files: its data, and the card for each platform whose program is
+// at hand.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "card.h"
+#include "resources.h"
+
+namespace yolka::card {
+
+inline constexpr const char* windows_card_name = "yolka-card-windows-x64.zip";
+inline constexpr const char* web_card_name = "yolka-card.html";
+
+// Writes everything into folder (empty, made by the caller). notes gets one line per platform:
+// what was made, or why it was skipped. False, with the reason, when the card cannot be made.
+bool make_card(const Card& card, const Resources& resources, const std::string& folder,
+               std::vector<std::string>& notes, std::string& error);
+
+}  // namespace yolka::card
