@@ -33,6 +33,17 @@ int fail(const std::string& message, int code) {
     return code;
 }
 
+// What the run loads, released however it ends.
+struct LoadedGreeting {
+    yolka::Greeting greeting;
+    yolka::GreetingData data;
+    ~LoadedGreeting() {
+        if (greeting.back_buffer) destroy_bitmap(greeting.back_buffer);
+        if (greeting.backdrop) destroy_bitmap(greeting.backdrop);
+        yolka::release_greeting_data(greeting, data);
+    }
+};
+
 bool write_ppm(const char* path, BITMAP* back_buffer) {
     std::vector<uint8_t> rgba(static_cast<std::size_t>(yolka::window_width) * yolka::window_height *
                               4);
@@ -92,9 +103,9 @@ int main(int argc, char** argv) {
     // The desktop greeting's first choice of depth.
     set_color_depth(16);
     set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
-    yolka::Greeting greeting;
-    yolka::GreetingData data;
-    if (const char* missing = yolka::load_greeting_data(data_folder, greeting, data)) {
+    LoadedGreeting loaded;
+    yolka::Greeting& greeting = loaded.greeting;
+    if (const char* missing = yolka::load_greeting_data(data_folder, greeting, loaded.data)) {
         return fail(missing, 1);
     }
     greeting.back_buffer = create_bitmap(yolka::window_width, yolka::back_buffer_height);
