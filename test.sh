@@ -11,7 +11,8 @@ scripts/build.sh build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
 # The web build: the library as WebAssembly under yolka.mjs, checked against the native build in
-# Node, as an npm package, and playing in headless chromium.
+# Node, as an npm package, and playing in headless chromium; the greeting's page against the
+# native frames and renders.
 web_start=$(date +%s)
 scripts/build-web.sh build-web
 tests/web/run.sh build-web build

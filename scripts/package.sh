@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
 # Builds the greeting's packages into dist/: the Debian package (CPack, from the Linux build in
-# build/) and the Windows zip (from the Windows build in build-win/, made by build-windows.sh);
-# and the JavaScript module's npm package (from the web build in build-web/, by build-web.sh).
-# scripts/package.sh [LINUX-BUILD-DIR [WINDOWS-BUILD-DIR]]
+# build/), the Windows zip (from the Windows build in build-win/, made by build-windows.sh); the
+# JavaScript module's npm package and the card as one page (from the web build in build-web/, by
+# build-web.sh). scripts/package.sh [LINUX-BUILD-DIR [WINDOWS-BUILD-DIR [WEB-BUILD-DIR]]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 linux=${1:-build}
 windows=${2:-build-win}
+web=${3:-build-web}
 version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION \(.*\))$/\1/p' packaging/CMakeLists.txt)
 
 [ -f "$linux/CMakeCache.txt" ] || cmake -S . -B "$linux" -G Ninja >/dev/null
 cmake --build "$linux" -j "$(nproc)" --target yolka yolka_icon demo2_dat readme_txt summer_xm >/dev/null
 YOLKA_LINUX_BUILD=$root/$linux scripts/build-windows.sh "$windows" >/dev/null
+YOLKA_LINUX_BUILD=$root/$linux scripts/build-web.sh "$web" >/dev/null
 mkdir -p dist
-rm -f dist/yolka_*.deb dist/yolka-*-windows-x64.zip
+rm -f dist/yolka_*.deb dist/yolka-*-windows-x64.zip dist/yolka-*.html
 
 (cd "$linux" && cpack -G DEB >/dev/null)
 
@@ -34,10 +36,12 @@ for licence in assets/licenses/*.txt; do crlf "$licence" "$folder/licenses/$(bas
 (cd "$stage" && zip -qr -X "$root/dist/yolka-$version-windows-x64.zip" "yolka-$version")
 
 # The npm package, packed by npm from the folder the web build lays out.
-scripts/build-web.sh build-web >/dev/null
 rm -f dist/yolka-web-*.tgz
-web_version=$(node -p 'require("./build-web/npm/package.json").version')
-tarball=$(cd build-web/npm && npm pack --silent --pack-destination "$root/dist")
+web_version=$(node -p 'require(require("path").resolve(process.argv[1])).version' "$web/npm/package.json")
+tarball=$(cd "$web/npm" && npm pack --silent --pack-destination "$root/dist")
 mv "dist/$tarball" "dist/yolka-web-$web_version.tgz"
 
-ls -l dist/yolka_"$version"_*.deb "dist/yolka-$version-windows-x64.zip" "dist/yolka-web-$web_version.tgz"
+# The card in a browser: the one page, which opens from a download folder or any web host.
+cp "$web/yolka.html" "dist/yolka-$version.html"
+ls -l dist/yolka_"$version"_*.deb "dist/yolka-$version-windows-x64.zip" \
+    "dist/yolka-web-$web_version.tgz" "dist/yolka-$version.html"
