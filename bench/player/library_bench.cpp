@@ -2,6 +2,7 @@
 // most 20 ms; any seek at most 5 ms; rendering at 48000 Hz at most its share of extra frames
 // over 44100 Hz (48000 / 44100 = 1.088).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -104,6 +105,33 @@ void BM_SeekWorstCase(benchmark::State& state) {
     state.SetLabel(song_name(which));
 }
 BENCHMARK(BM_SeekWorstCase)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// Heap bytes in use: what a player holds is the difference across its load.
+int64_t heap_in_use() {
+    return static_cast<int64_t>(mallinfo2().uordblks);
+}
+
+// The memory a player holds for the busy five-minute song: once loaded (with its duration read),
+// and after seeks have reached its end.
+void BM_HeldMemory(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    int64_t loaded = 0;
+    int64_t sought = 0;
+    for (auto _ : state) {
+        const int64_t before = heap_in_use();
+        yolka_player* p = load(which);
+        yolka_song_info info;
+        yolka_get_song_info(p, &info);
+        loaded = heap_in_use() - before;
+        yolka_seek_ms(p, info.pass_ms - 1);
+        sought = heap_in_use() - before;
+        yolka_free(p);
+    }
+    state.counters["loaded_KiB"] = static_cast<double>(loaded) / 1024.0;
+    state.counters["sought_KiB"] = static_cast<double>(sought) / 1024.0;
+    state.SetLabel(song_name(which));
+}
+BENCHMARK(BM_HeldMemory)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Ten seconds of output at a rate; compare the two rates' times.
 void BM_Render10s(benchmark::State& state) {
