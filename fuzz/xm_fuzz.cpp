@@ -1,8 +1,8 @@
 // Feeds arbitrary bytes to the song loader, then plays what loads for a few hundred ticks through
 // the replay engine and the mixer, and frees it. Odd-sized inputs load through a sample-loading
 // callback, so both ways of filling samples are explored. The same bytes then go through the
-// library interface: loaded from memory (with the length scan), rendered, sought by time and by
-// order and row, described, and freed.
+// library interface: loaded from memory (with the walk that finds its duration), described,
+// rendered, sought by time and by order and row, and freed.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -56,8 +56,12 @@ void fill_samples(void* buffer, uint32_t byte_count, int32_t, int32_t instrument
 constexpr int ticks = 200;
 constexpr int frames_per_tick = 32;
 
+// Songs whose first pass is longer than this are sought only within it: a seek plays the song
+// silently up to its target, and far targets would leave the minute few inputs.
+constexpr int64_t seek_reach_ms = 5000;
+
 void through_the_library(const uint8_t* data, size_t size) {
-    // The lowest rate keeps the length scan of a long song short; a few inputs try others.
+    // The lowest rate keeps silent runs short; a few inputs try others.
     const int rate = size % 5 == 0 ? 44100 : size % 5 == 1 ? 192000 : 8000;
     const yolka_options options{rate, static_cast<int>(size % 3) - 1};
     yolka_player* player = yolka_load_memory(data, size, &options, nullptr);
@@ -67,14 +71,17 @@ void through_the_library(const uint8_t* data, size_t size) {
     yolka_render_s16(player, s16, 600);
     const uint8_t first = size > 0 ? data[0] : 0;
     const uint8_t last = size > 0 ? data[size - 1] : 0;
-    yolka_set_channel_mute(player, first % 40, 1);
-    yolka_set_gain(player, static_cast<float>(last) / 64.0f);
-    yolka_seek_ms(player, static_cast<int64_t>(first) * 1000 + last);
-    yolka_render_f32(player, f32, 600);
-    yolka_seek_order_row(player, first % 8, last % 70);
-    yolka_render_s16(player, s16, 600);
     yolka_song_info info;
     yolka_get_song_info(player, &info);
+    yolka_set_channel_mute(player, first % 40, 1);
+    yolka_set_gain(player, static_cast<float>(last) / 64.0f);
+    // Anywhere in the first seconds, past the end of a shorter song too.
+    yolka_seek_ms(player, (seek_reach_ms + 1000) * first / 255 + last);
+    yolka_render_f32(player, f32, 600);
+    // Any order and row of a short song (most are rejected); the first rows of a longer one.
+    const bool short_song = info.pass_ms >= 0 && info.pass_ms <= seek_reach_ms;
+    yolka_seek_order_row(player, short_song ? first % 8 : 0, short_song ? last % 70 : last % 4);
+    yolka_render_s16(player, s16, 600);
     yolka_position position;
     yolka_get_position(player, &position);
     for (int i = 0; i < info.instruments; ++i) {

@@ -1,5 +1,5 @@
 // The library's C interface on the engine: each player an Engine of its own, fed block by
-// block, with a timeline scanned ahead for durations and seeking.
+// block, with a timeline walked for durations and snapshots made for seeking.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -144,13 +144,15 @@ yolka_player* load(MemoryFile& file, const yolka_options* options, yolka_status*
         p->live.rate = rate;
         reset_playback(p->live);
         p->timeline = std::make_unique<Timeline>(*p->song, rate, sample_finetunes(*p->song));
-        yolka_status result = find_end(*p);
-        if (result == YOLKA_OK) result = seek_frame(*p, 0);
+        const yolka_status result = find_end(*p);
         if (result != YOLKA_OK) {
             delete p;
             set_status(status, result);
             return nullptr;
         }
+        // The start needs no snapshot: the live engine is there already.
+        p->playing_at_start = tick_info_after(p->live_song, 0);
+        mix_block(*p, true);
     } catch (const std::bad_alloc&) {
         delete p;
         set_status(status, YOLKA_ERROR_MEMORY);

@@ -280,27 +280,40 @@ bool load_sample_data(Reader& in, Module& module, Sample& s, int instrument, int
     s.data = static_cast<int16_t*>(song_alloc(bytes));
     if (!s.data) return false;
     const uint32_t byte_count = s.length * (s.bits / 8);
-    if (module.sample_loader) {
-        module.sample_loader(s.data, byte_count, s.bits, instrument, slot);
-    } else {
-        in.read(s.data, byte_count);
-    }
-    if (s.bits == 8) {
-        // Widen in place from the top down: frame k's two bytes never overlap an unread byte.
-        const auto* raw = reinterpret_cast<const int8_t*>(s.data);
-        for (int64_t k = static_cast<int64_t>(s.length) - 1; k >= 0; --k)
-            s.data[k] = static_cast<int16_t>(raw[k] * 256);
-        s.bits = 16;
-    } else if constexpr (std::endian::native == std::endian::big) {
-        for (uint32_t k = 0; k < s.length; ++k)
-            s.data[k] = static_cast<int16_t>(static_cast<uint16_t>(s.data[k]) << 8 |
-                                             static_cast<uint16_t>(s.data[k]) >> 8);
-    }
-    if (!module.sample_loader) {
-        uint16_t sum = 0;
+    if (!module.sample_loader && s.bits == 8) {
+        // The file's 8-bit deltas go to the buffer's upper half; summing them from the bottom up
+        // then writes each 16-bit frame only over deltas already summed.
+        const uint8_t* deltas = reinterpret_cast<uint8_t*>(s.data) + s.length;
+        in.read(reinterpret_cast<uint8_t*>(s.data) + s.length, byte_count);
+        uint8_t sum = 0;
         for (uint32_t k = 0; k < s.length; ++k) {
-            sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(s.data[k]));
-            s.data[k] = static_cast<int16_t>(sum);
+            sum = static_cast<uint8_t>(sum + deltas[k]);
+            s.data[k] = static_cast<int16_t>(static_cast<uint16_t>(sum << 8));
+        }
+        s.bits = 16;
+    } else {
+        if (module.sample_loader) {
+            module.sample_loader(s.data, byte_count, s.bits, instrument, slot);
+        } else {
+            in.read(s.data, byte_count);
+        }
+        if (s.bits == 8) {
+            // Widen in place from the top down: frame k's two bytes never overlap an unread byte.
+            const auto* raw = reinterpret_cast<const int8_t*>(s.data);
+            for (int64_t k = static_cast<int64_t>(s.length) - 1; k >= 0; --k)
+                s.data[k] = static_cast<int16_t>(raw[k] * 256);
+            s.bits = 16;
+        } else if constexpr (std::endian::native == std::endian::big) {
+            for (uint32_t k = 0; k < s.length; ++k)
+                s.data[k] = static_cast<int16_t>(static_cast<uint16_t>(s.data[k]) << 8 |
+                                                 static_cast<uint16_t>(s.data[k]) >> 8);
+        }
+        if (!module.sample_loader) {
+            uint16_t sum = 0;
+            for (uint32_t k = 0; k < s.length; ++k) {
+                sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(s.data[k]));
+                s.data[k] = static_cast<int16_t>(sum);
+            }
         }
     }
     const uint32_t end = s.loop_start + s.loop_length;
