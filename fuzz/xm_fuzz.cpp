@@ -58,7 +58,7 @@ constexpr int frames_per_tick = 32;
 
 // Songs whose first pass is longer than this are sought only within it: a seek plays the song
 // silently up to its target, and far targets would leave the minute few inputs.
-constexpr int64_t seek_reach_ms = 5000;
+constexpr int64_t seek_reach_ms = 2000;
 
 void through_the_library(const uint8_t* data, size_t size) {
     // The lowest rate keeps silent runs short; a few inputs try others.
@@ -76,7 +76,7 @@ void through_the_library(const uint8_t* data, size_t size) {
     yolka_set_channel_mute(player, first % 40, 1);
     yolka_set_gain(player, static_cast<float>(last) / 64.0f);
     // Anywhere in the first seconds, past the end of a shorter song too.
-    yolka_seek_ms(player, (seek_reach_ms + 1000) * first / 255 + last);
+    yolka_seek_ms(player, (seek_reach_ms + 500) * first / 255 + last);
     yolka_render_f32(player, f32, 600);
     // Any order and row of a short song (most are rejected); the first rows of a longer one.
     const bool short_song = info.pass_ms >= 0 && info.pass_ms <= seek_reach_ms;

@@ -25,22 +25,13 @@ PassWalk::PassWalk(const Module& song, const TimingCells& cells, int32_t rate)
 
 void PassWalk::begin_pass(int64_t frame, int32_t tick) {
     starts_.push_back(frame);
+    round_ = Round{};
+    rows_in_pass_ = 0;
     for (const uint16_t key : played_keys_) played_[key / 64] = 0;
     played_keys_.clear();
     if (cycle_.first >= 0) return;
 
-    const Module& m = walk_.position();
-    PassStart s{};
-    s.order = m.order_position;
-    s.row = m.row;
-    s.tick = tick;
-    s.speed = m.speed;
-    s.bpm = m.bpm;
-    s.delay = m.pattern_delay_ticks;
-    s.next_order = m.next_order;
-    s.next_row = m.next_row;
-    std::copy(walk_.loop_rows(), walk_.loop_rows() + channel_limit, s.loop_row);
-    std::copy(walk_.loop_counts(), walk_.loop_counts() + channel_limit, s.loop_count);
+    const PassStart s{walk_.state(), tick};
     // A pass that begins as an earlier one did repeats it, and so do all after it.
     const auto same = std::find(signatures_.begin(), signatures_.end(), s);
     if (same != signatures_.end()) {
@@ -67,13 +58,48 @@ RowTiming PassWalk::next_row() {
         played_[key / 64] |= bit;
         played_keys_.push_back(key);
     }
+    const size_t passes = starts_.size();
     for (;;) {
         const int64_t due = starts_.back() + longest_pass_frames_;
         const int64_t k = std::max<int64_t>((due - r.frame + r.tick_frames - 1) / r.tick_frames, 1);
         if (k >= r.ticks) break;
         begin_pass(r.frame + k * r.tick_frames, static_cast<int32_t>(k));
     }
+    if (starts_.size() == passes) go_round();
     return r;
+}
+
+void PassWalk::go_round() {
+    // Most songs come back within a thousand rows; only longer passes are watched.
+    constexpr int64_t rows_before_watching = 1024;
+    ++rows_in_pass_;
+    Round& g = round_;
+    if (rows_in_pass_ < rows_before_watching) return;
+    if (rows_in_pass_ == rows_before_watching) {
+        g.saved = walk_.state();
+        g.saved_frame = walk_.frame();
+        return;
+    }
+    if (g.rows == 0) {
+        ++g.since_saved;
+        if (walk_.in_state(g.saved)) {
+            g.rows = g.since_saved;
+            g.frames = walk_.frame() - g.saved_frame;
+            g.second_ends = rows_in_pass_ + g.rows;
+        } else if (g.since_saved == g.power) {
+            g.saved = walk_.state();
+            g.saved_frame = walk_.frame();
+            g.power *= 2;
+            g.since_saved = 0;
+        }
+        return;
+    }
+    if (rows_in_pass_ == g.second_ends) {
+        // Keep one whole round before the cut to walk row by row.
+        const int64_t room = starts_.back() + longest_pass_frames_ - walk_.frame();
+        const int64_t rounds = room / g.frames - 1;
+        if (rounds > 0) walk_.skip(rounds * g.frames);
+    }
 }
 
 Timeline::Timeline(const Module& song, int32_t rate, std::vector<int8_t*> finetunes)

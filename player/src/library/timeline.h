@@ -14,13 +14,12 @@
 
 namespace yolka {
 
-// What decides the song's way on from where a pass begins: the position and tempo after the
-// row it begins in, the tick of that row it begins at, and the pattern loops. Two passes that
-// begin alike take the same time, and so do the passes after each.
+// What decides the song's way on from where a pass begins: the walk's state after the row it
+// begins in, and the tick of that row it begins at. Two passes that begin alike take the same
+// time, and so do the passes after each.
 struct PassStart {
-    int32_t order, row, tick, speed, bpm, delay, next_order, next_row;
-    int32_t loop_row[channel_limit];
-    int32_t loop_count[channel_limit];
+    WalkState state;
+    int32_t tick;
     bool operator==(const PassStart&) const = default;
 };
 
@@ -45,6 +44,7 @@ class PassWalk {
 
   private:
     void begin_pass(int64_t frame, int32_t tick);
+    void go_round();
 
     TimingWalk walk_;
     int64_t longest_pass_frames_;
@@ -53,6 +53,19 @@ class PassWalk {
     Cycle cycle_;
     std::vector<uint64_t> played_;       // rows played in this pass, by order * 256 + row
     std::vector<uint16_t> played_keys_;  // the same as a list, to clear them
+    // A pass that has run long without coming back may be going round the same rows in the same
+    // state: found by comparing the state after each row with one saved at doubling distances.
+    // Once the pass has gone round twice without ending, every later round is the same, and the
+    // walk moves on by whole rounds to just before the pass is cut.
+    struct Round {
+        WalkState saved;
+        int64_t saved_frame = 0;
+        int64_t power = 1, since_saved = 0;
+        int64_t rows = 0, frames = 0;  // of one round, once found
+        int64_t second_ends = -1;      // row of the pass where the second round ends
+    };
+    Round round_;
+    int64_t rows_in_pass_ = 0;
 };
 
 class Timeline {

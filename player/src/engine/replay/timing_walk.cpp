@@ -1,9 +1,11 @@
 #include "timing_walk.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "song_position.h"
 #include "track_row.h"
+#include "xm_loader.h"
 
 namespace yolka {
 
@@ -33,8 +35,10 @@ TimingCells::TimingCells(const Module& song) {
     for (int32_t p = 0; p < slots; ++p) {
         const Pattern& pattern = song.patterns[p];
         pattern_rows_.push_back(static_cast<uint32_t>(row_cells_.size()));
-        // Playback reads no cells of a pattern without them, nor of a song without tracks.
-        const int32_t rows = pattern.cells == nullptr || tracks == 0 ? 0 : pattern.row_count;
+        // Playback reads no cells of a pattern without them, nor of a song without tracks; the
+        // shared empty cells have none that decide timing.
+        const bool none = pattern.cells == nullptr || pattern.cells == empty_pattern_cells;
+        const int32_t rows = none || tracks == 0 ? 0 : pattern.row_count;
         for (int32_t r = 0; r < rows; ++r) {
             row_cells_.push_back(static_cast<uint32_t>(cells_.size()));
             const NoteCell* row = pattern.cells + static_cast<int64_t>(r) * song.channel_count;
@@ -56,6 +60,29 @@ void TimingCells::row(int32_t pattern, int32_t row, const Cell*& first, const Ce
     if (row < 0 || at >= pattern_rows_[static_cast<size_t>(pattern) + 1]) return;
     first = cells_.data() + row_cells_[at];
     last = cells_.data() + row_cells_[at + 1];
+}
+
+WalkState TimingWalk::state() const {
+    WalkState s{song_.order_position,
+                song_.row,
+                song_.next_order,
+                song_.next_row,
+                song_.speed,
+                song_.bpm,
+                song_.pattern_delay_ticks,
+                {},
+                {}};
+    std::copy(loop_row_, loop_row_ + channel_limit, s.loop_row);
+    std::copy(loop_count_, loop_count_ + channel_limit, s.loop_count);
+    return s;
+}
+
+bool TimingWalk::in_state(const WalkState& s) const {
+    return song_.order_position == s.order && song_.row == s.row &&
+           song_.next_order == s.next_order && song_.next_row == s.next_row &&
+           song_.speed == s.speed && song_.bpm == s.bpm && song_.pattern_delay_ticks == s.delay &&
+           std::equal(loop_row_, loop_row_ + channel_limit, s.loop_row) &&
+           std::equal(loop_count_, loop_count_ + channel_limit, s.loop_count);
 }
 
 TimingWalk::TimingWalk(const Module& song, const TimingCells& cells, int32_t rate)

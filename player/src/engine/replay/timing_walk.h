@@ -41,6 +41,16 @@ struct RowTiming {
     bool loop_running;    // a pattern loop was still repeating as it began
 };
 
+// Everything the walk goes on from after a row: the position and the requests for the next row,
+// speed, tempo, the row's pattern delay and every track's pattern loop. Walks that stand in the
+// same state go on alike.
+struct WalkState {
+    int32_t order, row, next_order, next_row, speed, bpm, delay;
+    int32_t loop_row[channel_limit];
+    int32_t loop_count[channel_limit];
+    bool operator==(const WalkState&) const = default;
+};
+
 class TimingWalk {
   public:
     // `cells` must stay alive for as long as the walk does.
@@ -51,11 +61,11 @@ class TimingWalk {
 
     // Where the next row starts.
     int64_t frame() const { return frame_; }
-    // The song position after the last row walked: its order and row, the requests for the next
-    // row, speed, tempo and the row's pattern delay.
-    const Module& position() const { return song_; }
-    const int32_t* loop_rows() const { return loop_row_; }
-    const int32_t* loop_counts() const { return loop_count_; }
+    WalkState state() const;
+    // Whether the walk stands in `state` (cheaper than comparing with state()).
+    bool in_state(const WalkState& state) const;
+    // Moves the frame on by whole repetitions of a stretch that left the state as it was.
+    void skip(int64_t frames) { frame_ += frames; }
 
   private:
     const TimingCells& cells_;
