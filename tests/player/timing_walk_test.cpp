@@ -122,8 +122,7 @@ std::vector<Case> tripping_songs() {
         put(s, 0, 6, 0, 0x0E, 0x62);
         put(s, 0, 2, 1, 0x0E, 0x60);
         put(s, 0, 4, 1, 0x0E, 0x61);
-        put(s, 0, 4, 2, 0x0E, 0x60);  // and a loop of one row inside those
-        put(s, 0, 4, 2, 0x0E, 0x60);
+        put(s, 0, 4, 2, 0x0E, 0x60);  // and rows 4..5 four times, across the others' ends
         put(s, 0, 5, 2, 0x0E, 0x63);
         cases.push_back({"loops in loops", s});
     }

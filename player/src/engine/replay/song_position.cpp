@@ -35,32 +35,6 @@ void reset_song_position(Module& module, int32_t rate) {
     set_bpm(module, module.default_bpm, rate);
 }
 
-void request_position_jump(Module& module, uint8_t order, bool* jump_seen) {
-    module.next_order = order >= orders_in_use(module) ? 0 : order;
-    module.next_row = 0;
-    if (jump_seen != nullptr) *jump_seen = true;
-}
-
-void request_pattern_break(Module& module, uint8_t param, bool jump_seen) {
-    const int32_t row = 10 * (param >> 4) + (param & 0x0F);
-    module.next_row = row > 63 ? 0 : row;
-    if (!jump_seen) module.next_order = module.order_position + 1;
-    if (module.next_order >= orders_in_use(module)) module.next_order = 0;
-}
-
-void pattern_loop(Module& module, int32_t& loop_row, int32_t& loop_count, uint8_t count) {
-    if (count == 0) {
-        loop_row = module.row;
-        return;
-    }
-    if (loop_count == 0) {
-        loop_count = count;
-    } else {
-        --loop_count;
-    }
-    if (loop_count != 0) module.next_row = loop_row;
-}
-
 void set_speed_or_tempo(Module& module, uint8_t value, int32_t rate) {
     if (value < 32) {
         module.speed = value;

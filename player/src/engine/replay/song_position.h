@@ -7,19 +7,41 @@
 #include <cstdint>
 
 #include "player/player.h"
+#include "track_row.h"
 
 namespace yolka {
 
 // The song position and tempo at the start of a song, with the tick length at `rate`.
 void reset_song_position(Module& module, int32_t rate);
 
-// Effect requests, made while a row's cells are handled track by track.
+// Effect requests, made while a row's cells are handled track by track. Inline: the timing walk
+// makes millions of them for a pass that never comes back.
 // Bxx: `jump_seen` (may be null) marks the row as having a jump for a later Dxy.
-void request_position_jump(Module& module, uint8_t order, bool* jump_seen);
+inline void request_position_jump(Module& module, uint8_t order, bool* jump_seen) {
+    module.next_order = order >= orders_in_use(module) ? 0 : order;
+    module.next_row = 0;
+    if (jump_seen != nullptr) *jump_seen = true;
+}
 // Dxy: the next order, unless an earlier Bxx of the row chose one.
-void request_pattern_break(Module& module, uint8_t param, bool jump_seen);
+inline void request_pattern_break(Module& module, uint8_t param, bool jump_seen) {
+    const int32_t row = 10 * (param >> 4) + (param & 0x0F);
+    module.next_row = row > 63 ? 0 : row;
+    if (!jump_seen) module.next_order = module.order_position + 1;
+    if (module.next_order >= orders_in_use(module)) module.next_order = 0;
+}
 // E6y, with the track's loop start and count.
-void pattern_loop(Module& module, int32_t& loop_row, int32_t& loop_count, uint8_t count);
+inline void pattern_loop(Module& module, int32_t& loop_row, int32_t& loop_count, uint8_t count) {
+    if (count == 0) {
+        loop_row = module.row;
+        return;
+    }
+    if (loop_count == 0) {
+        loop_count = count;
+    } else {
+        --loop_count;
+    }
+    if (loop_count != 0) module.next_row = loop_row;
+}
 // EEy: extra ticks in the speed in force now.
 inline void request_pattern_delay(Module& module, uint8_t rows) {
     module.pattern_delay_ticks = module.speed * rows;
