@@ -35,42 +35,49 @@ void read_cell(Reader& in, uint8_t (&fields)[5]) {
     for (int i = 0; i < 5; ++i) fields[i] = (packing & (1u << i)) != 0 ? in.u8() : 0;
 }
 
+// The cell of row `r` and track `c`, kept when both are.
+void store_cell(NoteCell* cells, int r, int c, int kept_rows, int channels,
+                const uint8_t (&fields)[5]) {
+    if (cells == nullptr || r >= kept_rows || c >= channels) return;
+    NoteCell& cell = cells[static_cast<size_t>(r) * channels + c];
+    cell.note = fields[0] == 97 ? 255 : fields[0];
+    cell.instrument = fields[1] > 128 ? 0 : fields[1];
+    cell.volume = fields[2];
+    cell.effect = fields[3];
+    cell.param = fields[4];
+}
+
 }  // namespace
 
 void unpack_pattern_cells(Reader& in, int rows, int file_channels, NoteCell* cells, int kept_rows,
                           int channels) {
+    // Cells are read row by row; those of rows and tracks not kept are read and dropped.
     int r = 0;
     int c = 0;
-    uint8_t fields[5];
-    const auto store = [&] {
-        if (cells != nullptr && r < kept_rows && c < channels) {
-            NoteCell& cell = cells[static_cast<size_t>(r) * channels + c];
-            cell.note = fields[0] == 97 ? 255 : fields[0];
-            cell.instrument = fields[1] > 128 ? 0 : fields[1];
-            cell.volume = fields[2];
-            cell.effect = fields[3];
-            cell.param = fields[4];
-        }
+    const auto next = [&] {
         if (++c == file_channels) {
             c = 0;
             ++r;
         }
     };
+    uint8_t fields[5];
     while (r < rows) {
         int64_t available = 0;
         const uint8_t* src = in.peek(longest_cell, available);
         if (available < longest_cell) {
-            // Past the end every cell reads as empty: nothing more to store or consume.
+            // Near the end of the file, one at a time; past it every cell reads as empty, with
+            // nothing more to store or consume.
             if (in.at_end()) return;
             read_cell(in, fields);
-            store();
+            store_cell(cells, r, c, kept_rows, channels, fields);
+            next();
             continue;
         }
         // As many cells as the buffer surely holds, then the position moves past them.
         int64_t used = 0;
-        while (r < rows && available - used >= longest_cell) {
+        for (; r < rows && available - used >= longest_cell; next()) {
             used += unpack_cell(src + used, fields);
-            store();
+            store_cell(cells, r, c, kept_rows, channels, fields);
         }
         in.skip(used);
     }
