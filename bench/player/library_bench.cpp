@@ -122,7 +122,7 @@ void BM_FirstSeek(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstSeek)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-// The worst seeks: just before a snapshot (199 blocks of 884 frames apart at 44100 Hz), so that
+// The worst seeks: just before a snapshot (399 blocks of 884 frames apart at 44100 Hz), so that
 // nearly that much runs silently before the block sought is mixed; spread over the whole song.
 void BM_SeekWorstCase(benchmark::State& state) {
     const int which = static_cast<int>(state.range(0));
@@ -131,7 +131,7 @@ void BM_SeekWorstCase(benchmark::State& state) {
     yolka_get_song_info(p, &info);
     std::vector<int64_t> targets;
     for (int64_t k = 1;; k += 3) {
-        const int64_t t = (k * 199 * 884 - 884) * 1000 / 44100;
+        const int64_t t = (k * 399 * 884 - 884) * 1000 / 44100;
         if (t >= info.pass_ms) break;
         targets.push_back(t);
     }

@@ -9,9 +9,9 @@ namespace yolka {
 
 namespace {
 
-// A few seconds of blocks between snapshots: a seek runs at most that far silently (a fraction of
-// a millisecond), and a long song's snapshots stay small.
-constexpr int64_t snapshot_seconds = 4;
+// Some seconds of blocks between snapshots: a seek runs at most that far silently (about a
+// millisecond for 32 busy tracks), and the first seek into a long song makes few of them.
+constexpr int64_t snapshot_seconds = 8;
 // Past this many snapshots every other one goes and the interval doubles.
 constexpr size_t snapshot_limit = 2048;
 
@@ -44,7 +44,8 @@ void SeekSnapshots::swap_finetunes() {
 
 void SeekSnapshots::take() {
     settle_voices(engine_);
-    auto snapshot = std::make_unique<Snapshot>();
+    // Every field is written below: no need to clear its many kilobytes first.
+    std::unique_ptr<Snapshot> snapshot(new Snapshot);
     snapshot->block = next_block_;
     snapshot->playing = playing_;
     snapshot->song = song_;
