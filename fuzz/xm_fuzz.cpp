@@ -1,8 +1,8 @@
-// Feeds arbitrary bytes to the song loader, then plays what loads for a few hundred ticks through
-// the replay engine and the mixer, and frees it. Odd-sized inputs load through a sample-loading
-// callback, so both ways of filling samples are explored. The same bytes then go through the
-// library interface: loaded from memory (with the walk that finds its duration), described,
-// rendered, sought by time and by order and row, and freed.
+// Feeds arbitrary bytes to the player one of two ways. Through the module layer: the song loader
+// reads them through file hooks (every other input with a sample-loading callback, so both ways
+// of filling samples are explored), a few hundred ticks play through the replay engine and the
+// mixer, and the song is freed. Through the library interface: loaded from memory (with the walk
+// that finds its duration), described, rendered, sought by time and by order and row, and freed.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -97,12 +97,17 @@ void through_the_library(const uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 24)) return 0;
+    // Each input takes one of the two ways into the player, by its size (as the mutations change
+    // sizes, the fuzzer explores both): the library, or the module layer through file hooks.
+    if (size % 4 >= 2) {
+        through_the_library(data, size);
+        return 0;
+    }
     input = data;
     input_size = static_cast<int32_t>(size);
     module_set_file_callbacks(open, close, read, seek, tell);
-    Module* module = module_load("fuzz.xm", size % 2 ? fill_samples : nullptr);
+    Module* module = module_load("fuzz.xm", size % 4 == 1 ? fill_samples : nullptr);
     if (open_now) __builtin_trap();  // the handle must be closed whatever happened
-    through_the_library(data, size);
     if (!module) return 0;
 
     yolka::reset_playback(*module);
