@@ -100,7 +100,7 @@ void put(xmwriter::Song& song, int pattern, int row, int track, uint8_t effect, 
 }
 
 struct Case {
-    const char* name;
+    std::string name;
     xmwriter::Song song;
 };
 
@@ -209,10 +209,10 @@ std::vector<Case> random_songs(int count) {
 TEST(TimingWalk, EveryRowStartsWhereAndAsPlaybackStartsIt) {
     std::vector<Case> cases = tripping_songs();
     for (Case& c : random_songs(40)) cases.push_back(std::move(c));
-    for (const auto& h : hostile_songs::songs()) cases.push_back({h.name.c_str(), h.song});
+    for (const auto& h : hostile_songs::songs()) cases.push_back({h.name, h.song});
     int n = 0;
     for (const Case& c : cases) {
-        const std::string what = std::string(c.name) + " " + std::to_string(n++);
+        const std::string what = c.name + " " + std::to_string(n++);
         const std::vector<uint8_t> bytes = xmwriter::write_xm(c.song);
         for (const int32_t rate : {44100, 8000, 192000}) walk_agrees(bytes, rate, 400, what);
     }
