@@ -49,6 +49,11 @@ if command -v clang++ >/dev/null; then
     songs=()
     corpus=$(sed -n 's/^YOLKA_CORPUS_DIR:PATH=//p' build-fuzz/CMakeCache.txt)
     [ -d "$corpus" ] && songs=("$corpus")
-    build-fuzz/bin/xm_fuzz -max_total_time=60 -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix=build-fuzz/ build-fuzz/corpus build-fuzz/seeds "${songs[@]}"
+    # Every input is checked on its own: a quarantine of a few inputs' freed memory still catches
+    # a use after free, and keeps memory warm instead of touching fresh pages for each input.
+    ASAN_OPTIONS=quarantine_size_mb=64 build-fuzz/bin/xm_fuzz -max_total_time=60 -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus build-fuzz/seeds \
+        "${songs[@]}" 2>&1 | tee build-fuzz/minute.log
+    echo "The fuzz minute checked" \
+        "$(sed -n 's/^stat::number_of_executed_units: *//p' build-fuzz/minute.log) inputs."
 fi
