@@ -11,7 +11,8 @@ scripts/build.sh build
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 
 # The web build: the library as WebAssembly under yolka.mjs, checked against the native build in
-# Node, as an npm package, and playing in headless chromium.
+# Node, as an npm package, and playing in headless chromium; the greeting's page against the
+# native frames and renders.
 web_start=$(date +%s)
 scripts/build-web.sh build-web
 tests/web/run.sh build-web build
@@ -54,6 +55,11 @@ if command -v clang++ >/dev/null; then
     songs=()
     corpus=$(sed -n 's/^YOLKA_CORPUS_DIR:PATH=//p' build-fuzz/CMakeCache.txt)
     [ -d "$corpus" ] && songs=("$corpus")
-    build-fuzz/bin/xm_fuzz -max_total_time=60 -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix=build-fuzz/ build-fuzz/corpus build-fuzz/seeds "${songs[@]}"
+    # Every input is checked on its own: a quarantine of a few inputs' freed memory still catches
+    # a use after free, and keeps memory warm instead of touching fresh pages for each input.
+    ASAN_OPTIONS=quarantine_size_mb=64 build-fuzz/bin/xm_fuzz -max_total_time=60 -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
+        -print_final_stats=1 -artifact_prefix=build-fuzz/ build-fuzz/corpus build-fuzz/seeds \
+        "${songs[@]}" 2>&1 | tee build-fuzz/minute.log
+    echo "The fuzz minute checked" \
+        "$(sed -n 's/^stat::number_of_executed_units: *//p' build-fuzz/minute.log) inputs."
 fi

@@ -2,11 +2,20 @@
 # The web build with Debian's emscripten: scripts/build-web.sh [DIR] (default build-web).
 #   DIR/yolka.mjs, yolka.wasm, yolka.d.ts   the player library as an ES module, for pages and Node
 #   DIR/npm/                                the npm package's folder (scripts/package.sh packs it)
+#   DIR/yolka.html                          the greeting as one page: everything inside it
+# The page's data files are made by the Linux build (build/ unless YOLKA_LINUX_BUILD names another),
+# since their generators run on this machine. Allegro 4.4 comes from Debian's source package,
+# built once for WebAssembly into DIR/allegro (web/allegro says how); later runs reuse it while
+# its inputs stay the same.
 # One CMake tree through emscripten's toolchain file: the root CMakeLists.txt takes the parts in
 # web/ (if(EMSCRIPTEN)), so a later run rebuilds only what changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 dir=${1:-build-web}
+mkdir -p "$dir"
+dir=$(cd "$dir" && pwd)
+linux_build=${YOLKA_LINUX_BUILD:-$root/build}
 jobs=$(nproc)
 
 # emscripten's linker runs its JavaScript optimiser on node, which finds Debian's acorn only here
@@ -19,10 +28,34 @@ if command -v ccache >/dev/null; then
     launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 
-# The player: the library compiled to WebAssembly and the module assembled around it (web/player).
+# Allegro 4.4 for WebAssembly, keyed by our build files and the compiler.
+allegro=$dir/allegro
+allegro_key=$( (cat web/allegro/*; emcc --version | sed -n 1p) | sha256sum | cut -c1-16)
+if [ "$(cat "$allegro/prefix/key" 2>/dev/null)" != "$allegro_key" ]; then
+    echo "Building Allegro 4 for WebAssembly in $allegro"
+    rm -rf "$allegro"
+    src=$(scripts/allegro-source.sh "$allegro")
+    cmake -S web/allegro -B "$allegro/build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+        -DCMAKE_BUILD_TYPE=Release -DALLEGRO_SOURCE="$src" -DCMAKE_INSTALL_PREFIX="$allegro/prefix" \
+        "${launcher[@]}" >/dev/null
+    cmake --build "$allegro/build" -j "$jobs" >"$allegro/build.log" 2>&1 || {
+        tail -n 40 "$allegro/build.log" >&2
+        exit 1
+    }
+    cmake --install "$allegro/build" >/dev/null
+    echo "$allegro_key" >"$allegro/prefix/key"
+fi
+
+# The greeting's data files and their licences, made by the Linux build.
+[ -f "$linux_build/CMakeCache.txt" ] || cmake -S . -B "$linux_build" -G Ninja "${launcher[@]}" >/dev/null
+cmake --build "$linux_build" -j "$jobs" --target demo2_dat readme_txt summer_xm >/dev/null
+
+# The player (web/player: the library compiled to WebAssembly and the module assembled around it),
+# the greeting's drawing code (viewer/web) and its page (web/card).
 if [ ! -f "$dir/CMakeCache.txt" ]; then
     cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
         "${launcher[@]}" >/dev/null
 fi
+cmake "$dir" -DYOLKA_ALLEGRO_PREFIX="$allegro/prefix" -DYOLKA_CARD_DATA="$linux_build/bin" >/dev/null
 cmake --build "$dir" -j "$jobs"
-echo "Web build in $dir: $(cd "$dir" && ls yolka.mjs yolka.wasm yolka.d.ts | tr '\n' ' ')"
+echo "Web build in $dir: $(cd "$dir" && ls yolka.mjs yolka.wasm yolka.d.ts yolka.html | tr '\n' ' ')"

@@ -20,17 +20,7 @@ allegro_key=$(cat windows/allegro-patches/*.patch "$toolchain" | sha256sum | cut
 if [ "$(cat "$allegro/prefix/key" 2>/dev/null)" != "$allegro_key" ]; then
     echo "Building Allegro 4 for Windows in $allegro"
     rm -rf "$allegro"
-    mkdir -p "$allegro"
-    (cd "$allegro" && apt-get source --download-only --tar-only allegro4.4 >/dev/null 2>&1) || {
-        echo "Cannot fetch Allegro's sources (apt-get source allegro4.4); scripts/setup.sh --windows" \
-            "adds the apt source entry it needs." >&2
-        exit 1
-    }
-    tar -xzf "$allegro"/allegro4.4_*.orig.tar.gz -C "$allegro"
-    src=$(echo "$allegro"/allegro-4.4*/)
-    for patch in windows/allegro-patches/*.patch; do
-        patch -s -p1 -d "$src" <"$patch"
-    done
+    src=$(scripts/allegro-source.sh "$allegro" windows/allegro-patches)
     cmake -S "$src" -B "$allegro/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
         -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$allegro/prefix" -DSHARED=OFF \
         -DWANT_ALLEGROGL=OFF -DWANT_LOADPNG=OFF -DWANT_LOGG=OFF -DWANT_JPGALLEG=OFF \

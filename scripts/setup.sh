@@ -2,9 +2,11 @@
 # Installs the Debian packages the build and the tests need, and only those that are missing.
 # With --windows also what the Windows build, its checks under Wine and the packages need, and a
 # source entry for apt so that Allegro's sources can be fetched. With --web also what the web
-# build (scripts/build-web.sh) and its checks need: emscripten, node and npm, chromium.
+# build (scripts/build-web.sh) and its checks need: emscripten, node and npm, chromium, and the
+# same source entry (the greeting's page draws with Allegro built for WebAssembly).
 set -euo pipefail
 
+cd "$(dirname "$0")/.."
 windows=0
 web=0
 while (($#)); do
@@ -59,14 +61,17 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo=(sudo)
 fi
 
-# Allegro 4's Windows build starts from Debian's source package: apt needs a deb-src entry.
+# Allegro 4's Windows and web builds start from Debian's source package: apt needs a deb-src
+# entry, for the archive this machine already uses.
 source_list=/etc/apt/sources.list.d/yolka-deb-src.sources
-if ((windows)) && ! grep -rqs '^\(Types:.*deb-src\|deb-src \)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+if ((windows || web)) && ! grep -rqs '^\(Types:.*deb-src\|deb-src \)' /etc/apt/sources.list /etc/apt/sources.list.d/; then
+  entry=$(scripts/deb-src-entry.sh)
+  if [ -z "$entry" ]; then
+    echo "No Debian archive for this release in apt's sources: cannot add a source entry." >&2
+    exit 1
+  fi
   echo "Adding apt source entries ($source_list)"
-  printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' \
-    'Suites: bookworm bookworm-updates' 'Components: main' \
-    'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
-    "${sudo[@]}" tee "$source_list" >/dev/null
+  printf '%s\n' "$entry" | "${sudo[@]}" tee "$source_list" >/dev/null
   "${sudo[@]}" apt-get update -qq
 fi
 

@@ -1,13 +1,17 @@
-// The library interface's costs. Targets: a 5-minute song's length scan (all of yolka_load) at
-// most 20 ms; any seek at most 5 ms; rendering at 48000 Hz at most its share of extra frames
+// The library interface's costs. Targets: loading a song and reading its duration at most half
+// what the faster of libxmp and libopenmpt takes (bench/load_compare.sh); loading any of the
+// hostile songs of the tests at most 50 ms; the first seek anywhere in a 5-minute song at most
+// 20 ms and any later seek at most 5 ms; rendering at 48000 Hz at most its share of extra frames
 // over 44100 Hz (48000 / 44100 = 1.088).
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "hostile_songs.h"
 #include "song_bytes.h"
 #include "xmwriter/xmwriter.h"
 #include "yolka/yolka.h"
@@ -66,7 +70,7 @@ yolka_player* load(int which, int rate = 44100) {
     return yolka_load_memory(bytes.data(), bytes.size(), &options, nullptr);
 }
 
-// All of yolka_load_memory: the loader and the scan of the first pass.
+// All of yolka_load_memory and the duration: the loader and the walk through the first pass.
 void BM_LoadAndLengthScan(benchmark::State& state) {
     const int which = static_cast<int>(state.range(0));
     int64_t pass_ms = 0;
@@ -82,7 +86,43 @@ void BM_LoadAndLengthScan(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadAndLengthScan)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
-// The worst seeks: just before a snapshot (199 blocks of 884 frames apart at 44100 Hz), so that
+// Songs made to cost the walk: passes that never come back, cut at the hour.
+void BM_LoadHostile(benchmark::State& state) {
+    static const std::vector<hostile_songs::Hostile> songs = hostile_songs::songs();
+    const hostile_songs::Hostile& h = songs[static_cast<size_t>(state.range(0))];
+    const std::vector<uint8_t> bytes = xmwriter::write_xm(h.song);
+    const yolka_options options{44100, 0};
+    for (auto _ : state) {
+        yolka_player* p = yolka_load_memory(bytes.data(), bytes.size(), &options, nullptr);
+        yolka_song_info info;
+        yolka_get_song_info(p, &info);
+        benchmark::DoNotOptimize(info.pass_ms);
+        yolka_free(p);
+    }
+    state.SetLabel(h.name + ", " + std::to_string(bytes.size()) + " bytes");
+}
+BENCHMARK(BM_LoadHostile)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The first seek of a freshly loaded player, to the end of the first pass: it makes the
+// snapshots of the whole pass.
+void BM_FirstSeek(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        yolka_player* p = load(which);
+        yolka_song_info info;
+        yolka_get_song_info(p, &info);
+        state.ResumeTiming();
+        yolka_seek_ms(p, info.pass_ms - 1);
+        state.PauseTiming();
+        yolka_free(p);
+        state.ResumeTiming();
+    }
+    state.SetLabel(song_name(which));
+}
+BENCHMARK(BM_FirstSeek)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The worst seeks: just before a snapshot (399 blocks of 884 frames apart at 44100 Hz), so that
 // nearly that much runs silently before the block sought is mixed; spread over the whole song.
 void BM_SeekWorstCase(benchmark::State& state) {
     const int which = static_cast<int>(state.range(0));
@@ -91,7 +131,7 @@ void BM_SeekWorstCase(benchmark::State& state) {
     yolka_get_song_info(p, &info);
     std::vector<int64_t> targets;
     for (int64_t k = 1;; k += 3) {
-        const int64_t t = (k * 199 * 884 - 884) * 1000 / 44100;
+        const int64_t t = (k * 399 * 884 - 884) * 1000 / 44100;
         if (t >= info.pass_ms) break;
         targets.push_back(t);
     }
@@ -104,6 +144,33 @@ void BM_SeekWorstCase(benchmark::State& state) {
     state.SetLabel(song_name(which));
 }
 BENCHMARK(BM_SeekWorstCase)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// Heap bytes in use: what a player holds is the difference across its load.
+int64_t heap_in_use() {
+    return static_cast<int64_t>(mallinfo2().uordblks);
+}
+
+// The memory a player holds for the busy five-minute song: once loaded (with its duration read),
+// and after seeks have reached its end.
+void BM_HeldMemory(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    int64_t loaded = 0;
+    int64_t sought = 0;
+    for (auto _ : state) {
+        const int64_t before = heap_in_use();
+        yolka_player* p = load(which);
+        yolka_song_info info;
+        yolka_get_song_info(p, &info);
+        loaded = heap_in_use() - before;
+        yolka_seek_ms(p, info.pass_ms - 1);
+        sought = heap_in_use() - before;
+        yolka_free(p);
+    }
+    state.counters["loaded_KiB"] = static_cast<double>(loaded) / 1024.0;
+    state.counters["sought_KiB"] = static_cast<double>(sought) / 1024.0;
+    state.SetLabel(song_name(which));
+}
+BENCHMARK(BM_HeldMemory)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Ten seconds of output at a rate; compare the two rates' times.
 void BM_Render10s(benchmark::State& state) {

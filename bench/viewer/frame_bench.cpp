@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "fatal_error.h"
 #include "frame.h"
+#include "greeting_data.h"
 
 namespace {
 
@@ -65,7 +65,6 @@ void BM_ComposeFrame(benchmark::State& state) {
         greeting.panel.readme_lines.push_back(std::string(70, static_cast<char>(0x80 + i)));
     }
     greeting.back_buffer = create_bitmap(640, 600);
-    std::srand(1);
     for (int i = 0; i < 571; ++i) yolka::compose_frame(greeting, greeting.back_buffer);
 
     for (auto _ : state) {

@@ -92,6 +92,11 @@ LD_LIBRARY_PATH=$(dirname "$(find "$work/prefix" -name libyolka.so.1)") \
 for f in demo2.dat ReadMe.txt summer.xm licenses/OFL-1.1.txt; do
     cmp -s "installed/$f" "builtin/$f" || fail "the installed program's built-in card has another $f"
 done
-grep -qF "web: skipped, no web page of the greeting at $work/prefix/share/yolka-card/yolka.html" \
-    installed.txt || fail "the installed program looked elsewhere: $(cat installed.txt)"
+# The page is installed beside them when the web build has made one.
+if [ -f "$here/../../build-web/yolka.html" ]; then
+    web_line="web: yolka-card.html (from $work/prefix/share/yolka-card/yolka.html)"
+else
+    web_line="web: skipped, no web page of the greeting at $work/prefix/share/yolka-card/yolka.html"
+fi
+grep -qF "$web_line" installed.txt || fail "the installed program looked elsewhere: $(cat installed.txt)"
 echo "ok: installed, it makes the built-in card from PREFIX/share/yolka-card"

@@ -1,5 +1,5 @@
-// A greeting put together headless from a folder of data files (demo2.dat, ReadMe.txt) as the
-// start-up puts it together: the nine objects, the card's texts, the tinted glyph sheets and the
+// A greeting put together headless from a folder of data files (demo2.dat, ReadMe.txt) by the
+// start-up's own loading: the nine objects, the card's texts, the tinted glyph sheets and the
 // panel's lines. For tests that compose the real data's frames into memory bitmaps.
 #ifndef YOLKA_TESTS_COMMON_GREETING_FROM_FOLDER_H
 #define YOLKA_TESTS_COMMON_GREETING_FROM_FOLDER_H
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "frame.h"
+#include "greeting_data.h"
 
 namespace yolka_test {
 
@@ -29,8 +30,7 @@ class GreetingFromFolder {
     void compose(BITMAP* target, int frames, unsigned seed);
 
   private:
-    DATAFILE* datafile_ = nullptr;
-    BITMAP* tinted_[3] = {};
+    yolka::GreetingData data_;
     std::string error_;
 };
 

@@ -2,7 +2,7 @@
 # Run inside the clean system with the four packages installed, as their user would: the tools
 # say their version and have man pages, yolka-play plays a song through SDL's disk driver exactly
 # as yolka-render renders it, yolka-card makes the greeting's own data byte for byte and a card
-# for Linux and Windows, the C example builds against libyolka-dev through pkg-config and
+# for Linux, Windows and the web, the C example builds against libyolka-dev through pkg-config and
 # through find_package(Yolka) and renders the song as yolka-render does, and the greeting's
 # launcher starts it (here without a display, so it ends with its message).
 #   installed_checks.sh VERSION SONG EXAMPLES-DIR
@@ -63,12 +63,13 @@ done
 cp -r "$examples/cards" "$work/cards"
 yolka-card "$work/cards/english.ini" -o "$work/english" >"$work/card.out" 2>&1 ||
     fail "yolka-card made no card of english.ini: $(cat "$work/card.out")"
-for f in demo2.dat ReadMe.txt summer.xm yolka-card-windows-x64.zip; do
+for f in demo2.dat ReadMe.txt summer.xm yolka-card-windows-x64.zip yolka-card.html; do
     [ -s "$work/english/$f" ] || fail "the card has no $f: $(cat "$work/card.out")"
 done
 cmp -s "$work/english/demo2.dat" /usr/share/yolka/demo2.dat && fail "the card's pictures are the greeting's"
 [ "$(head -c 2 "$work/english/yolka-card-windows-x64.zip")" = PK ] || fail "the Windows card is no zip"
-pass "yolka-card makes the greeting's own data byte for byte, and a card for Linux and Windows"
+grep -q 'data-yolka-file="demo2.dat"' "$work/english/yolka-card.html" || fail "the web card holds no data"
+pass "yolka-card makes the greeting's own data byte for byte, and a card for Linux, Windows and the web"
 
 check_wav() {  # WHAT WAV
     cmp -s "$2" "$work/expected.wav" || fail "$1 renders the song differently from yolka-render"

@@ -41,11 +41,11 @@ TEST(BuiltData, FrameFromTheBuiltDatafileAndReadMe) {
     yolka_test::BitmapPtr backdrop(create_bitmap(640, 600));
     built.backdrop = backdrop.get();
     yolka_test::BitmapPtr built_frame(create_bitmap(640, 600));
-    std::srand(7);
+    built.snow_random = yolka::SnowRandom(7);
     yolka::compose_frame(built, built_frame.get());
 
     yolka_test::BitmapPtr target(create_bitmap(640, 600));
-    std::srand(7);
+    greeting.snow_random = yolka::SnowRandom(7);
     yolka::compose_frame(greeting, target.get());
     BITMAP* t = target.get();
     int differing = 0;

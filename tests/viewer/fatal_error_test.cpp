@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fatal_error.h"
+#include "greeting_data.h"
 
 namespace {
 

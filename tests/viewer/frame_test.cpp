@@ -6,6 +6,7 @@
 
 #include "frame.h"
 #include "test_art.h"
+#include "window_loop.h"
 
 namespace {
 
@@ -137,6 +138,23 @@ TEST_P(Frame, SnowIsDrawnOverEverything) {
 
 // A backdrop is only a shortcut: frames built on it equal frames drawn whole, while the panel
 // stands, moves by fractions of a line, jumps and is clamped.
+// The snow's numbers are the greeting's own: two runs draw the same frames, whenever they run.
+TEST_P(Frame, AFrameDependsOnlyOnTheFramesBeforeIt) {
+    yolka_test::TestGreeting other_art;
+    yolka::Greeting& other = other_art.greeting;
+    yolka_test::BitmapPtr other_frame(create_bitmap(640, 600));
+    for (int frame = 0; frame < 300; ++frame) {
+        yolka::compose_frame(greeting(), target_.get());
+        yolka::compose_frame(other, other_frame.get());
+    }
+    ASSERT_GT(greeting().snowflakes.size(), 0u);
+    for (int y = 0; y < 600; ++y) {
+        for (int x = 0; x < 640; ++x)
+            ASSERT_EQ(getpixel(target_.get(), x, y), getpixel(other_frame.get(), x, y))
+                << x << "," << y;
+    }
+}
+
 TEST_P(Frame, BackdropGivesTheFramesThatDrawingWholeGives) {
     yolka::Greeting& built = greeting();
     yolka_test::TestGreeting whole_art;
@@ -154,9 +172,8 @@ TEST_P(Frame, BackdropGivesTheFramesThatDrawingWholeGives) {
     unsigned seed = 1;
     for (double position : positions) {
         built.panel.scroll_position = whole.panel.scroll_position = position;
-        std::srand(seed);
+        built.snow_random = whole.snow_random = yolka::SnowRandom(seed);
         yolka::compose_frame(built, target_.get());
-        std::srand(seed);
         yolka::compose_frame(whole, whole_frame.get());
         ++seed;
         int differing = 0;

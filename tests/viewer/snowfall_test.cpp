@@ -51,14 +51,24 @@ TEST_F(Snowfall, CrossesAreClippedAtTheEdges) {
     EXPECT_EQ(lit(), 3);
 }
 
+// The sequence is PCG32's (XSH RR) for the seed, halved to 31 bits: the same on every platform.
+TEST(SnowRandom, GivesTheSameNumbersEverywhere) {
+    yolka::SnowRandom standard;
+    for (int32_t expected : {1586404022, 1693074011, 193539300, 1315293009, 646973321}) {
+        EXPECT_EQ(standard.next(), expected);
+    }
+    yolka::SnowRandom seeded(42);
+    for (int32_t expected : {1635433963, 897835604, 962320717}) EXPECT_EQ(seeded.next(), expected);
+}
+
 TEST_F(Snowfall, SpawnDrawsThreeRandomNumbersInOrder) {
-    std::srand(1234);
-    const int x = std::rand() % 600;
-    const int brightness = std::rand() % 100 + 100;
-    const int amplitude = std::rand() % 100;
-    std::srand(1234);
+    yolka::SnowRandom numbers(1234);
+    const int x = numbers.next() % 600;
+    const int brightness = numbers.next() % 100 + 100;
+    const int amplitude = numbers.next() % 100;
+    yolka::SnowRandom random(1234);
     Snowflake flake = flake_at(-5, 77, 3.0);
-    yolka::snowflake_spawn(flake);
+    yolka::snowflake_spawn(flake, random);
     EXPECT_EQ(flake.x, x);
     EXPECT_EQ(flake.y, 0);
     EXPECT_EQ(flake.brightness, brightness);
@@ -96,11 +106,11 @@ TEST_F(Snowfall, SwayFollowsTheAmplitude) {
 }
 
 TEST_F(Snowfall, PopulationGrowsToFiveHundredSeventyOne) {
-    std::srand(7);
+    yolka::SnowRandom random(7);
     yolka::Snowflakes flakes;
     for (int step = 1; step <= 600; ++step) {
         clear_bitmap(target_.get());
-        yolka::snowfall_step(target_.get(), flakes);
+        yolka::snowfall_step(target_.get(), flakes, random);
         ASSERT_EQ(flakes.size(), static_cast<std::size_t>(std::min(step, 571))) << step;
         if (step == 571) {
             // The first flake, born in step 1, is at row 570 now and drawn one last time next step.
@@ -119,7 +129,8 @@ TEST_F(Snowfall, RemovalKeepsTheNextFlakeInTheSameFrame) {
     for (auto [x, y] : {std::pair{100, 570}, {200, 570}, {300, 10}}) {
         flakes.push_back(std::make_unique<Snowflake>(flake_at(x, y)));
     }
-    yolka::snowfall_step(target_.get(), flakes);
+    yolka::SnowRandom random;
+    yolka::snowfall_step(target_.get(), flakes, random);
     ASSERT_EQ(flakes.size(), 2u);
     EXPECT_EQ(flakes[0]->y, 11);
     EXPECT_EQ(flakes[1]->y, 0);

@@ -114,6 +114,10 @@ export async function launch(extraArgs = []) {
                 });
                 await page("DOM.setFileInputFiles", { files, objectId: result.objectId });
             },
+            // Closes the tab: a page left open goes on running (and playing) in the background.
+            async close() {
+                await send("Target.closeTarget", { targetId });
+            },
             async screenshot() {
                 const { data } = await page("Page.captureScreenshot", { format: "png" });
                 return Buffer.from(data, "base64");

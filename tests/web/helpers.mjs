@@ -44,6 +44,17 @@ export function firstDifference(a, b) {
     return a.length === b.length ? -1 : n;
 }
 
+// A page-side expression that resolves once `condition` holds, polling every 10 ms.
+export const until = (condition, timeoutMs = 20000) => `new Promise((resolve, reject) => {
+    const start = performance.now();
+    const check = () => {
+        if (${condition}) resolve(true);
+        else if (performance.now() - start > ${timeoutMs}) reject(new Error("timed out waiting for: " + ${JSON.stringify(condition)}));
+        else setTimeout(check, 10);
+    };
+    check();
+})`;
+
 const types = { ".html": "text/html", ".mjs": "text/javascript", ".js": "text/javascript",
     ".wasm": "application/wasm", ".xm": "application/octet-stream" };
 
@@ -62,6 +73,10 @@ export async function serve() {
     await new Promise((done) => server.listen(0, "127.0.0.1", done));
     return {
         url: (path) => `http://127.0.0.1:${server.address().port}/${path}`,
-        close: () => new Promise((done) => server.close(done)),
+        // The browser keeps its connections open for reuse: they would hold close up for minutes.
+        close: () => new Promise((done) => {
+            server.close(done);
+            server.closeAllConnections();
+        }),
     };
 }

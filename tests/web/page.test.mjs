@@ -7,7 +7,7 @@ import { join } from "node:path";
 import { after, before, test } from "node:test";
 
 import { launch } from "./chromium.mjs";
-import { firstDifference, nativeWav, samples, serve, songs, webBuild } from "./helpers.mjs";
+import { firstDifference, nativeWav, samples, serve, songs, until, webBuild } from "./helpers.mjs";
 
 // A processor that hands the page every block that reaches its input, as 16-bit samples (the
 // player's floats are 16-bit samples divided by 32768, so this loses nothing).
@@ -52,15 +52,6 @@ window.recording = {
 };
 true`;
 
-const until = (condition, timeoutMs = 20000) => `new Promise((resolve, reject) => {
-    const start = performance.now();
-    const check = () => {
-        if (${condition}) resolve(true);
-        else if (performance.now() - start > ${timeoutMs}) reject(new Error("timed out waiting for: " + ${JSON.stringify(condition)}));
-        else setTimeout(check, 10);
-    };
-    check();
-})`;
 
 function decode(base64) {
     const bytes = Buffer.from(base64, "base64");

@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The web build's checks: tests/web/run.sh [WEB-BUILD [NATIVE-BUILD]] (defaults build-web, build).
 # Node's test runner: the module against the native yolka-render (library.test.mjs), the npm package
-# installed from its tarball (package.test.mjs), and the pages in headless chromium (page.test.mjs).
+# installed from its tarball (package.test.mjs), and the pages in headless chromium (page.test.mjs;
+# card.test.mjs: the greeting's page against yolka-frame and yolka-render).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 YOLKA_WEB_BUILD=$(realpath "${1:-build-web}")
 YOLKA_NATIVE_BUILD=$(realpath "${2:-build}")
 export YOLKA_WEB_BUILD YOLKA_NATIVE_BUILD
 [ -f "$YOLKA_WEB_BUILD/yolka.mjs" ] || { echo "No web build in $YOLKA_WEB_BUILD: scripts/build-web.sh" >&2; exit 1; }
-[ -x "$YOLKA_NATIVE_BUILD/bin/yolka-render" ] || cmake --build "$YOLKA_NATIVE_BUILD" --target yolka-render
+for tool in yolka-render yolka-frame; do
+    [ -x "$YOLKA_NATIVE_BUILD/bin/$tool" ] || cmake --build "$YOLKA_NATIVE_BUILD" --target "$tool"
+done
 node --test tests/web/*.test.mjs

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "loop_wakeup.h"
-
 namespace yolka {
 
 namespace {
@@ -20,15 +18,6 @@ void draw_arrow_bar(BITMAP* target, int top, bool up) {
 }
 
 }  // namespace
-
-std::atomic<bool> frame_pending{false};
-std::atomic<uint32_t> frame_ticks{0};
-
-void frame_timer_tick() {
-    frame_pending.store(true, std::memory_order_relaxed);
-    frame_ticks.fetch_add(1, std::memory_order_relaxed);
-    loop_wakeup.notify();
-}
 
 namespace {
 
@@ -72,7 +61,7 @@ void compose_frame(Greeting& greeting, BITMAP* target) {
         draw_fixed_parts(art, greeting.texts, target);
         marquee_step(target, greeting.marquee);
         draw_panel(target, art.panel_font, greeting.panel);
-        snowfall_step(target, greeting.snowflakes);
+        snowfall_step(target, greeting.snowflakes, greeting.snow_random);
         return;
     }
     // Nothing but the panel's position changes the backdrop, and an idle panel is the rule.
@@ -84,7 +73,7 @@ void compose_frame(Greeting& greeting, BITMAP* target) {
     }
     blit(backdrop, target, 0, 0, 0, 0, backdrop->w, backdrop->h);
     marquee_step(target, greeting.marquee);
-    snowfall_step(target, greeting.snowflakes);
+    snowfall_step(target, greeting.snowflakes, greeting.snow_random);
 }
 
 bool apply_key(int scancode, double& scroll_position, std::size_t line_count) {

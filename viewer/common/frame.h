@@ -4,7 +4,6 @@
 
 #include <allegro.h>
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -41,6 +40,7 @@ struct Greeting {
     Marquee marquee;
     ReadmePanel panel;
     Snowflakes snowflakes;
+    SnowRandom snow_random;
     BITMAP* back_buffer = nullptr;
     // Optional, the size of the back buffer: everything of a frame but the marquee and the snow,
     // drawn again only when the panel has moved. Without it every frame is drawn whole.
@@ -52,13 +52,6 @@ struct Greeting {
 // Whether a frame may be built on a backdrop with this art: the panel must keep clear of the
 // marquee's rows, since the panel is drawn before the marquee then, and after it otherwise.
 bool backdrop_fits(const GreetingArt& art);
-
-// Set by the timer when a frame is due, and by the loop on a key; cleared before composing.
-extern std::atomic<bool> frame_pending;
-// Every tick of the frame timer, counted: the loop's clock for scrolling at a fixed rate.
-extern std::atomic<uint32_t> frame_ticks;
-// The 20 ms timer's callback: marks a frame due, counts the tick and wakes the loop.
-void frame_timer_tick();
 
 // Draws one whole frame into target: pictures, captions, lines, bars, wish, marquee, panel, snow.
 void compose_frame(Greeting& greeting, BITMAP* target);

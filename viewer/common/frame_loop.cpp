@@ -18,36 +18,46 @@ void ArrowBarScroll::update(int buttons, int y, uint32_t ticks, double& scroll_p
     for (; steps > 0; --steps) scroll_position += 0.1 * direction;
 }
 
+FrameLoop::FrameLoop(LoopPort& port, ReadmePanel& panel)
+    : port_(port), panel_(panel), shown_(port.pointer()), wheel_(shown_.z) {}
+
+bool FrameLoop::pass() {
+    if (ended_ || port_.end_requested()) return !(ended_ = true);
+
+    bool changed = false;
+    if (port_.take_frame_due()) {
+        port_.compose();
+        changed = true;
+    }
+    if (const std::optional<int> key = port_.read_key()) {
+        port_.mark_frame_due();
+        if (apply_key(*key, panel_.scroll_position, panel_.readme_lines.size())) {
+            return !(ended_ = true);
+        }
+    }
+    const Pointer pointer = port_.pointer();
+    if (pointer.x != shown_.x || pointer.y != shown_.y) changed = true;
+    if (changed) {
+        port_.copy_to_window();
+        shown_ = pointer;
+    }
+
+    bars_.update(pointer.buttons, pointer.y, port_.ticks(), panel_.scroll_position);
+    // Turning the wheel away from the user scrolls toward the top.
+    panel_.scroll_position -= wheel_lines_per_notch * (pointer.z - wheel_);
+    wheel_ = pointer.z;
+    return true;
+}
+
+bool FrameLoop::idle() {
+    return !port_.frame_due() && !port_.key_waiting();
+}
+
 void run_frame_loop(LoopPort& port, ReadmePanel& panel) {
-    ArrowBarScroll bars;
-    Pointer shown = port.pointer();
-    int wheel = shown.z;
-    for (;;) {
-        if (port.end_requested()) return;
-
-        bool changed = false;
-        if (port.take_frame_due()) {
-            port.compose();
-            changed = true;
-        }
-        if (const std::optional<int> key = port.read_key()) {
-            port.mark_frame_due();
-            if (apply_key(*key, panel.scroll_position, panel.readme_lines.size())) return;
-        }
-        const Pointer pointer = port.pointer();
-        if (pointer.x != shown.x || pointer.y != shown.y) changed = true;
-        if (changed) {
-            port.copy_to_window();
-            shown = pointer;
-        }
-
-        bars.update(pointer.buttons, pointer.y, port.ticks(), panel.scroll_position);
-        // Turning the wheel away from the user scrolls toward the top.
-        panel.scroll_position -= wheel_lines_per_notch * (pointer.z - wheel);
-        wheel = pointer.z;
-
+    FrameLoop loop(port, panel);
+    while (loop.pass()) {
         // A held button needs no busy loop: its steps come with the ticks that end the wait.
-        if (!port.frame_due() && !port.key_waiting()) port.wait();
+        if (loop.idle()) port.wait();
     }
 }
 

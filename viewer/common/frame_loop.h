@@ -54,10 +54,29 @@ class ArrowBarScroll {
 
 inline constexpr double wheel_lines_per_notch = 3.0;
 
-// Runs until Escape, the close button or a request to end: a pass composes a frame if one is
-// due, reads at most one key, copies to the window if a frame was composed or the pointer moved,
-// and applies the mouse; with nothing due and no key waiting it sleeps until the next tick or
-// input.
+// The loop's rules, one pass at a time, for platforms whose loop is driven from outside (a page's
+// animation frames): a pass composes a frame if one is due, reads at most one key, copies to the
+// window if a frame was composed or the pointer moved, and applies the mouse.
+class FrameLoop {
+  public:
+    FrameLoop(LoopPort& port, ReadmePanel& panel);
+    // One pass; false once Escape was read or an end requested, and from then on.
+    bool pass();
+    // Whether a pass would find no frame due and no key waiting; the pointer's changes are
+    // taken by the pass that comes next anyway.
+    bool idle();
+
+  private:
+    LoopPort& port_;
+    ReadmePanel& panel_;
+    ArrowBarScroll bars_;
+    Pointer shown_;
+    int wheel_ = 0;
+    bool ended_ = false;
+};
+
+// Runs until Escape, the close button or a request to end: pass after pass, sleeping until the
+// next tick or input whenever a pass leaves nothing to do.
 void run_frame_loop(LoopPort& port, ReadmePanel& panel);
 
 }  // namespace yolka

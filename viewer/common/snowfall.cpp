@@ -1,16 +1,14 @@
 #include "snowfall.h"
 
-#include <cstdlib>
 #include <new>
 
 namespace yolka {
 
-void snowflake_spawn(Snowflake& flake) {
-    // The three draws come in this order so a seeded run repeats exactly.
-    flake.x = std::rand() % 600;
+void snowflake_spawn(Snowflake& flake, SnowRandom& random) {
+    flake.x = random.next() % 600;
     flake.y = 0;
-    flake.brightness = std::rand() % 100 + 100;
-    flake.sway_amplitude = static_cast<double>(std::rand() % 100) * (1.0 / 70.0);
+    flake.brightness = random.next() % 100 + 100;
+    flake.sway_amplitude = static_cast<double>(random.next() % 100) * (1.0 / 70.0);
     flake.sway_frequency = 1.0;
 }
 
@@ -31,7 +29,7 @@ void snowflake_move(Snowflake& flake) {
     flake.x += fixtoi(sway);
 }
 
-void snowfall_step(BITMAP* target, Snowflakes& snowflakes) {
+void snowfall_step(BITMAP* target, Snowflakes& snowflakes, SnowRandom& random) {
     std::size_t index = 0;
     while (index < snowflakes.size()) {
         Snowflake& flake = *snowflakes[index];
@@ -46,7 +44,7 @@ void snowfall_step(BITMAP* target, Snowflakes& snowflakes) {
     }
     std::unique_ptr<Snowflake> born(new (std::nothrow) Snowflake);
     if (!born) return;
-    snowflake_spawn(*born);
+    snowflake_spawn(*born, random);
     snowflakes.push_back(std::move(born));
 }
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "snow_random.h"
+
 namespace yolka {
 
 struct Snowflake {
@@ -22,12 +24,13 @@ struct Snowflake {
 using Snowflakes = std::vector<std::unique_ptr<Snowflake>>;
 inline constexpr int32_t snow_bottom_row = 570;
 
-void snowflake_spawn(Snowflake& flake);
+// A new flake at the top: three draws from random, in the order x, brightness, amplitude.
+void snowflake_spawn(Snowflake& flake, SnowRandom& random);
 void snowflake_draw(const Snowflake& flake, BITMAP* target);
 void snowflake_move(Snowflake& flake);
 
 // Draws and moves every flake, drops those gone below the window, then adds one new flake.
-void snowfall_step(BITMAP* target, Snowflakes& snowflakes);
+void snowfall_step(BITMAP* target, Snowflakes& snowflakes, SnowRandom& random);
 
 }  // namespace yolka
 

@@ -33,13 +33,4 @@ void fatal_error(const char* format, ...) {
     end_process();
 }
 
-void* datafile_object(const DATAFILE* datafile, int index, int type) {
-    if (!datafile || index < 0) return nullptr;
-    // Walk up to the index so a short datafile's end marker is never passed.
-    for (int i = 0; i <= index; ++i) {
-        if (datafile[i].type == DAT_END) return nullptr;
-    }
-    return datafile[index].type == type ? datafile[index].dat : nullptr;
-}
-
 }  // namespace yolka

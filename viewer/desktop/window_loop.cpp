@@ -8,6 +8,15 @@
 
 namespace yolka {
 
+std::atomic<bool> frame_pending{false};
+std::atomic<uint32_t> frame_ticks{0};
+
+void frame_timer_tick() {
+    frame_pending.store(true, std::memory_order_relaxed);
+    frame_ticks.fetch_add(1, std::memory_order_relaxed);
+    loop_wakeup.notify();
+}
+
 namespace {
 
 std::atomic<bool> close_pressed{false};

@@ -79,6 +79,7 @@ function nodeClass() {
         #position = null;
         #levels = null;
         #muted = [];
+        #digest = null;
         #paused = true;
         #freed = false;
         #requests = new Map();
@@ -124,6 +125,9 @@ function nodeClass() {
                     this.#moved(message.position, null);
                     break;
                 }
+                case "digest":
+                    this.#digest = { frames: message.frames, hash: message.hash.toString(16).padStart(8, "0") };
+                    break;
                 case "ended":
                     this.#paused = true;
                     this.dispatchEvent(new Event("ended"));
@@ -169,6 +173,10 @@ function nodeClass() {
 
         get position() {
             return { ...this.#position };
+        }
+
+        get digest() {
+            return this.#digest === null ? null : { ...this.#digest };
         }
 
         get paused() {
@@ -255,6 +263,7 @@ export class YolkaNode {
             repeatCount: options.repeatCount === undefined ? 0 : integer("repeatCount", options.repeatCount),
             gain: options.gain === undefined ? undefined : number("gain", options.gain),
             autoplay: options.autoplay === true,
+            digestFrames: options.digestFrames === undefined ? 0 : integer("digestFrames", options.digestFrames),
         };
         await init();
         setup.wasm = library.wasm();

@@ -17,6 +17,9 @@ function yolkaProcessor(library) {
             // Position messages about 25 times a second.
             this.reportEvery = Math.round(sampleRate / 25);
             this.sinceReport = 0;
+            // FNV-1a over the little-endian bytes of the first digestFrames frames rendered.
+            this.digest = setup.digestFrames > 0
+                ? { frames: 0, goal: setup.digestFrames, hash: 0x811c9dc5 } : null;
             this.port.onmessage = (event) => this.receive(event.data);
             library.start(async () => setup.wasm).then(() => {
                 if (!this.alive) return;
@@ -93,6 +96,22 @@ function yolkaProcessor(library) {
             }
         }
 
+        addToDigest(samples, got) {
+            const digest = this.digest;
+            const frames = Math.min(got, digest.goal - digest.frames);
+            let hash = digest.hash;
+            for (let i = 0; i < frames * 2; ++i) {
+                hash = Math.imul(hash ^ (samples[i] & 0xff), 0x01000193);
+                hash = Math.imul(hash ^ ((samples[i] >> 8) & 0xff), 0x01000193);
+            }
+            digest.hash = hash >>> 0;
+            digest.frames += frames;
+            if (digest.frames === digest.goal) {
+                this.digest = null;
+                this.port.postMessage({ type: "digest", frames: digest.frames, hash: digest.hash });
+            }
+        }
+
         report() {
             this.sinceReport = 0;
             this.port.postMessage({
@@ -122,6 +141,7 @@ function yolkaProcessor(library) {
                 left[i] = samples[2 * i] / 32768;
                 right[i] = samples[2 * i + 1] / 32768;
             }
+            if (this.digest !== null) this.addToDigest(samples, got);
             this.sinceReport += got;
             if (got < quantum) {
                 this.playing = false;

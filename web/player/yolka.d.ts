@@ -155,6 +155,9 @@ export interface NodeOptions {
     autoplay?: boolean;
     /** Where the processor's script is served, instead of a Blob URL of processorSource. */
     processorUrl?: string | URL;
+    /** Frames of the song's start whose samples the processor hashes (`digest`), to check that a
+     * page plays exactly what the library renders elsewhere; 0 (the default) hashes nothing. */
+    digestFrames?: number;
 }
 
 export interface YolkaNodeEventMap extends AudioWorkletNodeEventMap {
@@ -173,6 +176,9 @@ export interface YolkaNode extends AudioWorkletNode {
     /** The latest position the processor reported. */
     readonly position: Position;
     readonly paused: boolean;
+    /** Once the processor has rendered the `digestFrames` asked for: their FNV-1a 32-bit hash over
+     * the little-endian 16-bit samples (left, right, ...) as 8 lowercase hex digits. */
+    readonly digest: { frames: number; hash: string } | null;
     /** The levels of the latest position report. */
     channelLevels(): Float32Array;
     channelMuted(channel: number): boolean;

@@ -71,7 +71,8 @@ typedef struct NoteCell {
 
 typedef struct Pattern {
     int32_t row_count;
-    NoteCell* cells;  // row_count x channel_count, row by row
+    NoteCell* cells;  // row_count x channel_count, row by row (a pattern the file holds no
+                      // cells for shares a block of empty cells: read them, never write them)
 } Pattern;
 
 struct Module {

@@ -82,7 +82,8 @@ YOLKA_API const char* yolka_status_text(yolka_status status);
  * reason in *status (status may be null; on success it is set to YOLKA_OK). A truncated or
  * damaged song loads as far as it can be mended (missing data reads as silence); a wrong
  * signature gives YOLKA_ERROR_FORMAT; null data (with any size), or bad options, give
- * YOLKA_ERROR_ARGUMENT. The player measures the song's duration while loading. */
+ * YOLKA_ERROR_ARGUMENT. The player measures the song's duration while loading, from the
+ * song's timing alone (without mixing it), so loading is quick also to only list songs. */
 YOLKA_API yolka_player* yolka_load_memory(const void* data, size_t size,
                                           const yolka_options* options, yolka_status* status);
 
@@ -172,7 +173,9 @@ YOLKA_API yolka_status yolka_get_position(const yolka_player* player, yolka_posi
  * start at that frame (with the same repeat count). A time below 0 moves to the start; a time
  * at or past the end of the song (its repeats included) moves to the end, after which renders
  * return 0. Returns YOLKA_OK, YOLKA_ERROR_ARGUMENT for a null player, or YOLKA_ERROR_MEMORY
- * (position unchanged) when the player could not keep the song's snapshots. */
+ * (position unchanged) when the player could not keep the song's snapshots. The first seek to a
+ * part of the song not sought before plays the song silently up to there once, keeping
+ * snapshots of it every few seconds; later seeks within that part take a fraction of that. */
 YOLKA_API yolka_status yolka_seek_ms(yolka_player* player, int64_t ms);
 
 /* Moves to the first time, in the first pass, at which row `row` of order position `order`

@@ -1,5 +1,5 @@
 // What a yolka_player holds: the loaded song, its texts, the engine the listener hears, the
-// timeline scanned ahead of it, and the block being handed out.
+// timeline (passes and seek snapshots), and the block being handed out.
 #ifndef YOLKA_LIBRARY_PLAYER_RECORD_H
 #define YOLKA_LIBRARY_PLAYER_RECORD_H
 

@@ -1,139 +1,121 @@
 #include "timeline.h"
 
 #include <algorithm>
-#include <cstring>
 #include <new>
 
-#include "replay.h"
 #include "track_row.h"
 
 namespace yolka {
+
 namespace {
 
-// A few seconds of blocks between snapshots: a seek runs at most that far silently (a fraction of
-// a millisecond), and a long song's snapshots stay small.
-constexpr int64_t snapshot_seconds = 4;
-// Past this many snapshots every other one goes and the interval doubles.
-constexpr size_t snapshot_limit = 2048;
 constexpr int64_t longest_pass_ms = 3600000;  // YOLKA_LONGEST_PASS_MS
+constexpr size_t row_keys = 256 * 256;        // order * 256 + row
 
-bool pattern_loop_running(const Engine& engine) {
-    const int used = tracks_in_use(*engine.song);
-    for (int i = 0; i < used; ++i) {
-        if (engine.channels[i].loop_count != 0) return true;
-    }
-    return false;
+uint16_t row_key(int32_t order, int32_t row) {
+    return static_cast<uint16_t>(((order & 0xFF) << 8) | (row & 0xFF));
 }
 
 }  // namespace
 
-TickInfo tick_info_after(const Module& song, int32_t tick) {
-    const int32_t order = song.order_position;
-    const int32_t pattern = order >= 0 && order < 256 ? song.order_table[order] : 0;
-    return TickInfo{order, pattern, song.row, tick, song.speed, song.bpm};
-}
-
-Timeline::Timeline(Module& song, int32_t rate, std::vector<int8_t*> finetunes)
-    : scan_song_(song),
-      block_frames_(block_frames_at(rate)),
+PassWalk::PassWalk(const Module& song, const TimingCells& cells, int32_t rate)
+    : walk_(song, cells, rate),
       longest_pass_frames_(longest_pass_ms * rate / 1000),
-      first_row_(static_cast<size_t>(orders_in_use(song)) * 256, -1),
-      snapshot_interval_(std::max<int64_t>(snapshot_seconds * rate / block_frames_at(rate), 1)),
-      finetunes_(std::move(finetunes)) {
-    scan_.song = &scan_song_;
-    scan_.rate = rate;
-    // Only snapshots read the scanner's voices.
-    scan_.defer_steady = true;
-    reset_playback(scan_);
-    playing_ = tick_info_after(scan_song_, 0);
-    for (int8_t* f : finetunes_) scan_finetunes_.push_back(*f);
-}
+      played_(row_keys / 64, 0) {}
 
-void Timeline::swap_finetunes(std::vector<int8_t>& other) const {
-    for (size_t i = 0; i < finetunes_.size(); ++i) std::swap(*finetunes_[i], other[i]);
-}
+void PassWalk::begin_pass(int64_t frame, int32_t tick) {
+    starts_.push_back(frame);
+    round_ = Round{};
+    rows_in_pass_ = 0;
+    for (const uint16_t key : played_keys_) played_[key / 64] = 0;
+    played_keys_.clear();
+    if (cycle_.first >= 0) return;
 
-PassStart Timeline::pass_signature() const {
-    const Module& m = scan_song_;
-    PassStart s{};
-    s.order = m.order_position;
-    s.row = m.row;
-    s.tick = m.tick;
-    s.speed = m.speed;
-    s.bpm = m.bpm;
-    s.delay = m.pattern_delay_ticks;
-    s.next_order = m.next_order;
-    s.next_row = m.next_row;
-    for (int i = 0; i < channel_limit; ++i) {
-        s.loop_row[i] = scan_.channels[i].loop_row;
-        s.loop_count[i] = scan_.channels[i].loop_count;
+    const PassStart s{walk_.state(), tick};
+    // A pass that begins as an earlier one did repeats it, and so do all after it.
+    const auto same = std::find(signatures_.begin(), signatures_.end(), s);
+    if (same != signatures_.end()) {
+        const int64_t first = (same - signatures_.begin()) + 1;
+        const int64_t now = static_cast<int64_t>(starts_.size()) - 1;
+        cycle_ = {first, now - first, frame - starts_[static_cast<size_t>(first)]};
+        signatures_.clear();
+        signatures_.shrink_to_fit();
+        return;
     }
-    return s;
+    signatures_.push_back(s);
 }
 
-void Timeline::end_pass(int64_t frame) {
-    pass_starts_.push_back(frame);
-    played_.reset();
-    if (period_from_ >= 0) return;
-    signatures_.push_back(pass_signature());
-    const size_t n = signatures_.size();
-    if (n >= 2 && signatures_[n - 1] == signatures_[n - 2]) {
-        // Passes n - 1 and n began alike: n - 1 and all after it are equally long.
-        period_from_ = static_cast<int64_t>(n) - 1;
-        period_ = pass_starts_[n] - pass_starts_[n - 1];
+RowTiming PassWalk::next_row() {
+    const RowTiming r = walk_.next_row();
+    // A pass that never comes back to a played row is cut at the first tick an hour after its
+    // start: here at the row's first tick, and below at a later one.
+    if (r.frame - starts_.back() >= longest_pass_frames_) begin_pass(r.frame, 0);
+    // A row played again in the pass, outside a repeating loop, begins the next one.
+    const uint16_t key = row_key(r.order, r.row);
+    const uint64_t bit = uint64_t{1} << (key % 64);
+    if ((played_[key / 64] & bit) != 0 && !r.loop_running) begin_pass(r.frame, 0);
+    if ((played_[key / 64] & bit) == 0) {
+        played_[key / 64] |= bit;
+        played_keys_.push_back(key);
     }
+    const size_t passes = starts_.size();
+    for (;;) {
+        const int64_t due = starts_.back() + longest_pass_frames_;
+        const int64_t k = std::max<int64_t>((due - r.frame + r.tick_frames - 1) / r.tick_frames, 1);
+        if (k >= r.ticks) break;
+        begin_pass(r.frame + k * r.tick_frames, static_cast<int32_t>(k));
+    }
+    if (starts_.size() == passes) go_round();
+    return r;
 }
 
-void Timeline::take_snapshot() {
-    settle_voices(scan_);
-    auto snapshot = std::make_unique<Snapshot>();
-    snapshot->block = scan_block_;
-    snapshot->playing = playing_;
-    snapshot->song = scan_song_;
-    std::memcpy(snapshot->channels, scan_.channels, sizeof snapshot->channels);
-    std::memcpy(snapshot->voices, scan_.voices, sizeof snapshot->voices);
-    snapshot->finetunes = scan_finetunes_;
-    snapshots_.push_back(std::move(snapshot));
-    if (snapshots_.size() >= snapshot_limit) {
-        // Keep the ones on the doubled interval (the first always is).
-        std::vector<std::unique_ptr<Snapshot>> kept;
-        for (auto& s : snapshots_) {
-            if (s->block % (2 * snapshot_interval_) == 0) kept.push_back(std::move(s));
+void PassWalk::go_round() {
+    // Most songs come back within a thousand rows; only longer passes are watched.
+    constexpr int64_t rows_before_watching = 1024;
+    ++rows_in_pass_;
+    Round& g = round_;
+    if (rows_in_pass_ < rows_before_watching) return;
+    if (rows_in_pass_ == rows_before_watching) {
+        g.saved = walk_.state();
+        g.saved_frame = walk_.frame();
+        return;
+    }
+    if (g.rows == 0) {
+        ++g.since_saved;
+        if (walk_.in_state(g.saved)) {
+            g.rows = g.since_saved;
+            g.frames = walk_.frame() - g.saved_frame;
+            g.second_ends = rows_in_pass_ + g.rows;
+        } else if (g.since_saved == g.power) {
+            g.saved = walk_.state();
+            g.saved_frame = walk_.frame();
+            g.power *= 2;
+            g.since_saved = 0;
         }
-        snapshots_ = std::move(kept);
-        snapshot_interval_ *= 2;
+        return;
+    }
+    if (rows_in_pass_ == g.second_ends) {
+        // Keep one whole round before the cut to walk row by row.
+        const int64_t room = starts_.back() + longest_pass_frames_ - walk_.frame();
+        const int64_t rounds = room / g.frames - 1;
+        if (rounds > 0) walk_.skip(rounds * g.frames);
     }
 }
 
-bool Timeline::scan_block() {
+Timeline::Timeline(const Module& song, int32_t rate, std::vector<int8_t*> finetunes)
+    : song_(song),
+      rate_(rate),
+      block_frames_(block_frames_at(rate)),
+      cells_(song),
+      passes_(song, cells_, rate),
+      finetunes_(std::move(finetunes)) {
+    for (const int8_t* f : finetunes_) loaded_finetunes_.push_back(*f);
+}
+
+bool Timeline::walk_row() {
     if (out_of_memory_) return false;
     try {
-        if (scan_block_ % snapshot_interval_ == 0 &&
-            (snapshots_.empty() || snapshots_.back()->block < scan_block_)) {
-            take_snapshot();
-        }
-        const int64_t base = scan_block_ * block_frames_;
-        swap_finetunes(scan_finetunes_);
-        mix_song(scan_, nullptr, block_frames_, [&](int32_t offset) {
-            const int64_t frame = base + offset;
-            Module& m = scan_song_;
-            if (frame - pass_starts_.back() >= longest_pass_frames_) end_pass(frame);
-            const bool row_tick = m.tick == 0;
-            const bool in_loop = row_tick && pattern_loop_running(scan_);
-            const int32_t tick = m.tick;
-            replay_tick(scan_);
-            playing_ = tick_info_after(m, tick);
-            if (!row_tick) return;
-            const size_t key = (static_cast<size_t>(m.order_position & 0xFF) << 8) |
-                               static_cast<size_t>(m.row & 0xFF);
-            if (played_[key] && !in_loop) end_pass(frame);
-            played_[key] = true;
-            if (pass_starts_.size() == 1 && key < first_row_.size() && first_row_[key] < 0) {
-                first_row_[key] = frame;
-            }
-        });
-        swap_finetunes(scan_finetunes_);
-        ++scan_block_;
+        passes_.next_row();
         return true;
     } catch (const std::bad_alloc&) {
         out_of_memory_ = true;
@@ -143,58 +125,67 @@ bool Timeline::scan_block() {
 
 int64_t Timeline::pass_start(int64_t pass) {
     for (;;) {
-        if (period_from_ >= 0 && pass >= period_from_) {
-            return pass_starts_[static_cast<size_t>(period_from_)] +
-                   (pass - period_from_) * period_;
+        const PassWalk::Cycle& c = passes_.cycle();
+        const std::vector<int64_t>& starts = passes_.starts();
+        if (c.first >= 0 && pass >= c.first) {
+            const int64_t n = pass - c.first;
+            return starts[static_cast<size_t>(c.first + n % c.passes)] + n / c.passes * c.frames;
         }
-        if (pass < static_cast<int64_t>(pass_starts_.size())) {
-            return pass_starts_[static_cast<size_t>(pass)];
-        }
-        if (!scan_block()) return -1;
+        if (pass < static_cast<int64_t>(starts.size())) return starts[static_cast<size_t>(pass)];
+        if (!walk_row()) return -1;
     }
 }
 
 int64_t Timeline::pass_at(int64_t frame) {
-    // Scan until the frame lies inside a known pass.
+    const std::vector<int64_t>& starts = passes_.starts();
     for (;;) {
-        if (period_from_ >= 0) {
-            const int64_t periodic_start = pass_starts_[static_cast<size_t>(period_from_)];
-            if (frame >= periodic_start) return period_from_ + (frame - periodic_start) / period_;
+        const PassWalk::Cycle& c = passes_.cycle();
+        if (c.first >= 0) {
+            const int64_t cycle_start = starts[static_cast<size_t>(c.first)];
+            if (frame < cycle_start) break;
+            const int64_t into = (frame - cycle_start) % c.frames;
+            const auto begin = starts.begin() + c.first;
+            const auto after = std::upper_bound(begin, begin + c.passes, cycle_start + into);
+            return c.first + (frame - cycle_start) / c.frames * c.passes + (after - begin) - 1;
         }
-        if (scan_block_ * block_frames_ > frame || period_from_ >= 0) break;
-        if (!scan_block()) break;
+        if (passes_.frame() > frame) break;
+        if (!walk_row()) break;
     }
-    const auto after = std::upper_bound(pass_starts_.begin(), pass_starts_.end(), frame);
-    return static_cast<int64_t>(after - pass_starts_.begin()) - 1;
+    const auto after = std::upper_bound(starts.begin(), starts.end(), frame);
+    return static_cast<int64_t>(after - starts.begin()) - 1;
 }
 
 int64_t Timeline::first_row_frame(int order, int row) {
-    if (order < 0 || order >= orders_in_use(scan_song_) || row < 0 || row >= 256) return -1;
-    // Known once the first pass has ended.
-    if (pass_start(1) < 0) return -1;
-    return first_row_[static_cast<size_t>(order) * 256 + static_cast<size_t>(row)];
+    if (order < 0 || order >= orders_in_use(song_) || row < 0 || row >= 256) return -1;
+    // Walked again from the start: a pass is walked in microseconds, and nothing is kept.
+    try {
+        PassWalk walk(song_, cells_, rate_);
+        for (;;) {
+            const RowTiming r = walk.next_row();
+            const std::vector<int64_t>& starts = walk.starts();
+            if (starts.size() > 1 && starts[1] <= r.frame) return -1;
+            if (r.order == order && r.row == row) return r.frame;
+            if (starts.size() > 1) return -1;
+        }
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
 }
 
 const Snapshot* Timeline::snapshot_before(int64_t block) {
-    while (scan_block_ <= block) {
-        if (!scan_block()) return nullptr;
+    try {
+        if (snapshots_ == nullptr) {
+            snapshots_ =
+                std::make_unique<SeekSnapshots>(song_, rate_, finetunes_, loaded_finetunes_);
+        }
+        return snapshots_->before(block);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     }
-    const auto after = std::upper_bound(
-        snapshots_.begin(), snapshots_.end(), block,
-        [](int64_t b, const std::unique_ptr<Snapshot>& s) { return b < s->block; });
-    return after == snapshots_.begin() ? nullptr : (after - 1)->get();
 }
 
 void Timeline::restore(const Snapshot& snapshot, Engine& engine) const {
-    *engine.song = snapshot.song;
-    std::memcpy(engine.channels, snapshot.channels, sizeof snapshot.channels);
-    std::memcpy(engine.voices, snapshot.voices, sizeof snapshot.voices);
-    // The channels' voices point into the scanner's pool: move them to the engine's.
-    for (MusicChannel& channel : engine.channels) {
-        if (channel.voice != nullptr)
-            channel.voice = engine.voices + (channel.voice - scan_.voices);
-    }
-    for (size_t i = 0; i < finetunes_.size(); ++i) *finetunes_[i] = snapshot.finetunes[i];
+    snapshots_->restore(snapshot, engine);
 }
 
 }  // namespace yolka

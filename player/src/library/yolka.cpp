@@ -1,5 +1,5 @@
 // The library's C interface on the engine: each player an Engine of its own, fed block by
-// block, with a timeline scanned ahead for durations and seeking.
+// block, with a timeline walked for durations and snapshots made for seeking.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -32,7 +32,7 @@ void set_status(yolka_status* status, yolka_status value) {
 bool uses_set_finetune(const Module& song) {
     for (int p = 0; p < song.pattern_slots; ++p) {
         const Pattern& pattern = song.patterns[p];
-        if (pattern.cells == nullptr) continue;
+        if (pattern.cells == nullptr || pattern.cells == empty_pattern_cells) continue;
         const int64_t count = static_cast<int64_t>(pattern.row_count) * song.channel_count;
         for (int64_t i = 0; i < count; ++i) {
             const NoteCell& c = pattern.cells[i];
@@ -144,13 +144,15 @@ yolka_player* load(MemoryFile& file, const yolka_options* options, yolka_status*
         p->live.rate = rate;
         reset_playback(p->live);
         p->timeline = std::make_unique<Timeline>(*p->song, rate, sample_finetunes(*p->song));
-        yolka_status result = find_end(*p);
-        if (result == YOLKA_OK) result = seek_frame(*p, 0);
+        const yolka_status result = find_end(*p);
         if (result != YOLKA_OK) {
             delete p;
             set_status(status, result);
             return nullptr;
         }
+        // The start needs no snapshot: the live engine is there already.
+        p->playing_at_start = tick_info_after(p->live_song, 0);
+        mix_block(*p, true);
     } catch (const std::bad_alloc&) {
         delete p;
         set_status(status, YOLKA_ERROR_MEMORY);

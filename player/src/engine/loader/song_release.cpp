@@ -17,7 +17,10 @@ void song_release(Module* module) {
         song_free(module->instruments);
     }
     if (module->patterns) {
-        for (int i = 0; i < module->pattern_slots; ++i) song_free(module->patterns[i].cells);
+        for (int i = 0; i < module->pattern_slots; ++i) {
+            if (module->patterns[i].cells != empty_pattern_cells)
+                song_free(module->patterns[i].cells);
+        }
         song_free(module->patterns);
     }
     song_free(module);

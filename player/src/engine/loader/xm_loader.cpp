@@ -6,11 +6,14 @@
 #include <cstring>
 
 #include "channels.h"
+#include "file_reader.h"
+#include "pattern_cells.h"
 
 namespace yolka {
 
 std::atomic<size_t> loader_allocated_bytes{0};
 std::atomic<int64_t> song_live_blocks{0};
+NoteCell empty_pattern_cells[max_rows * channel_limit]{};
 
 void* song_alloc(size_t bytes) {
     void* block = std::calloc(1, bytes == 0 ? 1 : bytes);
@@ -37,88 +40,6 @@ T* alloc_records(size_t count) {
     return static_cast<T*>(song_alloc(count * sizeof(T)));
 }
 
-// Reads the file through the hooks with its own idea of the position, so that nothing is read
-// from outside the file whatever the stored offsets say: bytes past the end read as zero.
-class Reader {
-  public:
-    explicit Reader(FileStream* stream) : stream_(stream) {
-        stream_seek(stream_, 0, 2);
-        size_ = std::max<int32_t>(stream_tell(stream_), 0);
-        stream_seek(stream_, 0, 0);
-    }
-
-    int64_t size() const { return size_; }
-    int64_t position() const { return position_; }
-    bool at_end() const { return position_ >= size_; }
-    void seek(int64_t position) { position_ = std::clamp<int64_t>(position, 0, size_); }
-    void skip(int64_t count) { seek(position_ + count); }
-
-    void read(void* destination, int64_t count) {
-        auto* out = static_cast<uint8_t*>(destination);
-        while (count > 0) {
-            if (position_ >= buffer_start_ && position_ < buffer_start_ + buffer_length_) {
-                const int64_t n = std::min(count, buffer_start_ + buffer_length_ - position_);
-                std::memcpy(out, buffer_ + (position_ - buffer_start_), static_cast<size_t>(n));
-                out += n;
-                count -= n;
-                position_ += n;
-            } else if (count >= static_cast<int64_t>(sizeof buffer_)) {
-                const int64_t got = fetch(out, count);
-                out += got;
-                count -= got;
-                position_ += got;
-                if (got == 0) break;
-            } else {
-                buffer_start_ = position_;
-                buffer_length_ = fetch(buffer_, sizeof buffer_);
-                if (buffer_length_ == 0) break;
-            }
-        }
-        if (count > 0) std::memset(out, 0, static_cast<size_t>(count));
-        position_ = std::min(position_ + count, size_);
-    }
-
-    uint8_t u8() {
-        const int64_t at = position_ - buffer_start_;
-        if (at >= 0 && at < buffer_length_) {  // the common case, one byte of a packed pattern
-            ++position_;
-            return buffer_[at];
-        }
-        uint8_t b[1];
-        read(b, 1);
-        return b[0];
-    }
-    uint16_t u16() {
-        uint8_t b[2];
-        read(b, 2);
-        return static_cast<uint16_t>(b[0] | b[1] << 8);
-    }
-    uint32_t u32() {
-        uint8_t b[4];
-        read(b, 4);
-        return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-               static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
-    }
-
-  private:
-    // Up to `count` bytes at the current position, never more than the hook claims or the file
-    // holds.
-    int64_t fetch(uint8_t* out, int64_t count) {
-        count = std::min(count, size_ - position_);
-        if (count <= 0) return 0;
-        stream_seek(stream_, static_cast<int32_t>(position_), 0);
-        const int32_t got = stream_read(out, static_cast<int32_t>(count), stream_);
-        return std::clamp<int64_t>(got, 0, count);
-    }
-
-    FileStream* stream_;
-    int64_t size_ = 0;
-    int64_t position_ = 0;
-    uint8_t buffer_[4096];
-    int64_t buffer_start_ = 0;
-    int64_t buffer_length_ = 0;
-};
-
 // A fixed-width text field (into `out` only when texts are wanted at all).
 template <size_t N>
 void read_text(Reader& in, char (&out)[N], SongText* text_wanted) {
@@ -142,35 +63,17 @@ bool load_pattern(Reader& in, Pattern& pattern, int file_channels, int channels,
     // Rows a tracker cannot have written are clamped: 0 rows get the length of a missing
     // pattern, and rows past the 256th are read but dropped.
     const int kept_rows = rows == 0 ? 64 : std::min(rows, max_rows);
+    const bool has_cells = packed_size != 0 && file_channels != 0 && !in.at_end();
     if (keep) {
         pattern.row_count = kept_rows;
-        pattern.cells = alloc_records<NoteCell>(static_cast<size_t>(kept_rows) * channels);
+        pattern.cells = has_cells
+                            ? alloc_records<NoteCell>(static_cast<size_t>(kept_rows) * channels)
+                            : empty_pattern_cells;
         if (!pattern.cells) return false;
     }
-    if (packed_size == 0 || file_channels == 0) return true;
-
-    for (int r = 0; r < rows; ++r) {
-        for (int c = 0; c < file_channels; ++c) {
-            // Past the end every cell reads as empty: nothing more to store or consume.
-            if (in.at_end()) return true;
-            uint8_t fields[5] = {};
-            const uint8_t p = in.u8();
-            if (p & 0x80) {
-                for (int i = 0; i < 5; ++i)
-                    if (p & (1u << i)) fields[i] = in.u8();
-            } else {
-                fields[0] = p;
-                in.read(fields + 1, 4);
-            }
-            if (!keep || r >= kept_rows || c >= channels) continue;
-            NoteCell& cell = pattern.cells[static_cast<size_t>(r) * channels + c];
-            cell.note = fields[0] == 97 ? 255 : fields[0];
-            cell.instrument = fields[1] > 128 ? 0 : fields[1];
-            cell.volume = fields[2];
-            cell.effect = fields[3];
-            cell.param = fields[4];
-        }
-    }
+    if (!has_cells) return true;
+    unpack_pattern_cells(in, rows, file_channels, keep ? pattern.cells : nullptr, kept_rows,
+                         channels);
     return true;
 }
 
@@ -280,27 +183,40 @@ bool load_sample_data(Reader& in, Module& module, Sample& s, int instrument, int
     s.data = static_cast<int16_t*>(song_alloc(bytes));
     if (!s.data) return false;
     const uint32_t byte_count = s.length * (s.bits / 8);
-    if (module.sample_loader) {
-        module.sample_loader(s.data, byte_count, s.bits, instrument, slot);
-    } else {
-        in.read(s.data, byte_count);
-    }
-    if (s.bits == 8) {
-        // Widen in place from the top down: frame k's two bytes never overlap an unread byte.
-        const auto* raw = reinterpret_cast<const int8_t*>(s.data);
-        for (int64_t k = static_cast<int64_t>(s.length) - 1; k >= 0; --k)
-            s.data[k] = static_cast<int16_t>(raw[k] * 256);
-        s.bits = 16;
-    } else if constexpr (std::endian::native == std::endian::big) {
-        for (uint32_t k = 0; k < s.length; ++k)
-            s.data[k] = static_cast<int16_t>(static_cast<uint16_t>(s.data[k]) << 8 |
-                                             static_cast<uint16_t>(s.data[k]) >> 8);
-    }
-    if (!module.sample_loader) {
-        uint16_t sum = 0;
+    if (!module.sample_loader && s.bits == 8) {
+        // The file's 8-bit deltas go to the buffer's upper half; summing them from the bottom up
+        // then writes each 16-bit frame only over deltas already summed.
+        const uint8_t* deltas = reinterpret_cast<uint8_t*>(s.data) + s.length;
+        in.read(reinterpret_cast<uint8_t*>(s.data) + s.length, byte_count);
+        uint8_t sum = 0;
         for (uint32_t k = 0; k < s.length; ++k) {
-            sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(s.data[k]));
-            s.data[k] = static_cast<int16_t>(sum);
+            sum = static_cast<uint8_t>(sum + deltas[k]);
+            s.data[k] = static_cast<int16_t>(static_cast<uint16_t>(sum << 8));
+        }
+        s.bits = 16;
+    } else {
+        if (module.sample_loader) {
+            module.sample_loader(s.data, byte_count, s.bits, instrument, slot);
+        } else {
+            in.read(s.data, byte_count);
+        }
+        if (s.bits == 8) {
+            // Widen in place from the top down: frame k's two bytes never overlap an unread byte.
+            const auto* raw = reinterpret_cast<const int8_t*>(s.data);
+            for (int64_t k = static_cast<int64_t>(s.length) - 1; k >= 0; --k)
+                s.data[k] = static_cast<int16_t>(raw[k] * 256);
+            s.bits = 16;
+        } else if constexpr (std::endian::native == std::endian::big) {
+            for (uint32_t k = 0; k < s.length; ++k)
+                s.data[k] = static_cast<int16_t>(static_cast<uint16_t>(s.data[k]) << 8 |
+                                                 static_cast<uint16_t>(s.data[k]) >> 8);
+        }
+        if (!module.sample_loader) {
+            uint16_t sum = 0;
+            for (uint32_t k = 0; k < s.length; ++k) {
+                sum = static_cast<uint16_t>(sum + static_cast<uint16_t>(s.data[k]));
+                s.data[k] = static_cast<int16_t>(sum);
+            }
         }
     }
     const uint32_t end = s.loop_start + s.loop_length;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "channels.h"
 #include "file_stream.h"
 #include "player/player.h"
 
@@ -29,6 +30,11 @@ struct SongText {
     char instruments[max_instruments][23];
     char samples[max_instruments][16][23];
 };
+
+// The cells of every pattern whose header the file holds but no cells: one block of empty cells
+// shared by all songs, as many as the largest pattern has, never written and never released. A
+// hostile file declaring hundreds of large patterns in a few bytes costs no memory for them.
+extern NoteCell empty_pattern_cells[max_rows * channel_limit];
 
 enum class LoadOutcome { ok, not_xm, unplayable, no_memory };
 

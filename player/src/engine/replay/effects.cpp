@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "replay.h"
+#include "song_position.h"
 #include "track_row.h"
 
 namespace yolka {
@@ -168,10 +169,7 @@ void volume_slide_later(EffectContext& e) {
 
 // B position jump
 void position_jump(EffectContext& e) {
-    Module& m = e.module;
-    m.next_order = xx(e) >= orders_in_use(m) ? 0 : xx(e);
-    m.next_row = 0;
-    if (e.jump_seen != nullptr) *e.jump_seen = true;
+    request_position_jump(e.module, xx(e), e.jump_seen);
 }
 
 // C set volume, unchecked
@@ -182,20 +180,12 @@ void set_volume(EffectContext& e) {
 
 // D pattern break: the next order unless a jump earlier in the row chose one
 void pattern_break(EffectContext& e) {
-    Module& m = e.module;
-    const int32_t row = 10 * x(e) + y(e);
-    m.next_row = row > 63 ? 0 : row;
-    if (e.jump_seen == nullptr || !*e.jump_seen) m.next_order = m.order_position + 1;
-    if (m.next_order >= orders_in_use(m)) m.next_order = 0;
+    request_pattern_break(e.module, xx(e), e.jump_seen != nullptr && *e.jump_seen);
 }
 
 // F speed below 32, tempo from 32
 void speed_or_tempo(EffectContext& e) {
-    if (xx(e) < 32) {
-        e.module.speed = xx(e);
-    } else {
-        set_bpm(e.module, xx(e), e.rate);
-    }
+    set_speed_or_tempo(e.module, xx(e), e.rate);
 }
 
 // G set global volume
@@ -365,18 +355,8 @@ void set_finetune(EffectContext& e) {
 }
 
 // E6x pattern loop
-void pattern_loop(EffectContext& e) {
-    MusicChannel& ch = e.channel;
-    if (y(e) == 0) {
-        ch.loop_row = e.module.row;
-        return;
-    }
-    if (ch.loop_count == 0) {
-        ch.loop_count = y(e);
-    } else {
-        --ch.loop_count;
-    }
-    if (ch.loop_count != 0) e.module.next_row = ch.loop_row;
+void pattern_loop_first(EffectContext& e) {
+    pattern_loop(e.module, e.channel.loop_row, e.channel.loop_count, y(e));
 }
 
 // E8x set coarse panning
@@ -436,7 +416,7 @@ void note_delay_later(EffectContext& e) {
 
 // EEx pattern delay, in ticks of the speed in force now
 void pattern_delay(EffectContext& e) {
-    e.module.pattern_delay_ticks = e.module.speed * y(e);
+    request_pattern_delay(e.module, y(e));
 }
 
 // Extended commands, by the high nibble of the parameter.
@@ -447,7 +427,7 @@ constexpr EffectRule extended_rules[16] = {
     /* E3 (none)               */ {nothing, nothing},
     /* E4 vibrato waveform     */ {vibrato_waveform, nothing},
     /* E5 set finetune         */ {set_finetune, nothing},
-    /* E6 pattern loop         */ {pattern_loop, nothing},
+    /* E6 pattern loop         */ {pattern_loop_first, nothing},
     /* E7 tremolo waveform     */ {tremolo_waveform, nothing},
     /* E8 set panning          */ {set_coarse_panning, nothing},
     /* E9 retrigger            */ {nothing, retrigger_note_later},

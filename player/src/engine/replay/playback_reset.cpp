@@ -5,6 +5,7 @@
 #include "channels.h"
 #include "engine.h"
 #include "mixer.h"
+#include "song_position.h"
 
 namespace yolka {
 
@@ -22,16 +23,8 @@ void reset_playback(Engine& engine) {
 
     Module& module = *engine.song;
     module.global_volume = module.initial_global_volume;
-    module.next_order = -1;
-    module.next_row = -1;
-    module.speed = module.default_speed;
-    module.row = 0;
-    module.order_position = 0;
-    module.samples_to_tick = 0;
-    module.tick = 0;
-    module.pattern_delay_ticks = 0;
     module.time_ms = 0;
-    set_bpm(module, module.default_bpm, engine.rate);
+    reset_song_position(module, engine.rate);
 
     const int used = std::clamp<int>(module.channel_count, 0, channel_limit);
     for (int i = 0; i < used; ++i) {

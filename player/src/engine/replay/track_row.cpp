@@ -12,10 +12,6 @@ constexpr int sample_slots = 16;
 constexpr int order_table_size = 256;
 }  // namespace
 
-int32_t orders_in_use(const Module& module) {
-    return std::clamp<int32_t>(module.song_length, 0, order_table_size);
-}
-
 const Pattern* pattern_at(const Module& module, int32_t order_position) {
     if (module.patterns == nullptr || order_position < 0 || order_position >= order_table_size) {
         return nullptr;

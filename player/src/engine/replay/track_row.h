@@ -11,7 +11,9 @@
 namespace yolka {
 
 // Order positions that can be played: the song length, kept inside the 256-entry order table.
-int32_t orders_in_use(const Module& module);
+inline int32_t orders_in_use(const Module& module) {
+    return module.song_length < 0 ? 0 : module.song_length > 256 ? 256 : module.song_length;
+}
 
 // The pattern named at an order position, or null when the song holds no such pattern.
 const Pattern* pattern_at(const Module& module, int32_t order_position);
