@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds, and runs every test: the normal build, the web build in Node and
-# headless chromium, the Windows build under Wine with the packages, then the address+undefined-
-# sanitizer build, then the threaded tests (output engine, library players, terminal player) under
-# the thread sanitizer, then a minute of fuzzing.
+# headless chromium, the Windows build under Wine with the packages, the Debian packages on a
+# clean Debian, then the address+undefined-sanitizer build, then the threaded tests (output
+# engine, library players, terminal player) under the thread sanitizer, then a minute of fuzzing.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh --windows --web
@@ -25,6 +25,12 @@ scripts/build-windows.sh build-win
 scripts/package.sh build build-win
 tests/windows/run.sh build-win/bin build/bin dist
 echo "The Windows build and checks took $(($(date +%s) - windows_start)) s."
+
+# The Debian packages: lintian, and a clean Debian 12 (made once in build-root) to install, use
+# and remove them in.
+debian_start=$(date +%s)
+tests/packages/debian.sh dist build-root tests/data/heroes03.xm examples
+echo "The Debian package checks took $(($(date +%s) - debian_start)) s."
 
 scripts/build.sh build-asan -DYOLKA_SANITIZE_ADDRESS=ON
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)" -E format_check

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the greeting's packages into dist/: the Debian package (CPack, from the Linux build in
+# Builds the packages into dist/: the Debian packages (package-deb.sh, from the Linux build in
 # build/), the Windows zip (from the Windows build in build-win/, made by build-windows.sh); the
 # JavaScript module's npm package and the card as one page (from the web build in build-web/, by
 # build-web.sh). scripts/package.sh [LINUX-BUILD-DIR [WINDOWS-BUILD-DIR [WEB-BUILD-DIR]]]
@@ -9,7 +9,8 @@ root=$(pwd)
 linux=${1:-build}
 windows=${2:-build-win}
 web=${3:-build-web}
-version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION \(.*\))$/\1/p' packaging/CMakeLists.txt)
+version=$(awk '$2 ~ /^YOLKA_VERSION_(MAJOR|MINOR|PATCH)$/ { v = v (v == "" ? "" : ".") $3 } END { print v }' \
+    player/include/yolka/yolka.h)
 
 [ -f "$linux/CMakeCache.txt" ] || cmake -S . -B "$linux" -G Ninja >/dev/null
 cmake --build "$linux" -j "$(nproc)" --target yolka yolka_icon demo2_dat readme_txt summer_xm >/dev/null
@@ -17,8 +18,6 @@ YOLKA_LINUX_BUILD=$root/$linux scripts/build-windows.sh "$windows" >/dev/null
 YOLKA_LINUX_BUILD=$root/$linux scripts/build-web.sh "$web" >/dev/null
 mkdir -p dist
 rm -f dist/yolka_*.deb dist/yolka-*-windows-x64.zip dist/yolka-*.html
-
-(cd "$linux" && cpack -G DEB >/dev/null)
 
 # The zip unpacks to one folder that holds everything yolka.exe needs; texts with Windows line ends.
 stage=$(mktemp -d)
@@ -43,5 +42,10 @@ mv "dist/$tarball" "dist/yolka-web-$web_version.tgz"
 
 # The card in a browser: the one page, which opens from a download folder or any web host.
 cp "$web/yolka.html" "dist/yolka-$version.html"
+
+# Last: yolka-tools carries the Windows zip and the page, from which yolka-card makes Windows
+# and web cards.
+scripts/package-deb.sh "$linux" dist
+
 ls -l dist/yolka_"$version"_*.deb "dist/yolka-$version-windows-x64.zip" \
     "dist/yolka-web-$web_version.tgz" "dist/yolka-$version.html"

@@ -26,8 +26,9 @@ packages=(
   libsdl2-dev libasound2-dev
   # the terminal player, and its tests in a terminal multiplexer
   libncurses-dev tmux
-  # the greeting and its data
+  # the greeting, its data and its icons (drawn from SVG)
   liballegro4-dev libx11-dev console-setup-linux fonts-dejavu-core libfreetype-dev zlib1g-dev libpng-dev
+  librsvg2-bin
   # the card maker writes the Windows card's zip
   libzip-dev
   # end-to-end runs without a desktop: virtual display, input, screenshots, sound checks
@@ -39,8 +40,9 @@ if ((windows)); then
     g++-mingw-w64-x86-64 wine wine64 googletest
     # the greeting's sound under Wine goes to a PulseAudio null sink
     pulseaudio pulseaudio-utils
-    # packages: the Windows zip (made and unpacked) and the Debian package (CPack asks dpkg-shlibdeps)
-    zip unzip dpkg-dev
+    # packages: the Windows zip (made and unpacked); the Debian packages, made with debhelper,
+    # checked with lintian and appstreamcli and tried on a clean Debian made by mmdebstrap
+    zip unzip dpkg-dev debhelper lintian appstream appstream-compose mmdebstrap
   )
 fi
 if ((web)); then

@@ -83,9 +83,12 @@ grep -qF 'broken.html: it does not hold exactly the three data elements' err.txt
 [ ! -e refused ] && [ -z "$(ls -A | grep '^\.refused' || true)" ] || fail "a broken page left files"
 echo "ok: a page without the three data elements is refused and nothing is written"
 
-# Installed, it finds the built-in card's parts in PREFIX/share/yolka-card.
+# Installed, it finds the built-in card's parts in PREFIX/share/yolka-card. It runs on the shared
+# library, installed beside it (a prefix the loader does not search: named to it).
 cmake --install "$(dirname "$bin")" --prefix "$work/prefix" --component card >/dev/null
-"$work/prefix/bin/yolka-card" empty.ini -o installed >installed.txt
+cmake --install "$(dirname "$bin")" --prefix "$work/prefix" --component yolka >/dev/null
+LD_LIBRARY_PATH=$(dirname "$(find "$work/prefix" -name libyolka.so.1)") \
+    "$work/prefix/bin/yolka-card" empty.ini -o installed >installed.txt
 for f in demo2.dat ReadMe.txt summer.xm licenses/OFL-1.1.txt; do
     cmp -s "installed/$f" "builtin/$f" || fail "the installed program's built-in card has another $f"
 done

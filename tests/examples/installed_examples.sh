@@ -2,9 +2,9 @@
 # Installs the library into a temporary prefix, checks what was installed, builds the examples
 # against it through find_package and through pkg-config, and runs them: each must render the
 # song exactly as yolka-render does.
-#   installed_examples.sh BUILD_DIR SOURCE_DIR SONG
+#   installed_examples.sh BUILD_DIR SOURCE_DIR SONG VERSION
 set -euo pipefail
-build=$1 source=$2 song=$3
+build=$1 source=$2 song=$3 version=$4
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -44,29 +44,22 @@ grep -q "$libdir/libyolka.so.1" "$work/ldd.txt" || fail "render_wav not on the i
 
 # pkg-config.
 export PKG_CONFIG_PATH=$libdir/pkgconfig
-[ "$(pkg-config --modversion yolka)" = 1.0.0 ] || fail "pkg-config version"
+[ "$(pkg-config --modversion yolka)" = "$version" ] || fail "pkg-config version"
 # shellcheck disable=SC2046
 cc -std=c99 -Wall -Wextra -Werror "$source/examples/render_wav.c" -o "$work/render_wav_pc" \
     $(pkg-config --cflags --libs yolka) -Wl,-rpath,"$libdir"
 "$work/render_wav_pc" "$song" "$work/pc.wav" >/dev/null
 check_wav "render_wav (pkg-config)" "$work/pc.wav"
 
-# The SDL player, on SDL's disk driver: what its callback pulled is the start of the song. The
-# device writes silence of its own until the player unpauses it, so leading silence is left out
-# of both sides (as 32-bit frames, one per line).
-sound_frames() {
-    od -An -v -tx4 -w4 "$1" | awk 'started || $1 != "00000000" { started = 1; print $1 }'
-}
+# The SDL player, on SDL's disk driver: what its callback pulled is the start of the song.
+source "$(dirname "$0")/../common/sound_frames.sh"
 if [ -x "$work/cmake/sdl_player" ]; then
     SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sdl.raw" "$work/cmake/sdl_player" "$song" 1
     bytes=$(stat -c %s "$work/sdl.raw")
     head -c $((bytes + 44)) "$work/expected.wav" | tail -c +45 >"$work/expected.raw"
-    sound_frames "$work/sdl.raw" >"$work/sdl.frames"
-    sound_frames "$work/expected.raw" >"$work/expected.frames"
-    played=$(wc -l <"$work/sdl.frames")
-    [ "$played" -ge 11025 ] || fail "the SDL player played $played frames of the song"
-    head -n "$played" "$work/expected.frames" | cmp -s - "$work/sdl.frames" ||
+    played=$(sound_begins "$work/sdl.raw" "$work/expected.raw") ||
         fail "the SDL player's output differs from the song's start"
+    [ "$played" -ge 11025 ] || fail "the SDL player played $played frames of the song"
 else
     fail "sdl_player was not built (SDL2 missing?)"
 fi

@@ -549,7 +549,7 @@ TEST(LibraryArguments, BadArgumentsHaveTheirDocumentedResults) {
     }
     EXPECT_STREQ(yolka_status_text(static_cast<yolka_status>(99)), "unknown status");
     EXPECT_STREQ(yolka_status_text(YOLKA_ERROR_FORMAT), "not an XM file");
-    EXPECT_STREQ(yolka_version(), "1.0.0");
+    EXPECT_STREQ(yolka_version(), YOLKA_PROJECT_VERSION);
 }
 
 }  // namespace

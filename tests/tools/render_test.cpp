@@ -129,6 +129,29 @@ TEST_F(RenderTool, BadArgumentsPrintTheUsageAndExitWithTwo) {
     }
 }
 
+TEST_F(RenderTool, HelpAndVersionGoToStandardOutputWherever) {
+    const std::string song = write_song("song.xm", one_pattern_song(4)).string();
+    const std::string out = path("out.wav").string();
+    const struct {
+        std::string arguments, starts;
+    } cases[] = {
+        {"--version", std::string("yolka-render ") + YOLKA_PROJECT_VERSION + "\n"},
+        {song + " " + out + " --version", std::string("yolka-render ") + YOLKA_PROJECT_VERSION},
+        {"--help", "usage: yolka-render SONG.xm OUT.wav [--seconds N]"},
+        {song + " --help --info", "usage: yolka-render SONG.xm OUT.wav [--seconds N]"},
+    };
+    for (const auto& c : cases) {
+        const fs::path printed = path("stdout.txt");
+        const ToolResult result = run(c.arguments + " >'" + printed.string() + "'");
+        std::ifstream in(printed);
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        EXPECT_EQ(result.exit_code, 0) << c.arguments;
+        EXPECT_EQ(result.errors, "") << c.arguments;
+        EXPECT_EQ(text.rfind(c.starts, 0), 0u) << c.arguments << ": " << text;
+        EXPECT_FALSE(fs::exists(out)) << c.arguments;
+    }
+}
+
 TEST_F(RenderTool, UnloadableSongGivesOneLineNamingTheFile) {
     const fs::path junk = path("not-a-song.xm");
     std::ofstream(junk) << "This is plain text, not an XM module.\n";

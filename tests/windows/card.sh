@@ -22,7 +22,7 @@ cmake --install "$build" --prefix "$work/prefix" --component greeting >/dev/null
 shows_card() {
     local what=$1 dir=$2
     shift 2
-    (cd "$dir" && SDL_AUDIODRIVER=dummy exec "$work/prefix/bin/yolka" "$@") >"$work/yolka.out" 2>&1 &
+    (cd "$dir" && SDL_AUDIODRIVER=dummy exec "$work/prefix/games/yolka" "$@") >"$work/yolka.out" 2>&1 &
     program_pid=$!
     window=$(wait_for_window)
     xdotool mousemove --window "$window" 320 100
@@ -38,7 +38,7 @@ shows_card "started in the card's folder" "$work/card"
 shows_card "given the card's folder" "$work" "$work/card"
 mkdir "$work/empty"
 code=0
-"$work/prefix/bin/yolka" "$work/empty" 2>"$work/err" || code=$?
+"$work/prefix/games/yolka" "$work/empty" 2>"$work/err" || code=$?
 [ "$code" = 1 ] && grep -qF "holds no card" "$work/err" ||
     fail "yolka given a folder without a card: exit code $code, $(cat "$work/err")"
 pass "yolka given a folder without a card says so"

@@ -24,14 +24,14 @@ cleanup_more() { [ -z "$installed_by_us" ] || "${apt[@]}" remove --purge yolka >
 installed_by_us=1
 "${apt[@]}" install "$deb" >"$work/install.log" 2>&1 || fail "apt-get install: $(tail -n 20 "$work/install.log")"
 installed=$(dpkg-query -L yolka)
-for f in /usr/bin/yolka /usr/share/yolka/demo2.dat /usr/share/applications/yolka.desktop \
+for f in /usr/games/yolka /usr/share/yolka/demo2.dat /usr/share/applications/yolka.desktop \
     /usr/share/icons/hicolor/64x64/apps/yolka.png /usr/share/doc/yolka/copyright; do
     [ -e "$f" ] || fail "$f is not installed"
 done
 pass "the Debian package installs"
 
-# From a folder that holds none of its files.
-(cd "$work" && SDL_AUDIODRIVER=dummy exec yolka) >"$work/yolka.out" 2>&1 &
+# From a folder that holds none of its files (/usr/games is on users' PATH, not on root's).
+(cd "$work" && SDL_AUDIODRIVER=dummy exec /usr/games/yolka) >"$work/yolka.out" 2>&1 &
 program_pid=$!
 window=$(wait_for_window)
 screenshot "$window" "$work/installed.png"
@@ -45,7 +45,7 @@ pass "the installed launcher opens the window and Escape ends it with 0"
 installed_by_us=""
 "${apt[@]}" remove --purge yolka >"$work/remove.log" 2>&1 || fail "apt-get remove: $(tail -n 20 "$work/remove.log")"
 dpkg-query -W -f='${Status}' yolka 2>/dev/null | grep -q 'install ok installed' && fail "still installed"
-left=$(for f in $installed; do [ -f "$f" ] && echo "$f"; done; for d in /usr/share/yolka /usr/lib/yolka /usr/share/doc/yolka; do [ -e "$d" ] && echo "$d"; done) || true
+left=$(for f in $installed; do [ -f "$f" ] && echo "$f"; done; for d in /usr/share/yolka /usr/libexec/yolka /usr/share/doc/yolka; do [ -e "$d" ] && echo "$d"; done) || true
 [ -z "$left" ] || fail "left behind after removal: $left"
 pass "it uninstalls cleanly"
 

@@ -19,6 +19,7 @@ namespace {
 constexpr const char* usage_text =
     "usage: yolka-render SONG.xm OUT.wav [--seconds N] [--rate HZ]\n"
     "       yolka-render SONG.xm --info [--rate HZ]\n"
+    "       yolka-render --help | --version\n"
     "Renders the song to 16-bit stereo WAV (OUT.wav \"-\": standard output) at HZ frames a\n"
     "second (8000..192000, default 44100): once through (at most 20 minutes), or exactly N\n"
     "seconds. --info prints what the song is, as JSON, instead.\n";
@@ -159,6 +160,14 @@ int main(int argc, char** argv) {
     int rate = YOLKA_DEFAULT_RATE;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help") {
+            std::fputs(usage_text, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
+        if (arg == "--version") {
+            std::printf("yolka-render %s\n", yolka_version());
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
         if (arg == "--seconds") {
             if (fixed_length || i + 1 >= argc || !parse_seconds(argv[i + 1], seconds)) {
                 return usage();

@@ -1,7 +1,11 @@
 #include "yolka/yolka.h"
 
+#define YOLKA_TEXT(number) #number
+#define YOLKA_VERSION_TEXT(major, minor, patch) \
+    YOLKA_TEXT(major) "." YOLKA_TEXT(minor) "." YOLKA_TEXT(patch)
+
 extern "C" const char* yolka_version(void) {
-    return "1.0.0";
+    return YOLKA_VERSION_TEXT(YOLKA_VERSION_MAJOR, YOLKA_VERSION_MINOR, YOLKA_VERSION_PATCH);
 }
 
 extern "C" const char* yolka_status_text(yolka_status status) {
