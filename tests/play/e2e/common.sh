@@ -74,7 +74,9 @@ wait_until() {
         sleep 0.1
     done
 }
-screen_has() { screen_text | grep -qE -- "$1"; }
+# Not a pipe into grep -q: under pipefail, the writer's SIGPIPE after an early match would count
+# as a failure.
+screen_has() { grep -qE -- "$1" <<<"$(screen_text)"; }
 wait_for_text() { wait_until "the screen never showed '$1'" screen_has "$1"; }
 
 # Seconds played, from the screen's "m:ss / m:ss" figure.

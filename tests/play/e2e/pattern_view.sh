@@ -21,7 +21,7 @@ check_view() {
     local name=$1 cell=$2
     wait_for_text "$name"
     wait_until "no pattern rows shown for $name" ten_rows_shown
-    row_lines | grep -qE "^ *[0-9]+ $cell" || fail "$name: the cells are not drawn as '$cell'"
+    grep -qE "^ *[0-9]+ $cell" <<<"$(row_lines)" || fail "$name: the cells are not drawn as '$cell'"
     local rows seen=""
     for _ in 1 2 3; do
         rows=$(highlighted_row)

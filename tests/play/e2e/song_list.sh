@@ -23,7 +23,7 @@ reason_format=$(echo "$ours" | sed -n 's/.*notasong\.xm: //p')
 reason_open=$(echo "$ours" | sed -n 's/.*missing\.xm: //p')
 [ -n "$reason_format" ] && [ -n "$reason_open" ] && [ "$reason_format" != "$reason_open" ] ||
     fail "the skipped files are not reported with their own reasons: '$reason_format', '$reason_open'"
-echo "$ours" | grep -qE "heroes01\.xm +0:0[0-2] / 0:02 +order" || fail "no progress line for the first song"
+grep -qE "heroes01\.xm +0:0[0-2] / 0:02 +order" <<<"$ours" || fail "no progress line for the first song"
 pass "skipped with reasons ('$reason_format', '$reason_open'), the next song played"
 
 # On the screen: the report shows at the bottom while the next song plays, and again on
