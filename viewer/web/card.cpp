@@ -22,6 +22,8 @@ yolka::Greeting greeting;
 yolka::GreetingData data;
 std::optional<yolka::DrivenLoop> loop;
 std::vector<uint8_t> pixels;
+// The 16-bit pixels that pixels holds, so that a frame converts only what it changed.
+std::vector<uint16_t> shown;
 
 // KeyboardEvent.code to Allegro's scancodes: the keys with a function on the desktop.
 int scancode(const char* code) {
@@ -102,10 +104,11 @@ EMSCRIPTEN_KEEPALIVE int card_ended() {
     return loop->ended() ? 1 : 0;
 }
 
-// The window's 640 x 570 pixels as RGBA when they changed since the last call, else null.
+// The window's 640 x 570 pixels as RGBA when they changed since the last call, else null. The
+// pixels stay where they are for the greeting's life, so the page may keep a view on them.
 EMSCRIPTEN_KEEPALIVE const uint8_t* card_pixels() {
     if (!loop->take_window_changed()) return nullptr;
-    yolka::window_rgba(greeting.back_buffer, pixels.data());
+    yolka::window_rgba_changes(greeting.back_buffer, shown, pixels.data());
     return pixels.data();
 }
 

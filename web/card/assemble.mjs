@@ -2,13 +2,14 @@
 // node assemble.mjs OUT.html GREETING.js GREETING.wasm YOLKA.mjs YOLKA.wasm DATA-DIR
 // The card's three data files go into three script elements of their own, one base64 line each
 // (data-yolka-file="NAME"), which a card maker may swap for another card's files.
+// The order is the start-up's: the drawing code, the pictures and the text, then the card's script,
+// which draws the first frame while the parser reads on; the song and the player follow it.
 import { readFile, writeFile } from "node:fs/promises";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const [out, glue, greetingWasm, module, playerWasm, data] = process.argv.slice(2);
 const here = dirname(fileURLToPath(import.meta.url));
-const cardFiles = ["demo2.dat", "ReadMe.txt", "summer.xm"];
 
 // Script text must not close its element early.
 function scriptText(text, what) {
@@ -19,21 +20,31 @@ function scriptText(text, what) {
 const base64 = async (path) => (await readFile(path)).toString("base64");
 const element = (attribute, value, content) =>
     `<script type="application/octet-stream" ${attribute}="${value}">${content}</script>`;
+const cardFile = async (name) => element("data-yolka-file", name, await base64(join(data, name)));
+const script = (text, type = "") => `<script${type && ` type="${type}"`}>\n${text}\n</script>`;
 
-const dataElements = [];
-for (const name of cardFiles) dataElements.push(element("data-yolka-file", name, await base64(join(data, name))));
-const codeElements = [
+// card.js keeps its names to itself: it runs inside a function of its own.
+const cardScript = `(() => {\n${scriptText(await readFile(join(here, "card.js"), "utf8"), "card.js")}\n})();`;
+// The module hands the player to the card's script.
+const handOver = 'document.dispatchEvent(new CustomEvent("yolka-player", { detail: { init, YolkaNode } }));';
+
+const card = [
     element("data-yolka-code", "greeting", await base64(greetingWasm)),
+    await cardFile("demo2.dat"),
+    await cardFile("ReadMe.txt"),
+    script(scriptText(await readFile(glue, "utf8"), "the greeting's glue")),
+    script(cardScript),
+];
+const player = [
+    await cardFile("summer.xm"),
     element("data-yolka-code", "player", await base64(playerWasm)),
-    `<script>\n${scriptText(await readFile(glue, "utf8"), "the greeting's glue")}\n</script>`,
-    `<script type="module">\n${scriptText(await readFile(module, "utf8"), "yolka.mjs")}\n\n` +
-        `${scriptText(await readFile(join(here, "card.js"), "utf8"), "card.js")}\n</script>`,
+    script(`${scriptText(await readFile(module, "utf8"), "yolka.mjs")}\n\n${handOver}`, "module"),
 ];
 
 const template = await readFile(join(here, "card.html"), "utf8");
-if (!template.includes("<!--data-->") || !template.includes("<!--code-->")) {
-    throw new Error("card.html lacks its <!--data--> and <!--code--> places");
+if (!template.includes("<!--card-->") || !template.includes("<!--player-->")) {
+    throw new Error("card.html lacks its <!--card--> and <!--player--> places");
 }
-const page = template.replace("<!--data-->", () => dataElements.join("\n"))
-    .replace("<!--code-->", () => codeElements.join("\n"));
+const page = template.replace("<!--card-->", () => card.join("\n"))
+    .replace("<!--player-->", () => player.join("\n"));
 await writeFile(out, page);

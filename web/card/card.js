@@ -1,8 +1,13 @@
 // The greeting's page: the desktop greeting's frames from its own drawing code in WebAssembly
 // (createYolkaGreeting, viewer/web), stepped by a 20 ms clock made from animation frames, fed with
 // the page's keys, wheel, mouse and touches, and its song through the player's AudioWorklet node
-// (YolkaNode, from yolka.mjs before this part). Everything comes from the page itself: the code's
-// bytes and the three data files sit in its script elements.
+// (YolkaNode, from yolka.mjs). Everything comes from the page itself: the code's bytes and the
+// three data files sit in its script elements.
+// It runs as a classic script as soon as the parser reaches it, with the drawing code and the
+// pictures above it and the song and the player below: the first frame is drawn while the rest of
+// the page is still being read. The player's module script, last in the page, hands the player
+// over with the "yolka-player" event; the music needs it only after a gesture.
+"use strict";
 
 const width = 640;
 const height = 570;
@@ -45,7 +50,14 @@ const card = {
     audioHash: null,
 };
 
+// The player, once the page's last script has run.
+const player = new Promise((resolve) => {
+    document.addEventListener("yolka-player", (event) => resolve(event.detail), { once: true });
+});
+
 function bytes(base64) {
+    // Decoded natively where the browser can; else through a string of byte-sized characters.
+    if (typeof Uint8Array.fromBase64 === "function") return Uint8Array.fromBase64(base64.trim());
     const chars = atob(base64.trim());
     const out = new Uint8Array(chars.length);
     for (let i = 0; i < chars.length; ++i) out[i] = chars.charCodeAt(i);
@@ -98,13 +110,18 @@ function fit() {
 }
 
 const context2d = canvas.getContext("2d", { alpha: false });
-const image = context2d.createImageData(width, height);
+// The frame's RGBA pixels where the greeting keeps them, as an image without a copy; made again
+// when the greeting's memory grows, which replaces the buffer under it.
+let frame = null;
 
 function present() {
     const at = card.greeting._card_pixels();
     if (at === 0) return;
-    image.data.set(card.greeting.HEAPU8.subarray(at, at + width * height * 4));
-    context2d.putImageData(image, 0, 0);
+    const memory = card.greeting.HEAPU8.buffer;
+    if (frame === null || frame.data.buffer !== memory || frame.data.byteOffset !== at) {
+        frame = new ImageData(new Uint8ClampedArray(memory, at, width * height * 4), width, height);
+    }
+    context2d.putImageData(frame, 0, 0);
 }
 
 // After anything that may have moved the card on.
@@ -218,6 +235,7 @@ async function startSound() {
         } catch {
             context = new AudioContext({ latencyHint: "playback" });
         }
+        const { init, YolkaNode } = await player;
         await init({ wasmBinary: embedded('script[data-yolka-code="player"]') });
         const node = await YolkaNode.create(context, cardFile("summer.xm"), { digestFrames });
         node.connect(context.destination);
@@ -289,6 +307,39 @@ window.yolka = Object.freeze({
     },
 });
 
+// The drawing code, compiled and instantiated. At once where the browser compiles code of its
+// size on the main thread (the first frame then follows before the parser goes on), else in the
+// background.
+function greetingCode() {
+    let failed;
+    const failure = new Promise((resolve, reject) => (failed = reject));
+    const started = createYolkaGreeting({
+        print: () => {},
+        printErr: (line) => console.warn(line),
+        instantiateWasm(imports, receive) {
+            const code = embedded('script[data-yolka-code="greeting"]');
+            let module = null;
+            try {
+                module = new WebAssembly.Module(code);
+            } catch {
+                // Too large for this browser's main thread, or faulty: the background
+                // compilation says which.
+            }
+            if (module === null) {
+                WebAssembly.instantiate(code, imports).then(({ instance }) => receive(instance), failed);
+                return {};
+            }
+            try {
+                receive(new WebAssembly.Instance(module, imports));
+            } catch (error) {
+                failed(error);
+            }
+            return {};
+        },
+    });
+    return Promise.race([started, failure]);
+}
+
 async function start() {
     fit();
     window.addEventListener("resize", fit);
@@ -296,13 +347,10 @@ async function start() {
         show(text.noWasm);
         return;
     }
-    const greeting = await createYolkaGreeting({
-        wasmBinary: embedded('script[data-yolka-code="greeting"]'),
-        print: () => {},
-        printErr: (line) => console.warn(line),
-    });
+    const greeting = await greetingCode();
+    // The song waits for the music in its element: the frames do not need it.
     greeting.FS.mkdir("/card");
-    for (const name of ["demo2.dat", "ReadMe.txt", "summer.xm"]) {
+    for (const name of ["demo2.dat", "ReadMe.txt"]) {
         greeting.FS.writeFile(`/card/${name}`, cardFile(name));
     }
     // The desktop's start-up messages for what is missing.
