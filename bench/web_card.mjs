@@ -2,7 +2,7 @@
 // its first drawn frame, the CPU of all the browser's processes while the card plays untouched
 // (with the desktop greeting's figure from bench/idle_cpu.sh beside it), and how the file's size
 // splits. Run after scripts/build-web.sh (and scripts/build.sh build for the desktop figure):
-//   node bench/web_card.mjs [seconds of CPU measurement, default 10] [first-frame runs, default 5]
+//   node bench/web_card.mjs [seconds of CPU measurement, default 10] [first-frame runs, default 11]
 import { execFile } from "node:child_process";
 import { readFile, readdir } from "node:fs/promises";
 import { join } from "node:path";
@@ -12,7 +12,7 @@ import { launch } from "../tests/web/chromium.mjs";
 import { nativeBuild, root, webBuild } from "../tests/web/helpers.mjs";
 
 const seconds = Number(process.argv[2] ?? 10);
-const runs = Number(process.argv[3] ?? 5);
+const runs = Number(process.argv[3] ?? 11);
 const page = join(webBuild, "yolka.html");
 const run = promisify(execFile);
 const ticksPerSecond = Number((await run("getconf", ["CLK_TCK"])).stdout);
@@ -68,8 +68,10 @@ try {
         firsts.push(await tab.evaluate("window.firstFrameMs"));
         await tab.close();
     }
-    console.log(`first frame after navigation: median ${median(firsts).toFixed(0)} ms ` +
-        `(${firsts.map((ms) => ms.toFixed(0)).join(", ")})`);
+    // The first navigation finds the browser's caches cold: it is shown apart, with the slowest.
+    console.log(`first frame after navigation: median ${median(firsts).toFixed(0)} ms over ${runs} ` +
+        `navigations in one browser, the first ${firsts[0].toFixed(0)} ms, the slowest ` +
+        `${Math.max(...firsts).toFixed(0)} ms (${firsts.map((ms) => ms.toFixed(0)).join(", ")})`);
 
     const tab = await browser.newPage();
     await tab.goto(`file://${page}`);

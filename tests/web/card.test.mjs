@@ -115,9 +115,10 @@ after(async () => {
     await browser?.close();
 });
 
-test("one file of at most 1.5 MB carrying the card's three files, one base64 line each", async () => {
+test("one file of at most 1.5 MB in ASCII carrying the card's three files, one base64 line each", async () => {
     const html = await readFile(page, "utf8");
     assert.ok((await stat(page)).size <= 1.5 * 1024 * 1024, `${(await stat(page)).size} bytes`);
+    assert.equal(html.match(/[^\x00-\x7f]/)?.[0], undefined, "every character outside ASCII is escaped");
     const files = [...html.matchAll(/<script type="application\/octet-stream" data-yolka-file="([^"]*)">([^<]*)<\/script>/g)];
     assert.deepEqual(files.map((m) => m[1]).sort(), ["ReadMe.txt", "demo2.dat", "summer.xm"]);
     for (const [, name, base64] of files) {
@@ -238,7 +239,8 @@ test("the music: the first 2 s are yolka-render's, 44100 frames a second; fifty 
     await tab.goto(pageUrl);
     await tab.evaluate(until("window.yolka.state().frames > 0"));
     // Until a gesture: no sound, and the page says that a click brings it.
-    assert.match(await tab.evaluate(`document.getElementById("hint").textContent`), /Click, tap or press a key/);
+    assert.match(await tab.evaluate(`document.getElementById("hint").textContent`),
+        /^♪ Click, tap or press a key .* · Нажмите — зазвучит музыка$/);
     assert.equal((await tab.evaluate("window.yolka.state()")).audioFrames, 0);
     await click(tab, 320, 100);
     await tab.evaluate(until("window.yolka.state().audioHash !== null"));

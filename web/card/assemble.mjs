@@ -45,6 +45,15 @@ const template = await readFile(join(here, "card.html"), "utf8");
 if (!template.includes("<!--card-->") || !template.includes("<!--player-->")) {
     throw new Error("card.html lacks its <!--card--> and <!--player--> places");
 }
-const page = template.replace("<!--card-->", () => card.join("\n"))
-    .replace("<!--player-->", () => player.join("\n"));
+// All in ASCII: one other character anywhere made the browser decode and parse the whole page as
+// 16-bit text, which took three to four times as long over the base64 before the first frame.
+// Scripts get escapes, markup character references: the same text once parsed.
+const escapes = (text) => text.replace(/[^\x00-\x7f]/gu, (c) => [...Array(c.length).keys()]
+    .map((i) => `\\u${c.charCodeAt(i).toString(16).padStart(4, "0")}`).join(""));
+const references = (text) => text.replace(/[^\x00-\x7f]/gu, (c) => `&#x${c.codePointAt(0).toString(16)};`);
+const ascii = (html) => html.split(/(<script[^>]*>[\s\S]*?<\/script>)/)
+    .map((part, i) => (i % 2 ? escapes(part) : references(part))).join("");
+
+const page = ascii(template.replace("<!--card-->", () => card.join("\n"))
+    .replace("<!--player-->", () => player.join("\n")));
 await writeFile(out, page);
