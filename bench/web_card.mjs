@@ -73,6 +73,16 @@ try {
         `navigations in one browser, the first ${firsts[0].toFixed(0)} ms, the slowest ` +
         `${Math.max(...firsts).toFixed(0)} ms (${firsts.map((ms) => ms.toFixed(0)).join(", ")})`);
 
+    // The same browser with an empty tab, for what it spends with no card at all.
+    const blank = await browser.newPage();
+    await blank.goto("about:blank");
+    await new Promise((r) => setTimeout(r, 2000));
+    const idleFrom = { ticks: await cpuTicks(), at: performance.now() };
+    await new Promise((r) => setTimeout(r, seconds * 1000));
+    const idle = ((await cpuTicks()) - idleFrom.ticks) / ticksPerSecond /
+        ((performance.now() - idleFrom.at) / 1000) * 100;
+    await blank.close();
+
     const tab = await browser.newPage();
     await tab.goto(`file://${page}`);
     // A click once the card runs: the music starts.
@@ -90,7 +100,8 @@ try {
     const cpu = ((after.ticks - before.ticks) / ticksPerSecond / wall) * 100;
     console.log(`browser CPU while the card plays untouched: ${cpu.toFixed(1)} % of one core over ` +
         `${wall.toFixed(1)} s (${((after.state.frames - before.state.frames) / wall).toFixed(1)} frames/s, ` +
-        `${((after.state.audioFrames - before.state.audioFrames) / wall).toFixed(0)} audio frames/s)`);
+        `${((after.state.audioFrames - before.state.audioFrames) / wall).toFixed(0)} audio frames/s); ` +
+        `the same browser with an empty tab: ${idle.toFixed(1)} %`);
     await tab.close();
 } finally {
     await browser.close();
