@@ -186,8 +186,8 @@ bool load_sample_data(Reader& in, Module& module, Sample& s, int instrument, int
     if (!module.sample_loader && s.bits == 8) {
         // The file's 8-bit deltas go to the buffer's upper half; summing them from the bottom up
         // then writes each 16-bit frame only over deltas already summed.
-        const uint8_t* deltas = reinterpret_cast<uint8_t*>(s.data) + s.length;
-        in.read(reinterpret_cast<uint8_t*>(s.data) + s.length, byte_count);
+        uint8_t* deltas = reinterpret_cast<uint8_t*>(s.data) + s.length;
+        in.read(deltas, byte_count);
         uint8_t sum = 0;
         for (uint32_t k = 0; k < s.length; ++k) {
             sum = static_cast<uint8_t>(sum + deltas[k]);
