@@ -1,0 +1,358 @@
+// The card maker (build-web/yolka-maker.html) in headless chromium: cards typed through its own
+// inputs against yolka-card's (the data files, the whole page, and frames against yolka-frame's),
+// share links (made now and made earlier, kept as a fixture), the messages beside the fields, bad
+// links, and a phone's width.
+import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import { mkdtemp, readFile, readdir, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { promisify } from "node:util";
+
+import { launch } from "./chromium.mjs";
+import { nativeBuild, root, serve, until, webBuild } from "./helpers.mjs";
+
+const run = promisify(execFile);
+const maker = join(webBuild, "yolka-maker.html");
+const makerUrl = `file://${maker}`;
+const bin = join(nativeBuild, "bin");
+const cards = join(root, "tests", "card");
+const fixtures = join(root, "tests", "web", "fixtures");
+
+const testClock = `(() => {
+    const queue = [];
+    let now = 1000;
+    window.requestAnimationFrame = (callback) => queue.push(callback);
+    window.testClock = {
+        get ready() { return queue.length > 0; },
+        step(ms) {
+            now += ms;
+            for (const callback of queue.splice(0)) callback(now);
+        },
+        runTo(state, n) {
+            this.step(0);
+            for (let guard = 0; state().frames < n && guard < 100000; ++guard) this.step(20);
+            return state().frames;
+        },
+    };
+})();`;
+
+const canvasRgb = `(() => {
+    const pixels = document.getElementById("screen").getContext("2d").getImageData(0, 0, 640, 570).data;
+    const rgb = new Uint8Array(640 * 570 * 3);
+    for (let i = 0, j = 0; i < pixels.length; i += 4, j += 3) rgb.set(pixels.subarray(i, i + 3), j);
+    let text = "";
+    for (let i = 0; i < rgb.length; i += 8192) text += String.fromCharCode(...rgb.subarray(i, i + 8192));
+    return btoa(text);
+})()`;
+
+let browser;
+let work;
+before(async () => {
+    browser = await launch();
+    work = await mkdtemp(join(tmpdir(), "yolka-maker-"));
+});
+after(async () => {
+    await browser?.close();
+    await rm(work, { recursive: true, force: true });
+});
+
+// yolka-card's card from a description: its folder.
+async function cliCard(ini, name) {
+    const out = join(work, `cli-${name}`);
+    await run(join(bin, "yolka-card"), [ini, "-o", out, "--web-page", join(webBuild, "yolka.html")]);
+    return out;
+}
+
+async function nativeFrame(data, n) {
+    const dir = await mkdtemp(join(work, "frame-"));
+    await writeFile(join(dir, "input"), "");
+    await run(join(bin, "yolka-frame"), ["--data", data, "--input", join(dir, "input"), String(n), join(dir, "frame.ppm")]);
+    const ppm = await readFile(join(dir, "frame.ppm"));
+    return ppm.subarray(ppm.length - 640 * 570 * 3);
+}
+
+function assertSamePixels(seen, reference, what) {
+    assert.equal(seen.length, reference.length, what);
+    let differing = 0;
+    for (let i = 0; i < seen.length; i += 3) {
+        if (seen[i] !== reference[i] || seen[i + 1] !== reference[i + 1] || seen[i + 2] !== reference[i + 2]) ++differing;
+    }
+    assert.equal(differing, 0, `${what}: ${differing} pixels differ`);
+}
+
+// The page's frame n (its state() from `hook`) against yolka-frame's of the card in `data`.
+async function assertFrame(tab, hook, data, n, what) {
+    assert.equal(await tab.evaluate(`window.testClock.runTo(() => ${hook}.state(), ${n})`), n);
+    assertSamePixels(Buffer.from(await tab.evaluate(canvasRgb), "base64"), await nativeFrame(data, n), `${what}, frame ${n}`);
+}
+
+const uncaught = (tab) => tab.console.filter((line) => /^uncaught|error/i.test(line));
+
+async function open(url, clock = true) {
+    const tab = await browser.newPage();
+    if (clock) await tab.send("Page.addScriptToEvaluateOnNewDocument", { source: testClock });
+    await tab.send("Network.enable");
+    await tab.goto(url);
+    return tab;
+}
+
+const settled = until("!window.yolkaMaker.state().busy", 30000);
+
+// The description's values as yolka-card reads them (quotes stripped), for typing.
+function values(iniText) {
+    const out = {};
+    for (const line of iniText.split("\n")) {
+        const m = /^([a-z0-9_]+)\s*=\s*(.*?)\s*$/.exec(line);
+        if (m) out[m[1]] = m[2].length >= 2 && m[2].startsWith('"') && m[2].endsWith('"') ? m[2].slice(1, -1) : m[2];
+    }
+    return out;
+}
+
+// Types every value into its field, the text into the panel's field, and picks the song file.
+async function typeCard(tab, iniPath) {
+    const given = values(await readFile(iniPath, "utf8"));
+    for (const [key, value] of Object.entries(given)) {
+        if (key === "song") {
+            await tab.setFiles("#songFile", [join(cards, value)]);
+            continue;
+        }
+        const text = key === "text" ? await readFile(join(cards, value), "utf8") : value;
+        await tab.evaluate(`document.getElementById("field-${key}").focus(); true`);
+        await tab.send("Input.insertText", { text });
+    }
+    await tab.evaluate(settled);
+    await tab.evaluate("new Promise((r) => setTimeout(r, 300))");
+    await tab.evaluate(settled);
+}
+
+async function download(tab, buttonId) {
+    const folder = await mkdtemp(join(work, "download-"));
+    await tab.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder, eventsEnabled: true })
+        .catch(() => browser.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder, eventsEnabled: true }));
+    await tab.evaluate(`document.getElementById("${buttonId}").click(); true`);
+    for (let i = 0; i < 500; ++i) {
+        const names = (await readdir(folder)).filter((name) => !name.endsWith(".crdownload"));
+        if (names.length > 0) return join(folder, names[0]);
+        await new Promise((r) => setTimeout(r, 20));
+    }
+    throw new Error(`nothing downloaded from #${buttonId}`);
+}
+
+function dataFiles(html) {
+    const files = {};
+    for (const [, name, base64] of html.matchAll(/<script type="application\/octet-stream" data-yolka-file="([^"]*)">([^<]*)<\/script>/g)) {
+        files[name] = Buffer.from(base64, "base64");
+    }
+    return files;
+}
+
+for (const name of ["english", "russian"]) {
+    test(`the ${name} card typed into the form: yolka-card's page and files, and its frames from file://`, async () => {
+        const ini = join(cards, `${name}.ini`);
+        const cli = await cliCard(ini, name);
+        const tab = await open(makerUrl);
+        await tab.evaluate(until("window.yolkaMaker.state().frames > 0", 30000));
+        await typeCard(tab, ini);
+        assert.equal((await tab.evaluate("window.yolkaMaker.state()")).errors, 0,
+            await tab.evaluate(`[...document.querySelectorAll(".error")].map((e) => e.textContent).join("|")`));
+        assert.equal(await tab.evaluate(`document.getElementById("downloadCard").disabled`), false);
+        const saved = await download(tab, "downloadCard");
+        const html = await readFile(saved);
+        const files = dataFiles(html.toString("latin1"));
+        for (const file of ["demo2.dat", "ReadMe.txt", "summer.xm"]) {
+            assert.deepEqual(files[file], await readFile(join(cli, file)), file);
+        }
+        assert.ok(html.equals(await readFile(join(cli, "yolka-card.html"))), "the whole page is yolka-card's");
+        // The preview draws the same card.
+        await assertFrame(tab, "window.yolkaMaker", cli, 300, `${name} preview`);
+        assert.deepEqual(uncaught(tab), []);
+        await tab.close();
+
+        const card = await open(`file://${saved}`);
+        await card.evaluate(until("window.testClock.ready && window.yolka.state().frames > 0", 30000));
+        await assertFrame(card, "window.yolka", cli, 500, `${name} downloaded page`);
+        assert.deepEqual(uncaught(card), []);
+        await card.close();
+    });
+}
+
+// The Russian card with the built-in song, which a link can carry.
+async function linkCard() {
+    const ini = join(work, "link.ini");
+    await writeFile(ini, (await readFile(join(cards, "russian.ini"), "utf8")).replace(/^song.*$/m, "")
+        .replace("text = russian.txt", `text = ${join(cards, "russian.txt")}`));
+    return ini;
+}
+
+test("a share link, copied from a host and opened from file://, shows the same card full-window", async () => {
+    const ini = await linkCard();
+    const cli = await cliCard(ini, "link");
+    const server = await serve();
+    let address;
+    try {
+        const tab = await open(server.url("build-web/yolka-maker.html"), false);
+        await tab.evaluate(until("window.yolkaMaker.state().frames > 0", 30000));
+        const text = await readFile(join(cards, "russian.txt"));
+        const errors = await tab.evaluate(`window.yolkaMaker.setDescription(${JSON.stringify(await readFile(ini, "utf8"))},
+            { ${JSON.stringify(join(cards, "russian.txt"))}: new Uint8Array(${JSON.stringify([...text])}) })`);
+        assert.deepEqual(errors, []);
+        assert.equal(await tab.evaluate(`document.getElementById("copyLink").disabled`), false);
+        await tab.evaluate(`document.getElementById("copyLink").click(); true`);
+        await tab.evaluate(until(`/#y1\\./.test(document.getElementById("status").textContent)`));
+        address = (await tab.evaluate(`document.getElementById("status").textContent`)).match(/\S+#y1\.\S+/)[0];
+        assert.equal(address, await tab.evaluate(`window.yolkaMaker.link(location.href)`));
+        assert.ok(address.startsWith(server.url("build-web/yolka-maker.html#y1.")), address);
+        await tab.close();
+    } finally {
+        await server.close();
+    }
+    const shared = await open(`${makerUrl}#${address.split("#")[1]}`);
+    await shared.evaluate(until("window.yolkaMaker.state().frames > 0", 30000));
+    assert.equal(await shared.evaluate(`document.body.classList.contains("shared")`), true);
+    assert.equal(await shared.evaluate(`getComputedStyle(document.getElementById("form")).display`), "none");
+    assert.equal(await shared.evaluate(`document.getElementById("makeOwn").href`), makerUrl);
+    await assertFrame(shared, "window.yolkaMaker", cli, 400, "the shared card");
+    assert.deepEqual(uncaught(shared), []);
+    await shared.close();
+});
+
+test("a link this version made earlier (a fixture) still opens its card", async () => {
+    const fragment = (await readFile(join(fixtures, "maker-link-y1.txt"), "utf8")).trim();
+    const cli = await cliCard(join(fixtures, "maker-link-y1.ini"), "fixture");
+    const tab = await open(`${makerUrl}#${fragment}`);
+    await tab.evaluate(until("window.yolkaMaker.state().frames > 0", 30000));
+    assert.equal(await tab.evaluate(`document.body.classList.contains("shared")`), true);
+    await assertFrame(tab, "window.yolkaMaker", cli, 250, "the fixture's card");
+    assert.deepEqual(uncaught(tab), []);
+    await tab.close();
+});
+
+test("a card with its own song offers no link, and says so", async () => {
+    const server = await serve();
+    try {
+        const tab = await open(server.url("build-web/yolka-maker.html"), false);
+        await tab.evaluate(until("window.yolkaMaker.state().frames > 0", 30000));
+        await tab.setFiles("#songFile", [join(root, "tests", "data", "heroes03.xm")]);
+        await tab.evaluate(settled);
+        await tab.evaluate(until(`document.getElementById("songName").textContent === "heroes03.xm"`));
+        assert.equal(await tab.evaluate(`document.getElementById("copyLink").disabled`), true);
+        assert.match(await tab.evaluate(`document.getElementById("linkNote").textContent`), /own song cannot ride in a link/);
+        await assert.rejects(tab.evaluate(`window.yolkaMaker.link(location.href)`), /own song cannot ride in a link/);
+        await tab.close();
+    } finally {
+        await server.close();
+    }
+});
+
+// Each fault shows beside its field, in yolka-card's words, and every download is off.
+const faults = [
+    { what: "a refused song", field: "song", file: "tests/web/maker.test.mjs", message: /^maker\.test\.mjs: the player refuses it: not an XM/ },
+    { what: "a character no font holds", field: "header", text: "Ёлка ☃", message: /"☃" \(U\+2603\) cannot be shown: the header's font has no such letter/ },
+    { what: "a caption too wide", field: "left", text: "WWWWWWWWWWWWWWWWWWWW", message: /^"W+" is \d+ pixels wide; its place has room for \d+$/ },
+    { what: "a year that is not one", field: "year", text: "20x6", message: /^"20x6" is not four digits$/ },
+];
+for (const fault of faults) {
+    test(`${fault.what}: its message beside its field, downloads off, and the form goes on`, async () => {
+        const tab = await open(makerUrl, false);
+        await tab.evaluate(until("window.yolkaMaker.state().frames > 0", 30000));
+        if (fault.file) {
+            await tab.setFiles("#songFile", [join(root, fault.file)]);
+            await tab.evaluate(until(`document.getElementById("error-song").textContent !== ""`));
+        } else {
+            await tab.evaluate(`document.getElementById("field-${fault.field}").focus(); true`);
+            await tab.send("Input.insertText", { text: fault.text });
+            await tab.evaluate(until(`document.getElementById("error-${fault.field}").textContent !== ""`));
+        }
+        assert.match(await tab.evaluate(`document.getElementById("error-${fault.field}").textContent`), fault.message);
+        for (const id of ["downloadCard", "saveDescription", "downloadWindows", "copyLink"]) {
+            assert.equal(await tab.evaluate(`document.getElementById("${id}").disabled`), true, id);
+        }
+        await assert.rejects(tab.evaluate("window.yolkaMaker.cardHtml()"), /errors/);
+        // Mended, the card is made again.
+        if (fault.file) {
+            await tab.evaluate(`document.getElementById("builtinSong").hidden || document.getElementById("builtinSong").click(); true`);
+            assert.equal(await tab.evaluate(`document.getElementById("songName").textContent`), "The built-in song");
+            await tab.setFiles("#songFile", [join(root, "tests", "data", "heroes01.xm")]);
+            await tab.evaluate(until(`document.getElementById("songName").textContent === "heroes01.xm"`));
+        } else {
+            await tab.evaluate(`(() => { const f = document.getElementById("field-${fault.field}"); f.value = ""; f.dispatchEvent(new Event("input")); return true; })()`);
+        }
+        await tab.evaluate(until(`document.getElementById("error-${fault.field}").textContent === ""`));
+        await tab.evaluate(settled);
+        assert.equal(await tab.evaluate(`document.getElementById("downloadCard").disabled`), false);
+        assert.deepEqual(uncaught(tab), []);
+        await tab.close();
+    });
+}
+
+test("a refused song keeps the song before it", async () => {
+    const tab = await open(makerUrl, false);
+    await tab.evaluate(until("window.yolkaMaker.state().frames > 0", 30000));
+    await tab.setFiles("#songFile", [join(root, "tests", "data", "heroes02.xm")]);
+    await tab.evaluate(until(`document.getElementById("songName").textContent === "heroes02.xm"`));
+    await tab.setFiles("#songFile", [join(root, "tests", "card", "english.txt")]);
+    await tab.evaluate(until(`document.getElementById("error-song").textContent !== ""`));
+    assert.equal(await tab.evaluate(`document.getElementById("songName").textContent`), "heroes02.xm");
+    await tab.close();
+});
+
+// Damaged, hostile and foreign fragments: a message, and the form still makes cards.
+const badLinks = [
+    ["not base64url", "y1.@@@@"],
+    ["cut short", null],
+    ["deflated rubbish", "y1.AAECAwQFBgcICQ"],
+    ["a later version", "y7.AAAA"],
+    ["no version", "hello"],
+    ["JSON of the wrong shape", "y1.q1YqyirOzM9zys8rUbJSSkktSsrJTFGqBQA"],
+];
+test("bad links give a clear message and leave the form working", async () => {
+    const good = await readFile(join(fixtures, "maker-link-y1.txt"), "utf8");
+    for (const [what, given] of badLinks) {
+        const fragment = given ?? good.trim().slice(0, Math.floor(good.trim().length * 0.6));
+        const tab = await open(`${makerUrl}#${fragment}`, false);
+        await tab.evaluate(until(`!document.getElementById("message").hidden`, 30000));
+        assert.match(await tab.evaluate(`document.getElementById("message").textContent`),
+            /link does not hold a card|newer card maker|damaged|mistakes/, what);
+        assert.equal(await tab.evaluate(`document.body.classList.contains("shared")`), false, what);
+        const errors = await tab.evaluate(`window.yolkaMaker.setDescription("year = 2031\\n", {})`);
+        assert.deepEqual(errors, [], what);
+        assert.ok((await tab.evaluate("window.yolkaMaker.cardHtml()")).length > 100000, what);
+        await tab.close();
+    }
+});
+
+test("on a 360 x 740 touch screen the form and the preview fit without scrolling sideways", async () => {
+    const tab = await browser.newPage();
+    await tab.send("Emulation.setDeviceMetricsOverride", { width: 360, height: 740, deviceScaleFactor: 3, mobile: true });
+    await tab.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+    await tab.goto(makerUrl);
+    await tab.evaluate(until("window.yolkaMaker.state().frames > 0", 30000));
+    for (const lang of ["en", "ru"]) {
+        const box = await tab.evaluate(`(() => {
+            const canvas = document.getElementById("screen").getBoundingClientRect();
+            return { scroll: document.documentElement.scrollWidth, inner: innerWidth,
+                     canvasRight: canvas.right, canvasWidth: canvas.width };
+        })()`);
+        assert.ok(box.scroll <= box.inner, `${lang}: ${JSON.stringify(box)}`);
+        assert.ok(box.canvasRight <= 360 && box.canvasWidth > 300, `${lang}: ${JSON.stringify(box)}`);
+        await tab.evaluate(`document.getElementById("language").click(); true`);
+    }
+    await tab.close();
+});
+
+test("the page is one ASCII file that fetches nothing, and its language follows the browser", async () => {
+    const html = await readFile(maker, "latin1");
+    assert.equal(html.match(/[^\x00-\x7f]/)?.[0], undefined);
+    const tab = await open(makerUrl, false);
+    await tab.evaluate(until("window.yolkaMaker.state().frames > 0", 30000));
+    const fetched = tab.requests.filter((url) => url !== makerUrl && !/^(blob|data):/.test(url));
+    assert.deepEqual(fetched, []);
+    const english = await tab.evaluate(`document.querySelector('label[for="field-header"]').textContent`);
+    await tab.evaluate(`document.getElementById("language").click(); true`);
+    const russian = await tab.evaluate(`document.querySelector('label[for="field-header"]').textContent`);
+    assert.match(english + russian, /Lettering over the tree/);
+    assert.match(english + russian, /Надпись над ёлкой/);
+    await tab.close();
+});

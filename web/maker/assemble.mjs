@@ -1,0 +1,91 @@
+// Puts the card maker together as one file, with everything it needs inside it:
+// node assemble.mjs OUT.html CARD.html GREETING.js GREETING.wasm YOLKA.mjs YOLKA.wasm
+//                   GENERATOR.js GENERATOR.wasm DATA-DIR LICENCES-DIR [WINDOWS.zip]
+// CARD.html is the greeting's page (web/card): the maker keeps it as a template, its three data
+// elements left open for a card's files and its two code elements pointing at the maker's own
+// copies of the same code, so a card page costs the maker only its markup and scripts.
+// The generator (tools/card compiled to WebAssembly) runs in a worker the page makes from its glue.
+import { readFile, writeFile } from "node:fs/promises";
+import { basename, dirname, join } from "node:path";
+import { readdir } from "node:fs/promises";
+import { fileURLToPath } from "node:url";
+
+const [out, cardPage, glue, greetingWasm, module, playerWasm, generatorGlue, generatorWasm, data, licences,
+    windowsZip] = process.argv.slice(2);
+if (!licences) throw new Error("usage: assemble.mjs OUT CARD.html GREETING.js GREETING.wasm YOLKA.mjs " +
+    "YOLKA.wasm GENERATOR.js GENERATOR.wasm DATA-DIR LICENCES-DIR [WINDOWS.zip]");
+const here = dirname(fileURLToPath(import.meta.url));
+
+function scriptText(text, what) {
+    if (/<\/script/i.test(text) || /<!--/.test(text)) throw new Error(`${what} cannot sit in a script element`);
+    return text.trim();
+}
+
+const base64 = async (path) => (await readFile(path)).toString("base64");
+const element = (attribute, value, content) =>
+    `<script type="application/octet-stream" ${attribute}="${value}">${content}</script>`;
+const script = (text, type = "") => `<script${type && ` type="${type}"`}>\n${text}\n</script>`;
+
+// The card page as a list of its text and the places where the maker puts a card's files
+// ({file}) or its own copy of a piece of code ({code}).
+const card = await readFile(cardPage, "utf8");
+const codes = { greeting: await base64(greetingWasm), player: await base64(playerWasm) };
+const template = [];
+let copied = 0;
+for (const match of card.matchAll(/<script type="application\/octet-stream" data-yolka-(file|code)="([^"]+)">([^<]*)<\/script>/g)) {
+    const [whole, kind, name, content] = match;
+    const start = match.index + whole.indexOf(">") + 1;
+    template.push(card.slice(copied, start));
+    if (kind === "file") {
+        template.push({ file: name });
+    } else {
+        if (codes[name] !== content.trim()) throw new Error(`${cardPage}: its ${name} code is not ${name}'s wasm`);
+        template.push({ code: name });
+    }
+    copied = start + content.length;
+}
+template.push(card.slice(copied));
+if (template.filter((part) => part.file).length !== 3 || template.filter((part) => part.code).length !== 2) {
+    throw new Error(`${cardPage} lacks the greeting page's three data and two code elements`);
+}
+const templateJson = JSON.stringify(template).replace(/</g, "\\u003c").replace(/[^\x00-\x7f]/gu,
+    (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, "0")}`);
+
+const makerScript = `(() => {\n${scriptText(await readFile(join(here, "maker.js"), "utf8"), "maker.js")}\n})();`;
+const handOver = 'document.dispatchEvent(new CustomEvent("yolka-player", { detail: { init, loadSong, YolkaNode } }));';
+
+const parts = [
+    element("data-maker-code", "greeting", codes.greeting),
+    element("data-maker-code", "player", codes.player),
+    element("data-maker-code", "generator", await base64(generatorWasm)),
+    element("data-maker-code", "generator-glue", await base64(generatorGlue)),
+    ...(windowsZip ? [element("data-maker-code", "windows", await base64(windowsZip))] : []),
+    ...await Promise.all(["demo2.dat", "ReadMe.txt", "summer.xm"]
+        .map(async (name) => element("data-maker-file", name, await base64(join(data, name))))),
+    element("data-maker-page", "card", templateJson),
+    script(scriptText(await readFile(glue, "utf8"), "the greeting's glue")),
+    script(makerScript),
+    script(`${scriptText(await readFile(module, "utf8"), "yolka.mjs")}\n\n${handOver}`, "module"),
+];
+
+const escapeHtml = (text) => text.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+const licenceTexts = [];
+for (const name of (await readdir(licences)).filter((n) => n.endsWith(".txt")).sort()) {
+    licenceTexts.push(`<h3>${escapeHtml(basename(name, ".txt"))}</h3>\n<pre>${escapeHtml(await readFile(join(licences, name), "utf8"))}</pre>`);
+}
+licenceTexts.push(`<h3>Yolka (MIT)</h3>\n<pre>${escapeHtml(await readFile(join(here, "..", "..", "LICENSE"), "utf8"))}</pre>`);
+
+const page = await readFile(join(here, "maker.html"), "utf8");
+for (const place of ["<!--maker-->", "<!--licences-->"]) {
+    if (!page.includes(place)) throw new Error(`maker.html lacks its ${place} place`);
+}
+// All in ASCII, as the card page, for the same reason: one other character and the browser reads
+// the whole page as 16-bit text.
+const escapes = (text) => text.replace(/[^\x00-\x7f]/gu, (c) => [...Array(c.length).keys()]
+    .map((i) => `\\u${c.charCodeAt(i).toString(16).padStart(4, "0")}`).join(""));
+const references = (text) => text.replace(/[^\x00-\x7f]/gu, (c) => `&#x${c.codePointAt(0).toString(16)};`);
+const ascii = (html) => html.split(/(<script[^>]*>[\s\S]*?<\/script>)/)
+    .map((part, i) => (i % 2 ? escapes(part) : references(part))).join("");
+
+await writeFile(out, ascii(page.replace("<!--licences-->", () => licenceTexts.join("\n"))
+    .replace("<!--maker-->", () => parts.join("\n"))));
