@@ -3,6 +3,7 @@
 #   DIR/yolka.mjs, yolka.wasm, yolka.d.ts   the player library as an ES module, for pages and Node
 #   DIR/npm/                                the npm package's folder (scripts/package.sh packs it)
 #   DIR/yolka.html                          the greeting as one page: everything inside it
+#   DIR/yolka-maker.html                    the card maker as one page: type a card, take it away
 # The page's data files are made by the Linux build (build/ unless YOLKA_LINUX_BUILD names another),
 # since their generators run on this machine. Allegro 4.4 comes from Debian's source package,
 # built once for WebAssembly into DIR/allegro (web/allegro says how); later runs reuse it while
@@ -58,4 +59,4 @@ if [ ! -f "$dir/CMakeCache.txt" ]; then
 fi
 cmake "$dir" -DYOLKA_ALLEGRO_PREFIX="$allegro/prefix" -DYOLKA_CARD_DATA="$linux_build/bin" >/dev/null
 cmake --build "$dir" -j "$jobs"
-echo "Web build in $dir: $(cd "$dir" && ls yolka.mjs yolka.wasm yolka.d.ts yolka.html | tr '\n' ' ')"
+echo "Web build in $dir: $(cd "$dir" && ls yolka.mjs yolka.wasm yolka.d.ts yolka.html yolka-maker.html | tr '\n' ' ')"

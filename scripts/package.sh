@@ -17,7 +17,7 @@ cmake --build "$linux" -j "$(nproc)" --target yolka yolka_icon demo2_dat readme_
 YOLKA_LINUX_BUILD=$root/$linux scripts/build-windows.sh "$windows" >/dev/null
 YOLKA_LINUX_BUILD=$root/$linux scripts/build-web.sh "$web" >/dev/null
 mkdir -p dist
-rm -f dist/yolka_*.deb dist/yolka-*-windows-x64.zip dist/yolka-*.html
+rm -f dist/yolka_*.deb dist/yolka-*-windows-x64.zip dist/yolka-*.html dist/yolka-maker-*.html
 
 # The zip unpacks to one folder that holds everything yolka.exe needs; texts with Windows line ends.
 stage=$(mktemp -d)
@@ -40,12 +40,14 @@ web_version=$(node -p 'require(require("path").resolve(process.argv[1])).version
 tarball=$(cd "$web/npm" && npm pack --silent --pack-destination "$root/dist")
 mv "dist/$tarball" "dist/yolka-web-$web_version.tgz"
 
-# The card in a browser: the one page, which opens from a download folder or any web host.
+# The card in a browser: the one page, which opens from a download folder or any web host; and
+# the card maker, one page too.
 cp "$web/yolka.html" "dist/yolka-$version.html"
+cp "$web/yolka-maker.html" "dist/yolka-maker-$version.html"
 
 # Last: yolka-tools carries the Windows zip and the page, from which yolka-card makes Windows
 # and web cards.
 scripts/package-deb.sh "$linux" dist
 
 ls -l dist/yolka_"$version"_*.deb "dist/yolka-$version-windows-x64.zip" \
-    "dist/yolka-web-$web_version.tgz" "dist/yolka-$version.html"
+    "dist/yolka-web-$web_version.tgz" "dist/yolka-$version.html" "dist/yolka-maker-$version.html"

@@ -305,7 +305,7 @@ const badLinks = [
     ["deflated rubbish", "y1.AAECAwQFBgcICQ"],
     ["a later version", "y7.AAAA"],
     ["no version", "hello"],
-    ["JSON of the wrong shape", "y1.q1YqyirOzM9zys8rUbJSSkktSsrJTFGqBQA"],
+    ["JSON of the wrong shape", "y1.q1bKzMtUsjKsBQA"],
 ];
 test("bad links give a clear message and leave the form working", async () => {
     const good = await readFile(join(fixtures, "maker-link-y1.txt"), "utf8");

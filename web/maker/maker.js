@@ -535,6 +535,7 @@ async function make() {
 // --- the preview: the greeting's drawing code, a new instance for every card
 const preview = {
     module: null,        // the compiled code, once
+    shown: 0,            // cards shown so far
     greeting: null,
     canvas: null,
     context: null,
@@ -580,6 +581,7 @@ const preview = {
         $("message").hidden = true;
         greeting._card_tick();
         this.present();
+        ++this.shown;
         if (!this.running) {
             this.running = true;
             requestAnimationFrame((now) => this.animate(now));
@@ -1117,6 +1119,7 @@ window.yolkaMaker = Object.freeze({
             errors: maker.errors.length + (maker.songError ? 1 : 0),
             busy: maker.timer !== 0 || !!maker.pending,
             makeMs: maker.makeMs,
+            cards: preview.shown,
         };
     },
 });
