@@ -475,9 +475,7 @@ function workerMain(scope) {
         }
         try {
             const module = await ready;
-            const result = module.makeCard(data.ini, data.files);
-            const transfer = Object.values(result.files ?? {}).map((f) => f.buffer);
-            scope.postMessage({ id: data.id, result }, transfer);
+            scope.postMessage({ id: data.id, result: module.makeCard(data.ini, data.files) });
         } catch (error) {
             scope.postMessage({ id: data.id, failure: String(error?.message ?? error) });
         }
