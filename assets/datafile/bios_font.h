@@ -1,5 +1,5 @@
-// 256-glyph 8 x 16 fonts in code-page order, in the raw BIOS layout that Allegro's `dat` tool
-// grabs as a font whose byte N draws glyph N.
+// 256-glyph 8 x 16 fonts in code-page order (byte N draws glyph N), and their raw BIOS file
+// layout.
 #pragma once
 
 #include <array>

@@ -1,19 +1,29 @@
-// Packing the objects' source files into demo2.dat with Allegro's `dat` tool, so that the same
-// sources always give the same file.
+// Allegro 4 datafiles written by our own code: the objects in their order, each with its name
+// as the only property, the whole file compressed as Allegro's packfiles are ("slh!").
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "datafile_sources.h"
-
 namespace yolka::datagen {
 
-// Adds the sources (files in folder) in their order, names kept and nothing else, then
-// compresses the whole file, which ends up at output. False, with the reason, on failure; a
-// failing `dat` may leave a broken file, so nothing is written at output then.
-bool pack_datafile(const std::string& dat_tool, const std::string& folder,
-                   const std::vector<DatafileSource>& sources, const std::string& output,
-                   std::string& error);
+// An object type as Allegro spells it: four characters, "BMP ", "FONT", "PAL ", "DATA".
+constexpr std::uint32_t datafile_type(const char (&id)[5]) {
+    return std::uint32_t(std::uint8_t(id[0])) << 24 | std::uint32_t(std::uint8_t(id[1])) << 16 |
+           std::uint32_t(std::uint8_t(id[2])) << 8 | std::uint32_t(std::uint8_t(id[3]));
+}
+
+struct DatafileObject {
+    std::string name;  // the NAME property, e.g. D3_SHEET_BMP
+    std::uint32_t type = 0;
+    std::string data;  // the object's bytes in the datafile's own layout
+};
+
+// "ALL.", the count and the objects, uncompressed (what the compression is applied to).
+std::string datafile_body(const std::vector<DatafileObject>& objects);
+
+// The whole file as `load_datafile` reads it: "slh!" and the compressed body.
+std::string pack_datafile(const std::vector<DatafileObject>& objects);
 
 }  // namespace yolka::datagen

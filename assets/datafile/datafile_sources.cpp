@@ -2,6 +2,7 @@
 
 #include "bios_font.h"
 #include "code_page.h"
+#include "datafile_objects.h"
 #include "glyph_sheet.h"
 #include "grabber_fonts.h"
 #include "psf_font.h"
@@ -10,19 +11,15 @@ namespace yolka::datagen {
 
 namespace {
 
-bool make_code_page_font(const ConsoleFont& font, const char* code_page, const std::string& path,
-                         std::string& error) {
+std::optional<DatafileObject> code_page_font(const ConsoleFont& font, const char* code_page,
+                                             std::string name, std::string& error) {
     auto table = code_page_to_unicode(code_page);
     if (!table) {
         error = std::string("iconv does not know ") + code_page;
-        return false;
+        return std::nullopt;
     }
     // A console font without some of the page's characters still serves: they stay blank.
-    if (!write_bios_font(make_bios_font(font, *table).font, path)) {
-        error = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return bios_font_object(std::move(name), make_bios_font(font, *table).font);
 }
 
 }  // namespace
@@ -40,18 +37,9 @@ std::unique_ptr<TrueTypeFont> open_lettering_face(const std::string& serif_bold)
     return TrueTypeFont::open(serif_bold, lettering_size);
 }
 
-std::optional<std::vector<DatafileSource>> write_datafile_sources(const DatafileFonts& fonts,
-                                                                  const DatafileCard& card,
-                                                                  const std::string& folder,
-                                                                  std::string& error) {
-    const std::string out = folder + "/";
-    std::vector<DatafileSource> sources;
-    auto written = [&](bool ok, const char* name, const char* kind) {
-        if (!ok) error = "cannot write " + out + name;
-        if (ok) sources.push_back({name, kind});
-        return ok;
-    };
-
+std::optional<std::vector<DatafileObject>> make_datafile_objects(const DatafileFonts& fonts,
+                                                                 const DatafileCard& card,
+                                                                 std::string& error) {
     auto console = load_console_font(fonts.console, error);
     if (!console) {
         error = fonts.console + ": " + error;
@@ -73,32 +61,30 @@ std::optional<std::vector<DatafileSource>> write_datafile_sources(const Datafile
         error = "cannot open the fonts of the header pictures";
         return std::nullopt;
     }
-
-    const std::string panel = "d5_panel_cp866.fnt", greeting = "d6_greeting_cp1251.fnt";
-    if (!written(write_bmp(make_mono_font(*under, grabber_font_characters(card.cyrillic_under)),
-                           out + "d0_team.bmp"),
-                 "d0_team.bmp", "FONT") ||
-        !written(
-            write_bmp(make_caption_font(*caption, grabber_font_characters(card.cyrillic_captions)),
-                      out + "d1_caption.bmp"),
-            "d1_caption.bmp", "FONT") ||
-        !written(write_bmp(make_palette_picture(), out + "d2_palette.bmp"), "d2_palette.bmp",
-                 "PAL") ||
-        !written(write_bmp(*sheet, out + "d3_sheet.bmp"), "d3_sheet.bmp", "BMP") ||
-        !written(write_bmp(pictures->middle, out + "d4_header_middle.bmp"), "d4_header_middle.bmp",
-                 "BMP"))
-        return std::nullopt;
+    auto team = grid_font_object(
+        "D0_TEAM_BMP", make_mono_font(*under, grabber_font_characters(card.cyrillic_under)));
+    auto captions = grid_font_object(
+        "D1_CAPTION_BMP",
+        make_caption_font(*caption, grabber_font_characters(card.cyrillic_captions)));
     // Objects 5 and 6: the panel font in CP866 order, the greeting line's in Windows-1251 order.
-    if (!make_code_page_font(*console, "CP866", out + panel, error)) return std::nullopt;
-    sources.push_back({panel, "FONT"});
-    if (!make_code_page_font(*console, "CP1251", out + greeting, error)) return std::nullopt;
-    sources.push_back({greeting, "FONT"});
-    if (!written(write_bmp(pictures->right, out + "d7_header_right.bmp"), "d7_header_right.bmp",
-                 "BMP") ||
-        !written(write_bmp(pictures->left, out + "d8_header_left.bmp"), "d8_header_left.bmp",
-                 "BMP"))
+    auto panel = code_page_font(*console, "CP866", "D5_PANEL_CP866_FNT", error);
+    auto greeting = code_page_font(*console, "CP1251", "D6_GREETING_CP1251_FNT", error);
+    if (!panel || !greeting) return std::nullopt;
+    if (!team || !captions) {
+        error = "a caption font came out without glyphs";
         return std::nullopt;
-    return sources;
+    }
+    std::vector<DatafileObject> objects;
+    objects.push_back(std::move(*team));
+    objects.push_back(std::move(*captions));
+    objects.push_back(palette_object("D2_PALETTE_BMP", make_palette_picture()));
+    objects.push_back(bitmap_object("D3_SHEET_BMP", *sheet));
+    objects.push_back(bitmap_object("D4_HEADER_MIDDLE_BMP", pictures->middle));
+    objects.push_back(std::move(*panel));
+    objects.push_back(std::move(*greeting));
+    objects.push_back(bitmap_object("D7_HEADER_RIGHT_BMP", pictures->right));
+    objects.push_back(bitmap_object("D8_HEADER_LEFT_BMP", pictures->left));
+    return objects;
 }
 
 }  // namespace yolka::datagen

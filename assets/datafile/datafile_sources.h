@@ -1,4 +1,4 @@
-// The source files of demo2.dat's nine objects, made for a card: the header pictures say its
+// demo2.dat's nine objects, made for a card: the header pictures say its
 // year, initials and lettering, and the caption fonts hold Cyrillic letters when its captions
 // use them. The greeting's own card gives the greeting's own data.
 #pragma once
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "datafile_pack.h"
 #include "header_art.h"
 #include "truetype.h"
 
@@ -25,17 +26,11 @@ struct DatafileCard {
     bool cyrillic_under = false;     // object 0 likewise
 };
 
-// One file for Allegro's `dat` tool and the kind it is grabbed as (its -t argument).
-struct DatafileSource {
-    std::string name;  // in the folder; `dat` names the object after it
-    std::string kind;
-};
-
-// Writes the nine files into folder, in index order; empty, with the reason, on failure.
-std::optional<std::vector<DatafileSource>> write_datafile_sources(const DatafileFonts& fonts,
-                                                                  const DatafileCard& card,
-                                                                  const std::string& folder,
-                                                                  std::string& error);
+// The nine objects in index order (D0_TEAM_BMP ... D8_HEADER_LEFT_BMP, the names `dat` once gave
+// them after their files); empty, with the reason, on failure.
+std::optional<std::vector<DatafileObject>> make_datafile_objects(const DatafileFonts& fonts,
+                                                                 const DatafileCard& card,
+                                                                 std::string& error);
 
 // The faces the caption font (object 1) and the font of the word under them (object 0) are
 // rendered from, to measure a card's texts by.

@@ -1,5 +1,6 @@
-// Fonts in the grid-of-cells picture format that Allegro's `dat` tool grabs: one row of cells,
-// the first for the character 0x20 and one code after the other, cells framed by a grid colour.
+// Fonts in the grid-of-cells picture format of Allegro's grabber, which our packer reads as it
+// does: one row of cells, the first for the character 0x20 and one code after the other, cells
+// framed by a grid colour.
 #pragma once
 
 #include <vector>
@@ -17,7 +18,7 @@ std::vector<char32_t> grabber_font_characters(bool cyrillic);
 // toward black (the captions are drawn on black), magenta paper. 24-bit, yellow grid.
 RgbImage make_caption_font(const TrueTypeFont& face, const std::vector<char32_t>& characters);
 
-// One-colour font (ink index 1, paper 0, grid 255): 8-bit, so `dat` makes it a mono font.
+// One-colour font (ink index 1, paper 0, grid 255): 8-bit, so it packs as a mono font.
 IndexedImage make_mono_font(const TrueTypeFont& face, const std::vector<char32_t>& characters);
 
 // The width of one character's cell, which is how far Allegro moves on after drawing it.

@@ -1,9 +1,8 @@
-// Plain in-memory pictures and their BMP files (the formats Allegro's `dat` tool grabs).
+// Plain in-memory pictures.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 namespace yolka::datagen {
@@ -30,10 +29,7 @@ struct IndexedImage {
     IndexedImage(int w, int h, std::uint8_t fill = 0)
         : width(w), height(h), pixels(std::size_t(w) * h, fill) {}
     std::uint8_t& at(int x, int y) { return pixels[std::size_t(y) * width + x]; }
+    std::uint8_t at(int x, int y) const { return pixels[std::size_t(y) * width + x]; }
 };
-
-// Uncompressed BMP files, bottom-up; false on a write error.
-bool write_bmp(const RgbImage& image, const std::string& path);
-bool write_bmp(const IndexedImage& image, const std::string& path);
 
 }  // namespace yolka::datagen

@@ -53,7 +53,7 @@ after=$(sound_frames "$work/played.raw" | tail -n +"$((frames + 1))" | grep -cv 
 [ "$after" = 0 ] || fail "yolka-play played $after more frames of sound after two seconds"
 pass "yolka-play -n -t 2 played the song's first two seconds to SDL's disk driver"
 
-# From the fonts and Allegro's dat of Debian's packages, as the build makes it from the same.
+# From the fonts of Debian's packages, as the build makes it from the same.
 : >"$work/empty.ini"
 yolka-card "$work/empty.ini" -o "$work/builtin" >"$work/card.out" 2>&1 ||
     fail "yolka-card made no built-in card: $(cat "$work/card.out")"

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "card_file.h"
-#include "datafile_pack.h"
+#include "datafile_objects.h"
 #include "web_page.h"
 #include "windows_zip.h"
 
@@ -28,34 +28,16 @@ bool write_file(const fs::path& path, const std::string& bytes, std::string& err
 bool make_card(const Card& card, const Resources& resources, const std::string& folder,
                std::vector<std::string>& notes, std::string& error) {
     const fs::path out(folder);
-    const fs::path work = out / "objects";
-    std::error_code fs_error;
-    fs::create_directory(work, fs_error);
-    if (fs_error) {
-        error = "cannot make " + work.string() + ": " + fs_error.message();
-        return false;
-    }
-    auto sources =
-        datagen::write_datafile_sources(resources.defaults.fonts, card.art, work.string(), error);
-    if (!sources) return false;
+    auto objects = datagen::make_datafile_objects(resources.defaults.fonts, card.art, error);
+    if (!objects) return false;
     // The built-in texts need no object: the greeting shows them without one.
-    if (card.texts != builtin_card_texts()) {
-        if (!write_file(work / "d9_card_texts.txt", card_texts_object(card.texts), error))
-            return false;
-        sources->push_back({"d9_card_texts.txt", "DATA"});
-    }
-    const fs::path datafile = out / "demo2.dat";
-    if (!datagen::pack_datafile(resources.dat_tool, work.string(), *sources, datafile.string(),
-                                error))
-        return false;
-    fs::remove_all(work, fs_error);
-
+    if (card.texts != builtin_card_texts())
+        objects->push_back(
+            datagen::data_object("D9_CARD_TEXTS_TXT", card_texts_object(card.texts)));
+    std::error_code fs_error;
     std::map<std::string, std::string> files;
-    std::string read_error;
-    if (!read_file(datafile.string(), files["demo2.dat"], read_error)) {
-        error = "cannot read " + datafile.string() + ": " + read_error;
-        return false;
-    }
+    files["demo2.dat"] = datagen::pack_datafile(*objects);
+    if (!write_file(out / "demo2.dat", files["demo2.dat"], error)) return false;
     files["ReadMe.txt"] = card.readme;
     files["summer.xm"] = card.song;
     if (!write_file(out / "ReadMe.txt", card.readme, error) ||
@@ -85,7 +67,7 @@ bool make_card(const Card& card, const Resources& resources, const std::string& 
     if (resources.web_page.empty()) {
         notes.push_back("web: skipped, no web page of the greeting at " + resources.web_where);
     } else {
-        std::string page;
+        std::string page, read_error;
         if (!read_file(resources.web_page, page, read_error)) {
             error = "cannot read " + resources.web_page + ": " + read_error;
             return false;

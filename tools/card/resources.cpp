@@ -39,7 +39,6 @@ Resources find_resources() {
 
     Resources r;
     r.defaults.fonts = {YOLKA_CONSOLE_FONT, YOLKA_SANS_BOLD_FONT, YOLKA_SERIF_BOLD_FONT};
-    r.dat_tool = YOLKA_ALLEGRO_DAT;
     const fs::path data = in_build ? bin : share;
     r.defaults.readme_path = (data / "ReadMe.txt").string();
     r.defaults.song_path = (data / "summer.xm").string();

@@ -10,7 +10,6 @@ namespace yolka::card {
 
 struct Resources {
     CardDefaults defaults;                 // the greeting's own text and song, the fonts
-    std::string dat_tool;                  // Allegro's `dat`
     std::string licenses;                  // the fonts' licence texts, a folder; empty: none found
     std::string windows_zip;               // the greeting's Windows zip; empty: none found
     std::string web_page;                  // the built single-file page; empty: none found
