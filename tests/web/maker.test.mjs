@@ -318,7 +318,7 @@ test("bad links give a clear message and leave the form working", async () => {
         assert.equal(await tab.evaluate(`document.body.classList.contains("shared")`), false, what);
         const errors = await tab.evaluate(`window.yolkaMaker.setDescription("year = 2031\\n", {})`);
         assert.deepEqual(errors, [], what);
-        assert.ok((await tab.evaluate("window.yolkaMaker.cardHtml()")).length > 100000, what);
+        assert.ok(await tab.evaluate("window.yolkaMaker.cardHtml().then((page) => page.length)") > 100000, what);
         await tab.close();
     }
 });

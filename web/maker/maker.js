@@ -842,6 +842,101 @@ const windowsWhere = {
         "открытки в zip-архив приветствия для Windows из выпусков проекта.",
 };
 
+// --- the Windows card: the greeting's zip with the card's files in place of its own and its one
+// folder named yolka-card, as yolka-card writes it
+const crcTable = (() => {
+    const table = new Uint32Array(256);
+    for (let n = 0; n < 256; ++n) {
+        let c = n;
+        for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+        table[n] = c >>> 0;
+    }
+    return table;
+})();
+
+function crc32(data) {
+    let c = 0xffffffff;
+    for (let i = 0; i < data.length; ++i) c = crcTable[(c ^ data[i]) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+}
+
+async function windowsZip(files) {
+    const zip = code("windows");
+    const view = new DataView(zip.buffer, zip.byteOffset, zip.byteLength);
+    let end = zip.length - 22;
+    while (end >= 0 && view.getUint32(end, true) !== 0x06054b50) --end;
+    if (end < 0) throw new Error("the Windows greeting's zip is damaged");
+    const count = view.getUint16(end + 10, true);
+    let at = view.getUint32(end + 16, true);
+    const entries = [];
+    for (let i = 0; i < count; ++i) {
+        const nameLength = view.getUint16(at + 28, true);
+        const skip = nameLength + view.getUint16(at + 30, true) + view.getUint16(at + 32, true);
+        const name = fromUtf8.decode(zip.subarray(at + 46, at + 46 + nameLength));
+        const local = view.getUint32(at + 42, true);
+        const dataAt = local + 30 + view.getUint16(local + 26, true) + view.getUint16(local + 28, true);
+        entries.push({
+            name, time: view.getUint32(at + 12, true), method: view.getUint16(at + 10, true),
+            crc: view.getUint32(at + 16, true), size: view.getUint32(at + 24, true),
+            attributes: view.getUint32(at + 38, true), made: view.getUint16(at + 4, true),
+            data: zip.subarray(dataAt, dataAt + view.getUint32(at + 20, true)),
+        });
+        at += 46 + skip;
+    }
+    const top = entries[0]?.name.split("/")[0];
+    if (!top || entries.some((e) => e.name.split("/")[0] !== top)) throw new Error("the Windows zip is not one folder");
+    for (const e of entries) {
+        const own = files[e.name.slice(top.length + 1)];
+        if (own !== undefined) {
+            e.crc = crc32(own);
+            e.size = own.length;
+            e.method = typeof CompressionStream === "function" ? 8 : 0;
+            e.data = e.method === 8 ? await squeeze(own, new CompressionStream("deflate-raw")) : own;
+        }
+        e.name = utf8.encode("yolka-card" + e.name.slice(top.length));
+    }
+    const parts = [];
+    const central = [];
+    let offset = 0;
+    const header = (size, fill) => {
+        const out = new Uint8Array(size);
+        fill(new DataView(out.buffer));
+        return out;
+    };
+    for (const e of entries) {
+        const fixed = (v, signature, extra) => {
+            v.setUint32(0, signature, true);
+            let p = 4 + extra;
+            v.setUint16(p, 20, true);
+            v.setUint16(p + 2, 0x800, true);
+            v.setUint16(p + 4, e.method, true);
+            v.setUint32(p + 6, e.time, true);
+            v.setUint32(p + 10, e.crc, true);
+            v.setUint32(p + 14, e.data.length, true);
+            v.setUint32(p + 18, e.size, true);
+            v.setUint16(p + 22, e.name.length, true);
+        };
+        const local = header(30, (v) => fixed(v, 0x04034b50, 0));
+        central.push(header(46, (v) => {
+            fixed(v, 0x02014b50, 2);
+            v.setUint16(4, e.made, true);
+            v.setUint32(38, e.attributes, true);
+            v.setUint32(42, offset, true);
+        }), e.name);
+        parts.push(local, e.name, e.data);
+        offset += 30 + e.name.length + e.data.length;
+    }
+    const centralSize = central.reduce((sum, part) => sum + part.length, 0);
+    const last = header(22, (v) => {
+        v.setUint32(0, 0x06054b50, true);
+        v.setUint16(8, entries.length, true);
+        v.setUint16(10, entries.length, true);
+        v.setUint32(12, centralSize, true);
+        v.setUint32(16, offset, true);
+    });
+    return new Blob([...parts, ...central, last]);
+}
+
 function takeAway() {
     $("downloadCard").addEventListener("click", () => {
         if (blocked()) return;
@@ -882,7 +977,10 @@ function takeAway() {
     });
     $("downloadWindows").addEventListener("click", () => {
         if (blocked() || !windows.available) return;
-        save("yolka-card-windows.zip", windowsZip(maker.made.files), "application/zip");
+        windowsZip(maker.made.files).then((zip) => {
+            save("yolka-card-windows-x64.zip", zip, "application/zip");
+            setStatus(say("saved", "yolka-card-windows-x64.zip"));
+        }, (error) => setStatus(error.message, true));
     });
 }
 
