@@ -2,6 +2,7 @@
 // greeting reads.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,26 @@ inline constexpr int wish_room = (640 - wish_x) / 8;  // 8-pixel glyphs
 inline constexpr int marquee_segment_limit = 1000;
 inline constexpr int readme_line_room = 254;  // bytes the greeting keeps of a line
 
+// One fault of a card. The message is worded for the user and names the field first when there
+// is one; file, line and column (0: none) say where, in the description or in the text file.
+struct CardProblem {
+    std::string field;  // the key, or empty when the fault is not one field's
+    std::string file;   // empty when the fault has no place
+    int line = 0, column = 0;
+    std::string message;
+};
+
+// The problem as yolka-card prints it: "FILE:LINE:COLUMN: message", the place as far as known.
+std::string worded(const CardProblem& problem);
+
+// Reads a file the description names, by its path (relative ones joined to the description's
+// folder); false, with the system's wording of the reason, when it cannot.
+using ReadNamedFile =
+    std::function<bool(const std::string& path, std::string& bytes, std::string& error)>;
+
 // Checks a parsed card (file is its path, as given, for messages and relative paths) and
-// builds it; every fault found goes to errors, one per field, already worded for the user.
+// builds it; every fault found goes to problems, one per field.
 Card check_card(const std::string& file, const CardFile& parsed, const CardDefaults& defaults,
-                std::vector<std::string>& errors);
+                const ReadNamedFile& read_named, std::vector<CardProblem>& problems);
 
 }  // namespace yolka::card

@@ -19,12 +19,6 @@ namespace {
 struct Place {
     std::string file;
     int line = 0, column = 0;
-    std::string prefix() const {
-        std::string p = file;
-        if (line > 0) p += ":" + std::to_string(line);
-        if (column > 0) p += ":" + std::to_string(column);
-        return p + ": ";
-    }
 };
 
 std::string hex(char32_t c) {
@@ -79,8 +73,8 @@ using CanShow = std::function<std::optional<std::string>(char32_t)>;
 class Checker {
   public:
     Checker(const std::string& file, const CardFile& parsed, const CardDefaults& defaults,
-            std::vector<std::string>& errors)
-        : file_(file), parsed_(parsed), defaults_(defaults), errors_(errors) {}
+            std::vector<CardProblem>& problems)
+        : file_(file), parsed_(parsed), defaults_(defaults), problems_(problems) {}
 
     const CardValue* value(const std::string& key) const {
         auto it = parsed_.values.find(key);
@@ -90,7 +84,7 @@ class Checker {
         return {file_, v.line, column_offset < 0 ? 0 : v.column + column_offset};
     }
     void fail(const Place& where, const std::string& key, const std::string& message) {
-        errors_.push_back(where.prefix() + key + ": " + message);
+        problems_.push_back({key, where.file, where.line, where.column, key + ": " + message});
     }
 
     // The first character the field cannot show, reported; true when there is none.
@@ -115,17 +109,27 @@ class Checker {
     const std::string& file_;
     const CardFile& parsed_;
     const CardDefaults& defaults_;
-    std::vector<std::string>& errors_;
+    std::vector<CardProblem>& problems_;
     Windows1251 cp1251;
 };
 
 }  // namespace
 
+std::string worded(const CardProblem& problem) {
+    if (problem.file.empty()) return problem.message;
+    std::string place = problem.file;
+    if (problem.line > 0) place += ":" + std::to_string(problem.line);
+    if (problem.column > 0) place += ":" + std::to_string(problem.column);
+    return place + ": " + problem.message;
+}
+
 Card check_card(const std::string& file, const CardFile& parsed, const CardDefaults& defaults,
-                std::vector<std::string>& errors) {
+                const ReadNamedFile& read_named, std::vector<CardProblem>& problems) {
     for (const CardError& e : parsed.errors)
-        errors.push_back(Place{file, e.line}.prefix() + e.message);
-    Checker c(file, parsed, defaults, errors);
+        problems.push_back({e.key, file, e.line, 0, e.message});
+    // Faults of the program's own parts, not of a field.
+    auto failed = [&](const std::string& message) { problems.push_back({"", "", 0, 0, message}); };
+    Checker c(file, parsed, defaults, problems);
     Card card;
     card.texts = builtin_card_texts();
 
@@ -135,9 +139,8 @@ Card check_card(const std::string& file, const CardFile& parsed, const CardDefau
     std::string console_error;
     auto console = datagen::load_console_font(defaults.fonts.console, console_error);
     if (!caption_face || !under_face || !lettering_face || !console) {
-        errors.push_back("cannot open the fonts the card is made from (" +
-                         defaults.fonts.sans_bold + ", " + defaults.fonts.serif_bold + ", " +
-                         defaults.fonts.console + ")");
+        failed("cannot open the fonts the card is made from (" + defaults.fonts.sans_bold + ", " +
+               defaults.fonts.serif_bold + ", " + defaults.fonts.console + ")");
         return card;
     }
 
@@ -270,7 +273,7 @@ Card check_card(const std::string& file, const CardFile& parsed, const CardDefau
     if (const CardValue* v = c.value("text")) {
         const std::string path = c.path_of(*v);
         std::string bytes;
-        if (!read_file(path, bytes, readme_error)) {
+        if (!read_named(path, bytes, readme_error)) {
             c.fail(c.place(*v), "text", "cannot read " + path + ": " + readme_error);
         } else {
             if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
@@ -315,19 +318,18 @@ Card check_card(const std::string& file, const CardFile& parsed, const CardDefau
             if (ok) card.readme = out;
         }
     } else if (!read_file(defaults.readme_path, card.readme, readme_error)) {
-        errors.push_back("cannot read the greeting's own text " + defaults.readme_path + ": " +
-                         readme_error);
+        failed("cannot read the greeting's own text " + defaults.readme_path + ": " + readme_error);
     }
 
     std::string song_path = defaults.song_path, song_error;
     const CardValue* song = c.value("song");
     if (song) song_path = c.path_of(*song);
-    if (!read_file(song_path, card.song, song_error)) {
+    if (song ? !read_named(song_path, card.song, song_error)
+             : !read_file(song_path, card.song, song_error)) {
         if (song)
             c.fail(c.place(*song), "song", "cannot read " + song_path + ": " + song_error);
         else
-            errors.push_back("cannot read the greeting's own song " + song_path + ": " +
-                             song_error);
+            failed("cannot read the greeting's own song " + song_path + ": " + song_error);
     } else {
         yolka_status status = YOLKA_OK;
         yolka_player* player =
@@ -338,7 +340,7 @@ Card check_card(const std::string& file, const CardFile& parsed, const CardDefau
             c.fail(c.place(*song), "song",
                    song_path + ": the player refuses it: " + yolka_status_text(status));
         } else {
-            errors.push_back(song_path + ": the player refuses it: " + yolka_status_text(status));
+            failed(song_path + ": the player refuses it: " + yolka_status_text(status));
         }
     }
     return card;

@@ -119,9 +119,10 @@ CardFile parse_card_file(const std::string& bytes) {
         auto decoded = decode_utf8(raw, &bad);
         if (!decoded) {
             const auto before = decode_utf8(raw.substr(0, bad), nullptr);
-            card.errors.push_back({number, "column " +
-                                               std::to_string((before ? before->size() : 0) + 1) +
-                                               ": not UTF-8 text"});
+            card.errors.push_back(
+                {number,
+                 "column " + std::to_string((before ? before->size() : 0) + 1) + ": not UTF-8 text",
+                 {}});
             continue;
         }
         const std::u32string& line = *decoded;
@@ -136,24 +137,27 @@ CardFile parse_card_file(const std::string& bytes) {
                 section_seen = true;
                 continue;
             }
-            card.errors.push_back({number, "only one [card] section, before the keys, is known"});
+            card.errors.push_back(
+                {number, "only one [card] section, before the keys, is known", {}});
             continue;
         }
         const std::size_t equals = line.find(U'=', first);
         if (equals == std::u32string::npos) {
-            card.errors.push_back({number, "not a `key = value` line"});
+            card.errors.push_back({number, "not a `key = value` line", {}});
             continue;
         }
         std::size_t key_end = equals;
         while (key_end > first && is_space(line[key_end - 1])) --key_end;
         const std::string key = encode_utf8(line.substr(first, key_end - first));
         if (std::find(card_keys.begin(), card_keys.end(), key) == card_keys.end()) {
-            card.errors.push_back({number, "unknown key \"" + key + "\""});
+            card.errors.push_back({number, "unknown key \"" + key + "\"", {}});
             continue;
         }
         if (card.values.count(key)) {
-            card.errors.push_back({number, key + ": given twice (first on line " +
-                                               std::to_string(card.values[key].line) + ")"});
+            card.errors.push_back({number,
+                                   key + ": given twice (first on line " +
+                                       std::to_string(card.values[key].line) + ")",
+                                   key});
             continue;
         }
         std::size_t value_start = equals + 1;
@@ -164,7 +168,7 @@ CardFile parse_card_file(const std::string& bytes) {
             value = value.substr(1, value.size() - 2);
             ++column;
         } else if (!value.empty() && value.front() == U'"') {
-            card.errors.push_back({number, key + ": the value's closing quote is missing"});
+            card.errors.push_back({number, key + ": the value's closing quote is missing", key});
             continue;
         }
         card.values[key] = {value, number, column};

@@ -23,6 +23,7 @@ struct CardValue {
 struct CardError {
     int line = 0;
     std::string message;
+    std::string key;  // the key the line gives, when the fault is in its value
 };
 
 struct CardFile {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "card.h"
+#include "card_data.h"
 #include "card_file.h"
 #include "make_card.h"
 #include "resources.h"
@@ -112,10 +112,9 @@ int main(int argc, char** argv) {
     if (!read_file(card_path, bytes, read_error))
         return command_line_error("cannot read " + card_path + ": " + read_error);
 
-    std::vector<std::string> errors;
-    const Card card = check_card(card_path, parse_card_file(bytes), resources.defaults, errors);
-    if (!errors.empty()) {
-        for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+    const CardData data = make_card_data(card_path, bytes, resources.defaults, read_file);
+    if (!data.problems.empty()) {
+        for (const CardProblem& p : data.problems) std::fprintf(stderr, "%s\n", worded(p).c_str());
         std::fprintf(stderr, "yolka-card: the card is not made; nothing was written\n");
         return card_wrong;
     }
@@ -128,7 +127,7 @@ int main(int argc, char** argv) {
     }
     std::vector<std::string> notes;
     std::string error;
-    bool made = make_card(card, resources, temporary, notes, error);
+    bool made = make_card(data.files, resources, temporary, notes, error);
     if (made) {
         // mkdtemp's folder is private; the card's is as any new folder.
         const mode_t mask = umask(0);

@@ -5,7 +5,6 @@
 #include <map>
 
 #include "card_file.h"
-#include "datafile_objects.h"
 #include "web_page.h"
 #include "windows_zip.h"
 
@@ -25,24 +24,12 @@ bool write_file(const fs::path& path, const std::string& bytes, std::string& err
 
 }  // namespace
 
-bool make_card(const Card& card, const Resources& resources, const std::string& folder,
-               std::vector<std::string>& notes, std::string& error) {
+bool make_card(const std::map<std::string, std::string>& files, const Resources& resources,
+               const std::string& folder, std::vector<std::string>& notes, std::string& error) {
     const fs::path out(folder);
-    auto objects = datagen::make_datafile_objects(resources.defaults.fonts, card.art, error);
-    if (!objects) return false;
-    // The built-in texts need no object: the greeting shows them without one.
-    if (card.texts != builtin_card_texts())
-        objects->push_back(
-            datagen::data_object("D9_CARD_TEXTS_TXT", card_texts_object(card.texts)));
+    for (const auto& [name, bytes] : files)
+        if (!write_file(out / name, bytes, error)) return false;
     std::error_code fs_error;
-    std::map<std::string, std::string> files;
-    files["demo2.dat"] = datagen::pack_datafile(*objects);
-    if (!write_file(out / "demo2.dat", files["demo2.dat"], error)) return false;
-    files["ReadMe.txt"] = card.readme;
-    files["summer.xm"] = card.song;
-    if (!write_file(out / "ReadMe.txt", card.readme, error) ||
-        !write_file(out / "summer.xm", card.song, error))
-        return false;
     // The fonts' licences travel with data made from them.
     if (!resources.licenses.empty()) {
         fs::copy(resources.licenses, out / "licenses", fs::copy_options::recursive, fs_error);

@@ -1,0 +1,36 @@
+#include "card_data.h"
+
+#include "card_file.h"
+#include "datafile_objects.h"
+
+namespace yolka::card {
+
+std::string card_datafile(const Card& card, const CardDefaults& defaults, std::string& error) {
+    auto objects = datagen::make_datafile_objects(defaults.fonts, card.art, error);
+    if (!objects) return {};
+    // The built-in texts need no object: the greeting shows them without one.
+    if (card.texts != builtin_card_texts())
+        objects->push_back(
+            datagen::data_object("D9_CARD_TEXTS_TXT", card_texts_object(card.texts)));
+    return datagen::pack_datafile(*objects);
+}
+
+CardData make_card_data(const std::string& name, const std::string& description,
+                        const CardDefaults& defaults, const ReadNamedFile& read_named) {
+    CardData data;
+    const Card card =
+        check_card(name, parse_card_file(description), defaults, read_named, data.problems);
+    if (!data.problems.empty()) return data;
+    std::string error;
+    std::string datafile = card_datafile(card, defaults, error);
+    if (datafile.empty()) {
+        data.problems.push_back({"", "", 0, 0, error});
+        return data;
+    }
+    data.files["demo2.dat"] = std::move(datafile);
+    data.files["ReadMe.txt"] = card.readme;
+    data.files["summer.xm"] = card.song;
+    return data;
+}
+
+}  // namespace yolka::card
