@@ -248,10 +248,10 @@ test("a card with its own song offers no link, and says so", async () => {
 
 // Each fault shows beside its field, in yolka-card's words, and every download is off.
 const faults = [
-    { what: "a refused song", field: "song", file: "tests/web/maker.test.mjs", message: /^maker\.test\.mjs: the player refuses it: not an XM/ },
-    { what: "a character no font holds", field: "header", text: "Ёлка ☃", message: /"☃" \(U\+2603\) cannot be shown: the header's font has no such letter/ },
-    { what: "a caption too wide", field: "left", text: "WWWWWWWWWWWWWWWWWWWW", message: /^"W+" is \d+ pixels wide; its place has room for \d+$/ },
-    { what: "a year that is not one", field: "year", text: "20x6", message: /^"20x6" is not four digits$/ },
+    { what: "a refused song", field: "song", file: "tests/web/maker.test.mjs", message: /^song: maker\.test\.mjs: the player refuses it: not an XM/ },
+    { what: "a character no font holds", field: "header", text: "Ёлка ☃", message: /^header: "☃" \(U\+2603\) cannot be shown: the header's font has no such letter$/ },
+    { what: "a caption too wide", field: "left", text: "WWWWWWWWWWWWWWWWWWWW", message: /^left: "W+" is \d+ pixels wide; its place has room for \d+$/ },
+    { what: "a year that is not one", field: "year", text: "20x6", message: /^year: "20x6" is not four digits$/ },
 ];
 for (const fault of faults) {
     test(`${fault.what}: its message beside its field, downloads off, and the form goes on`, async () => {

@@ -232,10 +232,8 @@ function buildForm() {
             const input = document.createElement(field.area ? "textarea" : "input");
             input.id = `field-${key}`;
             input.name = key;
-            if (!field.area) {
-                input.type = "text";
-                input.maxLength = field.size;
-            }
+            if (!field.area) input.type = "text";
+            input.maxLength = field.area ? largestText : field.size;
             input.spellcheck = false;
             input.setAttribute("autocapitalize", "off");
             const error = document.createElement("p");
@@ -398,7 +396,7 @@ async function takeSong(name, data) {
             reason = error.message;
         }
     }
-    maker.songError = reason === "" ? "" : `${name}: the player refuses it: ${reason}`;
+    maker.songError = reason === "" ? "" : `song: ${name}: the player refuses it: ${reason}`;
     if (reason === "") maker.song = { name: safeName(name, ".xm"), bytes: data };
     showSongName();
     showErrors(maker.errors);
@@ -414,7 +412,7 @@ function safeName(name, ending) {
 
 async function songFromFile(file) {
     if (file.size > largestSong) {
-        maker.songError = `${file.name}: the player refuses it: ${say("songTooLarge", file.size)}`;
+        maker.songError = `song: ${file.name}: the player refuses it: ${say("songTooLarge", file.size)}`;
         showErrors(maker.errors);
         return;
     }
