@@ -57,6 +57,10 @@ if [ ! -f "$dir/CMakeCache.txt" ]; then
     cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
         "${launcher[@]}" >/dev/null
 fi
-cmake "$dir" -DYOLKA_ALLEGRO_PREFIX="$allegro/prefix" -DYOLKA_CARD_DATA="$linux_build/bin" >/dev/null
+# The card maker carries the Windows greeting from dist/'s zip when there is one (scripts/package.sh
+# makes it) and the page keeps to its size with it.
+windows_zip=$(ls "$root"/dist/yolka-*-windows-x64.zip 2>/dev/null | head -n 1 || true)
+cmake "$dir" -DYOLKA_ALLEGRO_PREFIX="$allegro/prefix" -DYOLKA_CARD_DATA="$linux_build/bin" \
+    -DYOLKA_WINDOWS_ZIP="$windows_zip" >/dev/null
 cmake --build "$dir" -j "$jobs"
 echo "Web build in $dir: $(cd "$dir" && ls yolka.mjs yolka.wasm yolka.d.ts yolka.html yolka-maker.html | tr '\n' ' ')"

@@ -15,7 +15,6 @@ version=$(awk '$2 ~ /^YOLKA_VERSION_(MAJOR|MINOR|PATCH)$/ { v = v (v == "" ? "" 
 [ -f "$linux/CMakeCache.txt" ] || cmake -S . -B "$linux" -G Ninja >/dev/null
 cmake --build "$linux" -j "$(nproc)" --target yolka yolka_icon demo2_dat readme_txt summer_xm >/dev/null
 YOLKA_LINUX_BUILD=$root/$linux scripts/build-windows.sh "$windows" >/dev/null
-YOLKA_LINUX_BUILD=$root/$linux scripts/build-web.sh "$web" >/dev/null
 mkdir -p dist
 rm -f dist/yolka_*.deb dist/yolka-*-windows-x64.zip dist/yolka-*.html dist/yolka-maker-*.html
 
@@ -33,6 +32,9 @@ crlf() { sed 's/\r\?$/\r/' "$1" >"$2"; }
 crlf LICENSE "$folder/LICENSE.txt"
 for licence in assets/licenses/*.txt; do crlf "$licence" "$folder/licenses/$(basename "$licence")"; done
 (cd "$stage" && zip -qr -X "$root/dist/yolka-$version-windows-x64.zip" "yolka-$version")
+
+# The web build after the zip: the card maker carries the Windows greeting from it.
+YOLKA_LINUX_BUILD=$root/$linux scripts/build-web.sh "$web" >/dev/null
 
 # The npm package, packed by npm from the folder the web build lays out.
 rm -f dist/yolka-web-*.tgz

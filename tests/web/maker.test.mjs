@@ -178,6 +178,32 @@ for (const name of ["english", "russian"]) {
     });
 }
 
+// The Windows card, where this build's page carries the Windows greeting (its zip was in dist/).
+const carriesWindows = (await readFile(maker, "latin1").catch(() => "")).includes('data-maker-code="windows"');
+if (carriesWindows) {
+    test("the Windows card from the page holds yolka-card's Windows card's files", async () => {
+        const ini = join(cards, "english.ini");
+        const cli = await cliCard(ini, "windows");
+        const tab = await open(makerUrl, false);
+        await tab.evaluate(until("window.yolkaMaker.state().frames > 0", 30000));
+        const given = values(await readFile(ini, "utf8"));
+        const errors = await tab.evaluate(`window.yolkaMaker.setDescription(${JSON.stringify(await readFile(ini, "utf8"))}, {
+            ${JSON.stringify(given.text)}: new Uint8Array(${JSON.stringify([...await readFile(join(cards, given.text))])}),
+            ${JSON.stringify(given.song)}: new Uint8Array(${JSON.stringify([...await readFile(join(cards, given.song))])}) })`);
+        assert.deepEqual(errors, []);
+        const zip = await download(tab, "downloadWindows");
+        const list = async (file) => (await run("unzip", ["-Z1", file])).stdout.split("\n").filter(Boolean).sort();
+        const reference = join(cli, "yolka-card-windows-x64.zip");
+        assert.deepEqual(await list(zip), await list(reference));
+        for (const name of await list(reference)) {
+            if (name.endsWith("/")) continue;
+            const entry = async (file) => (await run("unzip", ["-p", file, name], { encoding: "buffer", maxBuffer: 1 << 26 })).stdout;
+            assert.ok((await entry(zip)).equals(await entry(reference)), name);
+        }
+        await tab.close();
+    });
+}
+
 // The Russian card with the built-in song, which a link can carry.
 async function linkCard() {
     const ini = join(work, "link.ini");
@@ -249,7 +275,7 @@ test("a card with its own song offers no link, and says so", async () => {
 // Each fault shows beside its field, in yolka-card's words, and every download is off.
 const faults = [
     { what: "a refused song", field: "song", file: "tests/web/maker.test.mjs", message: /^song: maker\.test\.mjs: the player refuses it: not an XM/ },
-    { what: "a character no font holds", field: "header", text: "Ёлка ☃", message: /^header: "☃" \(U\+2603\) cannot be shown: the header's font has no such letter$/ },
+    { what: "a character no font holds", field: "header", text: "Ёлка 雪", message: /^header: "雪" \(U\+96EA\) cannot be shown: the header's font has no such letter$/ },
     { what: "a caption too wide", field: "left", text: "WWWWWWWWWWWWWWWWWWWW", message: /^left: "W+" is \d+ pixels wide; its place has room for \d+$/ },
     { what: "a year that is not one", field: "year", text: "20x6", message: /^year: "20x6" is not four digits$/ },
 ];

@@ -5,9 +5,11 @@
 // elements left open for a card's files and its two code elements pointing at the maker's own
 // copies of the same code, so a card page costs the maker only its markup and scripts.
 // The generator (tools/card compiled to WebAssembly) runs in a worker the page makes from its glue.
-import { readFile, writeFile } from "node:fs/promises";
+import { execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync, truncateSync } from "node:fs";
+import { readFile, readdir, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
 import { basename, dirname, join } from "node:path";
-import { readdir } from "node:fs/promises";
 import { fileURLToPath } from "node:url";
 
 const [out, cardPage, glue, greetingWasm, module, playerWasm, generatorGlue, generatorWasm, data, licences,
@@ -54,12 +56,30 @@ const templateJson = JSON.stringify(template).replace(/</g, "\\u003c").replace(/
 const makerScript = `(() => {\n${scriptText(await readFile(join(here, "maker.js"), "utf8"), "maker.js")}\n})();`;
 const handOver = 'document.dispatchEvent(new CustomEvent("yolka-player", { detail: { init, loadSong, YolkaNode } }));';
 
+// The Windows greeting rides inside the page only while the page keeps to its 4 MB; every card
+// replaces the zip's data files, so they ride empty.
+const budget = 4 * 1024 * 1024;
+function windowsTemplate(zip) {
+    const work = mkdtempSync(join(tmpdir(), "yolka-maker-"));
+    try {
+        execFileSync("unzip", ["-q", zip, "-d", join(work, "in")]);
+        const [folder, ...others] = execFileSync("ls", [join(work, "in")], { encoding: "utf8" }).trim().split("\n");
+        if (others.length > 0) throw new Error(`${zip} does not unpack to one folder`);
+        for (const name of ["demo2.dat", "ReadMe.txt", "summer.xm"]) truncateSync(join(work, "in", folder, name), 0);
+        execFileSync("zip", ["-qr", "-X", join(work, "out.zip"), folder], { cwd: join(work, "in") });
+        return execFileSync("base64", ["-w0", join(work, "out.zip")], { encoding: "utf8", maxBuffer: 1 << 28 });
+    } finally {
+        rmSync(work, { recursive: true, force: true });
+    }
+}
+const windows = windowsZip ? windowsTemplate(windowsZip) : null;
+
 const parts = [
     element("data-maker-code", "greeting", codes.greeting),
     element("data-maker-code", "player", codes.player),
     element("data-maker-code", "generator", await base64(generatorWasm)),
     element("data-maker-code", "generator-glue", await base64(generatorGlue)),
-    ...(windowsZip ? [element("data-maker-code", "windows", await base64(windowsZip))] : []),
+    "<!--windows-->",
     ...await Promise.all(["demo2.dat", "ReadMe.txt", "summer.xm"]
         .map(async (name) => element("data-maker-file", name, await base64(join(data, name))))),
     element("data-maker-page", "card", templateJson),
@@ -87,5 +107,12 @@ const references = (text) => text.replace(/[^\x00-\x7f]/gu, (c) => `&#x${c.codeP
 const ascii = (html) => html.split(/(<script[^>]*>[\s\S]*?<\/script>)/)
     .map((part, i) => (i % 2 ? escapes(part) : references(part))).join("");
 
-await writeFile(out, ascii(page.replace("<!--licences-->", () => licenceTexts.join("\n"))
-    .replace("<!--maker-->", () => parts.join("\n"))));
+const assembled = ascii(page.replace("<!--licences-->", () => licenceTexts.join("\n"))
+    .replace("<!--maker-->", () => parts.join("\n")));
+const withWindows = windows === null ? null : assembled.replace("<!--windows-->", () => element("data-maker-code", "windows", windows));
+if (withWindows !== null && withWindows.length <= budget) {
+    await writeFile(out, withWindows);
+} else {
+    if (withWindows !== null) console.log(`yolka-maker.html: without the Windows greeting (${withWindows.length} bytes with it)`);
+    await writeFile(out, assembled.replace("<!--windows-->", ""));
+}

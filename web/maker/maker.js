@@ -832,11 +832,11 @@ const windows = {
     },
 };
 const windowsWhere = {
-    en: "The Windows greeting is not inside this page (it would double the page's size). For a Windows card, " +
-        "save the description and run yolka-card on it (Debian package yolka-tools), or put the card's " +
-        "three files from the downloaded web card into the greeting's Windows zip from the project's releases.",
-    ru: "Версии для Windows в этой странице нет (страница стала бы вдвое больше). Для открытки под Windows " +
-        "сохраните описание и запустите на нём yolka-card (пакет Debian yolka-tools) или положите три файла " +
+    en: "This copy of the page was built without the Windows greeting inside. For a Windows card, save " +
+        "the description and run yolka-card on it (Debian package yolka-tools), or put the three files of " +
+        "the downloaded web card into the greeting's Windows zip from the project's releases.",
+    ru: "Эта копия страницы собрана без приветствия для Windows. Для открытки под Windows сохраните " +
+        "описание и запустите на нём yolka-card (пакет Debian yolka-tools) или положите три файла " +
         "открытки в zip-архив приветствия для Windows из выпусков проекта.",
 };
 
