@@ -277,6 +277,7 @@ const maker = {
     generation: 0,
     timer: 0,
     pending: false,
+    checking: 0,            // songs the player is checking
     makeMs: 0,
 };
 
@@ -356,8 +357,8 @@ function showErrors(errors) {
     showTakeAway();
 }
 
-const blocked = () => maker.made === null || maker.errors.length > 0 || maker.songError !== "" || maker.timer !== 0 ||
-    maker.pending;
+const busy = () => maker.timer !== 0 || maker.pending || maker.checking > 0;
+const blocked = () => maker.made === null || maker.errors.length > 0 || maker.songError !== "" || busy();
 
 function showTakeAway() {
     const off = blocked();
@@ -384,6 +385,16 @@ function showSongName() {
 
 // Checked by the player at once; a refused song keeps the one before it.
 async function takeSong(name, data) {
+    ++maker.checking;
+    try {
+        return await checkSong(name, data);
+    } finally {
+        --maker.checking;
+        showTakeAway();
+    }
+}
+
+async function checkSong(name, data) {
     let reason = "";
     if (data.length > largestSong) {
         reason = say("songTooLarge", data.length);
@@ -1196,7 +1207,7 @@ async function openLink(fragment) {
 window.yolkaMaker = Object.freeze({
     setDescription: (iniText, files = {}) => setDescription(iniText, files),
     async cardHtml() {
-        while (maker.timer !== 0 || maker.pending) await new Promise((r) => setTimeout(r, 10));
+        while (busy()) await new Promise((r) => setTimeout(r, 10));
         if (blocked()) throw new Error("the card has errors");
         return cardPage(maker.made.files);
     },
@@ -1211,7 +1222,7 @@ window.yolkaMaker = Object.freeze({
             audioHash: preview.audioHash,
             ended: preview.ended,
             errors: maker.errors.length + (maker.songError ? 1 : 0),
-            busy: maker.timer !== 0 || !!maker.pending,
+            busy: busy(),
             makeMs: maker.makeMs,
             cards: preview.shown,
         };
