@@ -1,5 +1,5 @@
-// Puts the card maker together as one file, with everything it needs inside it:
-// node assemble.mjs OUT.html CARD.html GREETING.js GREETING.wasm YOLKA.mjs YOLKA.wasm
+// Puts the card maker page together as one file, with everything it needs inside it:
+// node assemble-page.mjs OUT.html CARD.html GREETING.js GREETING.wasm YOLKA.mjs YOLKA.wasm
 //                   GENERATOR.js GENERATOR.wasm DATA-DIR LICENCES-DIR [WINDOWS.zip]
 // CARD.html is the greeting's page (web/card): the maker keeps it as a template, its three data
 // elements left open for a card's files and its two code elements pointing at the maker's own
@@ -53,7 +53,7 @@ if (template.filter((part) => part.file).length !== 3 || template.filter((part) 
 const templateJson = JSON.stringify(template).replace(/</g, "\\u003c").replace(/[^\x00-\x7f]/gu,
     (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, "0")}`);
 
-const makerScript = `(() => {\n${scriptText(await readFile(join(here, "maker.js"), "utf8"), "maker.js")}\n})();`;
+const makerScript = `(() => {\n${scriptText(await readFile(join(here, "page.js"), "utf8"), "page.js")}\n})();`;
 const handOver = 'document.dispatchEvent(new CustomEvent("yolka-player", { detail: { init, loadSong, YolkaNode } }));';
 
 // The Windows greeting rides inside the page only while the page keeps to its 4 MB; every card
@@ -95,9 +95,9 @@ for (const name of (await readdir(licences)).filter((n) => n.endsWith(".txt")).s
 }
 licenceTexts.push(`<h3>Yolka (MIT)</h3>\n<pre>${escapeHtml(await readFile(join(here, "..", "..", "LICENSE"), "utf8"))}</pre>`);
 
-const page = await readFile(join(here, "maker.html"), "utf8");
+const page = await readFile(join(here, "page.html"), "utf8");
 for (const place of ["<!--maker-->", "<!--licences-->"]) {
-    if (!page.includes(place)) throw new Error(`maker.html lacks its ${place} place`);
+    if (!page.includes(place)) throw new Error(`page.html lacks its ${place} place`);
 }
 // All in ASCII, as the card page, for the same reason: one other character and the browser reads
 // the whole page as 16-bit text.
