@@ -3,6 +3,8 @@
 #   DIR/yolka.mjs, yolka.wasm, yolka.d.ts   the player library as an ES module, for pages and Node
 #   DIR/npm/                                the npm package's folder (scripts/package.sh packs it)
 #   DIR/yolka.html                          the greeting as one page: everything inside it
+#   DIR/yolka-maker-core.mjs, .wasm         yolka-card's card generator (web/maker/maker.js says
+#                                           how to call it), licenses/ its fonts' licences
 # The page's data files are made by the Linux build (build/ unless YOLKA_LINUX_BUILD names another),
 # since their generators run on this machine. Allegro 4.4 comes from Debian's source package,
 # built once for WebAssembly into DIR/allegro (web/allegro says how); later runs reuse it while
@@ -46,6 +48,16 @@ if [ "$(cat "$allegro/prefix/key" 2>/dev/null)" != "$allegro_key" ]; then
     echo "$allegro_key" >"$allegro/prefix/key"
 fi
 
+# FreeType and zlib for the card generator (web/maker), from Debian's sources too, keyed likewise.
+libraries=$dir/libraries
+libraries_key=$( (cat scripts/web-libraries.sh; emcc --version | sed -n 1p) | sha256sum | cut -c1-16)
+if [ "$(cat "$libraries/prefix/key" 2>/dev/null)" != "$libraries_key" ]; then
+    echo "Building FreeType and zlib for WebAssembly in $libraries"
+    rm -rf "$libraries"
+    scripts/web-libraries.sh "$libraries" "$toolchain" "${launcher[@]}"
+    echo "$libraries_key" >"$libraries/prefix/key"
+fi
+
 # The greeting's data files and their licences, made by the Linux build.
 [ -f "$linux_build/CMakeCache.txt" ] || cmake -S . -B "$linux_build" -G Ninja "${launcher[@]}" >/dev/null
 cmake --build "$linux_build" -j "$jobs" --target demo2_dat readme_txt summer_xm >/dev/null
@@ -56,6 +68,8 @@ if [ ! -f "$dir/CMakeCache.txt" ]; then
     cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
         "${launcher[@]}" >/dev/null
 fi
-cmake "$dir" -DYOLKA_ALLEGRO_PREFIX="$allegro/prefix" -DYOLKA_CARD_DATA="$linux_build/bin" >/dev/null
+cmake "$dir" -DYOLKA_ALLEGRO_PREFIX="$allegro/prefix" -DYOLKA_CARD_DATA="$linux_build/bin" \
+    -DYOLKA_WEB_LIBRARIES="$libraries/prefix" >/dev/null
 cmake --build "$dir" -j "$jobs"
-echo "Web build in $dir: $(cd "$dir" && ls yolka.mjs yolka.wasm yolka.d.ts yolka.html | tr '\n' ' ')"
+echo "Web build in $dir: $(cd "$dir" && ls yolka.mjs yolka.wasm yolka.d.ts yolka.html \
+    yolka-maker-core.mjs yolka-maker-core.wasm | tr '\n' ' ')"

@@ -2,14 +2,15 @@
 # The web build's checks: tests/web/run.sh [WEB-BUILD [NATIVE-BUILD]] (defaults build-web, build).
 # Node's test runner: the module against the native yolka-render (library.test.mjs), the npm package
 # installed from its tarball (package.test.mjs), and the pages in headless chromium (page.test.mjs;
-# card.test.mjs: the greeting's page against yolka-frame and yolka-render).
+# card.test.mjs: the greeting's page against yolka-frame and yolka-render; maker.test.mjs: the card
+# generator in WebAssembly against yolka-card).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 YOLKA_WEB_BUILD=$(realpath "${1:-build-web}")
 YOLKA_NATIVE_BUILD=$(realpath "${2:-build}")
 export YOLKA_WEB_BUILD YOLKA_NATIVE_BUILD
 [ -f "$YOLKA_WEB_BUILD/yolka.mjs" ] || { echo "No web build in $YOLKA_WEB_BUILD: scripts/build-web.sh" >&2; exit 1; }
-for tool in yolka-render yolka-frame; do
+for tool in yolka-render yolka-frame yolka-card; do
     [ -x "$YOLKA_NATIVE_BUILD/bin/$tool" ] || cmake --build "$YOLKA_NATIVE_BUILD" --target "$tool"
 done
 node --test tests/web/*.test.mjs
