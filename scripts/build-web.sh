@@ -3,7 +3,12 @@
 #   DIR/yolka.mjs, yolka.wasm, yolka.d.ts   the player library as an ES module, for pages and Node
 #   DIR/npm/                                the npm package's folder (scripts/package.sh packs it)
 #   DIR/yolka.html                          the greeting as one page: everything inside it
+<<<<<<< HEAD
 #   DIR/yolka-maker.html                    the card maker as one page: type a card, take it away
+=======
+#   DIR/yolka-maker-core.mjs, .wasm         yolka-card's card generator (web/maker/maker.js says
+#                                           how to call it), licenses/ its fonts' licences
+>>>>>>> maker
 # The page's data files are made by the Linux build (build/ unless YOLKA_LINUX_BUILD names another),
 # since their generators run on this machine. Allegro 4.4 comes from Debian's source package,
 # built once for WebAssembly into DIR/allegro (web/allegro says how); later runs reuse it while
@@ -47,6 +52,16 @@ if [ "$(cat "$allegro/prefix/key" 2>/dev/null)" != "$allegro_key" ]; then
     echo "$allegro_key" >"$allegro/prefix/key"
 fi
 
+# FreeType and zlib for the card generator (web/maker), from Debian's sources too, keyed likewise.
+libraries=$dir/libraries
+libraries_key=$( (cat scripts/web-libraries.sh; emcc --version | sed -n 1p) | sha256sum | cut -c1-16)
+if [ "$(cat "$libraries/prefix/key" 2>/dev/null)" != "$libraries_key" ]; then
+    echo "Building FreeType and zlib for WebAssembly in $libraries"
+    rm -rf "$libraries"
+    scripts/web-libraries.sh "$libraries" "$toolchain" "${launcher[@]}"
+    echo "$libraries_key" >"$libraries/prefix/key"
+fi
+
 # The greeting's data files and their licences, made by the Linux build.
 [ -f "$linux_build/CMakeCache.txt" ] || cmake -S . -B "$linux_build" -G Ninja "${launcher[@]}" >/dev/null
 cmake --build "$linux_build" -j "$jobs" --target demo2_dat readme_txt summer_xm >/dev/null
@@ -57,6 +72,7 @@ if [ ! -f "$dir/CMakeCache.txt" ]; then
     cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
         "${launcher[@]}" >/dev/null
 fi
+<<<<<<< HEAD
 # The card maker carries the Windows greeting from dist/'s zip when there is one (scripts/package.sh
 # makes it) and the page keeps to its size with it.
 windows_zip=$(ls "$root"/dist/yolka-*-windows-x64.zip 2>/dev/null | head -n 1 || true)
@@ -64,3 +80,10 @@ cmake "$dir" -DYOLKA_ALLEGRO_PREFIX="$allegro/prefix" -DYOLKA_CARD_DATA="$linux_
     -DYOLKA_WINDOWS_ZIP="$windows_zip" >/dev/null
 cmake --build "$dir" -j "$jobs"
 echo "Web build in $dir: $(cd "$dir" && ls yolka.mjs yolka.wasm yolka.d.ts yolka.html yolka-maker.html | tr '\n' ' ')"
+=======
+cmake "$dir" -DYOLKA_ALLEGRO_PREFIX="$allegro/prefix" -DYOLKA_CARD_DATA="$linux_build/bin" \
+    -DYOLKA_WEB_LIBRARIES="$libraries/prefix" >/dev/null
+cmake --build "$dir" -j "$jobs"
+echo "Web build in $dir: $(cd "$dir" && ls yolka.mjs yolka.wasm yolka.d.ts yolka.html \
+    yolka-maker-core.mjs yolka-maker-core.wasm | tr '\n' ' ')"
+>>>>>>> maker

@@ -3,7 +3,8 @@
 # With --windows also what the Windows build, its checks under Wine and the packages need, and a
 # source entry for apt so that Allegro's sources can be fetched. With --web also what the web
 # build (scripts/build-web.sh) and its checks need: emscripten, node and npm, chromium, and the
-# same source entry (the greeting's page draws with Allegro built for WebAssembly).
+# same source entry (the greeting's page draws with Allegro built for WebAssembly, and the card
+# generator of the maker page renders with FreeType and zlib built from their sources likewise).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -47,8 +48,9 @@ if ((windows)); then
 fi
 if ((web)); then
   # Debian's emscripten (its system libraries come prebuilt); chromium for the page checks;
-  # TypeScript's compiler to check the module's declarations
-  packages+=(emscripten chromium node-typescript)
+  # TypeScript's compiler to check the module's declarations; fontTools to subset the fonts the
+  # card generator carries into the maker page
+  packages+=(emscripten chromium node-typescript python3-fonttools)
   # node and npm, unless the machine has its own (one from elsewhere brings npm with it)
   command -v node >/dev/null || packages+=(nodejs)
   command -v npm >/dev/null || packages+=(npm)
@@ -61,7 +63,8 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo=(sudo)
 fi
 
-# Allegro 4's Windows and web builds start from Debian's source package: apt needs a deb-src
+# Allegro 4's Windows and web builds (and FreeType and zlib for the web) start from Debian's
+# source packages: apt needs a deb-src
 # entry, for the archive this machine already uses.
 source_list=/etc/apt/sources.list.d/yolka-deb-src.sources
 if ((windows || web)) && ! grep -rqs '^\(Types:.*deb-src\|deb-src \)' /etc/apt/sources.list /etc/apt/sources.list.d/; then

@@ -37,6 +37,7 @@ cases=(
     "year letters|year = 20x8|1|card.ini:1: year: \"20x8\" is not four digits"
     "year short|year = 202|1|card.ini:1: year: \"202\" is not four digits"
     "initial|left_initial = AB|1|card.ini:1: left_initial: \"AB\" is not one letter"
+    "initial greek|right_initial = \xce\xa9|1|card.ini:1:17: right_initial: \"Ω\" (U+03A9) cannot be shown: the header shows Windows-1251 text and Latin letters up to U+017F"
     "song refused|song = junk.xm|1|card.ini:1: song: junk.xm: the player refuses it: not an XM file"
     "song missing|song = songs/none.xm|1|card.ini:1: song: cannot read songs/none.xm: No such file or directory"
     "text missing|text = none.txt|1|card.ini:1: text: cannot read none.txt: No such file or directory"

@@ -3,7 +3,8 @@
 # Node's test runner: the module against the native yolka-render (library.test.mjs), the npm package
 # installed from its tarball (package.test.mjs), and the pages in headless chromium (page.test.mjs;
 # card.test.mjs: the greeting's page against yolka-frame and yolka-render; maker.test.mjs: the card
-# maker against yolka-card and yolka-frame).
+# generator in WebAssembly against yolka-card; maker-page.test.mjs: the maker's page against
+# yolka-card and yolka-frame).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 YOLKA_WEB_BUILD=$(realpath "${1:-build-web}")

@@ -162,6 +162,13 @@ Card check_card(const std::string& file, const CardFile& parsed, const CardDefau
             return std::nullopt;
         };
     };
+    // The lettering's font is shipped to the maker page with these characters only, so the
+    // header and the initials hold no others here either.
+    auto in_lettering = [&](char32_t ch) -> std::optional<std::string> {
+        if (ch >= 0xA0 && !c.cp1251.byte(ch) && ch > 0x17F)
+            return std::string("the header shows Windows-1251 text and Latin letters up to U+017F");
+        return in_face(*lettering_face, "header's font")(ch);
+    };
     for (const char* key : {"left_initial", "right_initial"}) {
         const CardValue* v = c.value(key);
         if (!v) continue;
@@ -169,12 +176,12 @@ Card check_card(const std::string& file, const CardFile& parsed, const CardDefau
             c.fail(c.place(*v), key, quoted(v->text) + " is not one letter");
             continue;
         }
-        if (!c.shows(key, *v, in_face(*lettering_face, "header's font"))) continue;
+        if (!c.shows(key, *v, in_lettering)) continue;
         (std::string(key) == "left_initial" ? card.art.header.left_initial
                                             : card.art.header.right_initial) = v->text[0];
     }
     if (const CardValue* v = c.value("header")) {
-        if (c.shows("header", *v, in_face(*lettering_face, "header's font"))) {
+        if (c.shows("header", *v, in_lettering)) {
             int baseline = 0;
             const int width = lettering_face->line(v->text, baseline).width;
             if (width > datagen::lettering_room)

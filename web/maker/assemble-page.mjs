@@ -74,11 +74,21 @@ function windowsTemplate(zip) {
 }
 const windows = windowsZip ? windowsTemplate(windowsZip) : null;
 
+// The generator's module as a classic script for a worker made from a Blob (where a module's
+// address could not resolve the wasm's; the page hands the wasm's bytes in): its exports become the
+// worker's own names.
+function classicScript(module) {
+    const text = module.replace(/^export (async function|function|const|let) /gm, "$1 ")
+        .replace(/import\.meta\.url/g, '"https://yolka.invalid/"');
+    if (/^\s*(import|export)\b/m.test(text)) throw new Error(`${generatorGlue}: imports or exports left`);
+    return text;
+}
+
 const parts = [
     element("data-maker-code", "greeting", codes.greeting),
     element("data-maker-code", "player", codes.player),
     element("data-maker-code", "generator", await base64(generatorWasm)),
-    element("data-maker-code", "generator-glue", await base64(generatorGlue)),
+    element("data-maker-code", "generator-glue", Buffer.from(classicScript(await readFile(generatorGlue, "utf8"))).toString("base64")),
     "<!--windows-->",
     ...await Promise.all(["demo2.dat", "ReadMe.txt", "summer.xm"]
         .map(async (name) => element("data-maker-file", name, await base64(join(data, name))))),

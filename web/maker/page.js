@@ -352,7 +352,7 @@ function showErrors(errors) {
         inputs.get(key)?.setAttribute("aria-invalid", mine.length > 0 ? "true" : "false");
     }
     const general = errors.filter((e) => !keys.includes(e.field))
-        .map((e) => (e.line > 0 ? `line ${e.line}: ${e.message}` : e.message));
+        .map((e) => e.text ?? (e.line > 0 ? `line ${e.line}: ${e.message}` : e.message));
     $("general").textContent = general.join("\n");
     showTakeAway();
 }
@@ -474,12 +474,12 @@ const generator = (() => {
     };
 })();
 
-// The generator's side of the worker: the glue defines createYolkaMaker above it.
+// The generator's side of the worker: the generator's script defines loadMaker above it.
 function workerMain(scope) {
     let ready = null;
     scope.onmessage = async ({ data }) => {
         if (data.wasm !== undefined) {
-            ready = createYolkaMaker({ wasmBinary: data.wasm });
+            ready = loadMaker({ wasmBinary: data.wasm });
             return;
         }
         try {
@@ -497,7 +497,7 @@ function directGenerator() {
         script.textContent = fromUtf8.decode(code("generator-glue"));
         document.head.append(script);
         // eslint-disable-next-line no-undef
-        createYolkaMaker({ wasmBinary: code("generator") })
+        loadMaker({ wasmBinary: code("generator") })
             .then((module) => resolve((ini, files) => module.makeCard(ini, files)), reject);
     });
 }

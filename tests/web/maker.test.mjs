@@ -1,0 +1,107 @@
+// The card generator in WebAssembly (yolka-maker-core.mjs) against the native yolka-card: the same
+// description gives the same three data files, and a wrong one the same messages.
+import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { after, before, test } from "node:test";
+import { promisify } from "node:util";
+
+import { nativeBuild, root, webBuild } from "./helpers.mjs";
+
+const { loadMaker, makerFiles } = await import(`file://${join(webBuild, "yolka-maker-core.mjs")}`);
+const yolkaCard = join(nativeBuild, "bin", "yolka-card");
+const cards = join(root, "tests", "card");
+const run = promisify(execFile);
+
+let maker, work;
+before(async () => {
+    maker = await loadMaker();
+    work = await mkdtemp(join(tmpdir(), "yolka-maker-"));
+});
+after(() => rm(work, { recursive: true, force: true }));
+
+// What yolka-card made of a description: its files, or its messages (the last line, "the card is
+// not made", left out).
+async function native(description, folder) {
+    const out = join(work, folder);
+    try {
+        await run(yolkaCard, [description, "-o", out]);
+    } catch (error) {
+        return { errors: error.stderr.trimEnd().split("\n").slice(0, -1) };
+    }
+    const files = {};
+    for (const name of makerFiles) files[name] = await readFile(join(out, name));
+    return { files };
+}
+
+for (const [name, song] of [["english", "heroes03.xm"], ["russian", "heroes07.xm"]]) {
+    test(`the ${name} test card's files are yolka-card's byte for byte`, async () => {
+        const { files: expected } = await native(join(cards, `${name}.ini`), name);
+        const made = maker.makeCard(await readFile(join(cards, `${name}.ini`), "utf8"), {
+            [`${name}.txt`]: await readFile(join(cards, `${name}.txt`)),
+            [`../data/${song}`]: await readFile(join(cards, "..", "data", song)),
+        });
+        assert.deepEqual(made.errors, []);
+        assert.deepEqual(Object.keys(made.files).sort(), [...makerFiles].sort());
+        for (const file of makerFiles) {
+            assert.ok(Buffer.from(made.files[file]).equals(expected[file]), `${file} differs`);
+        }
+    });
+}
+
+test("an empty description gives the greeting's own data", () => {
+    const made = maker.makeCard("", {});
+    assert.deepEqual(made.errors, []);
+    return Promise.all(makerFiles.map(async (file) => {
+        const own = await readFile(join(nativeBuild, "bin", file));
+        assert.ok(Buffer.from(made.files[file]).equals(own), `${file} differs`);
+    }));
+});
+
+test("a wrong card gives yolka-card's messages, by field and place, and no files", async () => {
+    const text = "fine\nthe euro \u20ac sign\n";
+    const description = [
+        "year = 20x8",
+        "left = Snow\u2603",
+        "colour = red",
+        "header = Happy New Year to everyone!",
+        "text = euro.txt",
+        "song = missing.xm",
+        "wish = caf\u00e9 \u03b1",
+        "right_initial = \u03a9",
+    ].join("\n");
+    await writeFile(join(work, "card.ini"), description);
+    await writeFile(join(work, "euro.txt"), text);
+    // Run from the description's folder, so that yolka-card names it card.ini as the maker does.
+    let said;
+    try {
+        await run(yolkaCard, ["card.ini", "-o", "wrong"], { cwd: work });
+        assert.fail("yolka-card made a wrong card");
+    } catch (error) {
+        said = error.stderr.trimEnd().split("\n").slice(0, -1);
+    }
+    const made = maker.makeCard(description, { "euro.txt": new TextEncoder().encode(text) });
+    assert.deepEqual(made.files, {});
+    assert.deepEqual(made.errors.map((e) => e.text), said);
+    assert.deepEqual(made.errors.map((e) => [e.field, e.file, e.line]), [
+        ["", "card.ini", 3],
+        ["year", "card.ini", 1],
+        ["right_initial", "card.ini", 8],
+        ["header", "card.ini", 4],
+        ["left", "card.ini", 2],
+        ["wish", "card.ini", 7],
+        ["text", "euro.txt", 2],
+        ["song", "card.ini", 6],
+    ]);
+    for (const e of made.errors) assert.ok(e.text.endsWith(e.message));
+});
+
+test("a file handed over as an ArrayBuffer serves as well, and the maker keeps no files between cards", () => {
+    const song = maker.makeCard("song = s.xm", { "s.xm": new ArrayBuffer(8) });
+    assert.equal(song.errors.length, 1);
+    assert.match(song.errors[0].message, /^song: s\.xm: the player refuses it: /);
+    const again = maker.makeCard("song = s.xm");
+    assert.equal(again.errors[0].message, "song: cannot read s.xm: No such file or directory");
+});
