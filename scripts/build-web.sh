@@ -3,12 +3,9 @@
 #   DIR/yolka.mjs, yolka.wasm, yolka.d.ts   the player library as an ES module, for pages and Node
 #   DIR/npm/                                the npm package's folder (scripts/package.sh packs it)
 #   DIR/yolka.html                          the greeting as one page: everything inside it
-<<<<<<< HEAD
-#   DIR/yolka-maker.html                    the card maker as one page: type a card, take it away
-=======
 #   DIR/yolka-maker-core.mjs, .wasm         yolka-card's card generator (web/maker/maker.js says
 #                                           how to call it), licenses/ its fonts' licences
->>>>>>> maker
+#   DIR/yolka-maker.html                    the card maker as one page: type a card, take it away
 # The page's data files are made by the Linux build (build/ unless YOLKA_LINUX_BUILD names another),
 # since their generators run on this machine. Allegro 4.4 comes from Debian's source package,
 # built once for WebAssembly into DIR/allegro (web/allegro says how); later runs reuse it while
@@ -72,18 +69,12 @@ if [ ! -f "$dir/CMakeCache.txt" ]; then
     cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
         "${launcher[@]}" >/dev/null
 fi
-<<<<<<< HEAD
 # The card maker carries the Windows greeting from dist/'s zip when there is one (scripts/package.sh
 # makes it) and the page keeps to its size with it.
 windows_zip=$(ls "$root"/dist/yolka-*-windows-x64.zip 2>/dev/null | head -n 1 || true)
 cmake "$dir" -DYOLKA_ALLEGRO_PREFIX="$allegro/prefix" -DYOLKA_CARD_DATA="$linux_build/bin" \
-    -DYOLKA_WINDOWS_ZIP="$windows_zip" >/dev/null
-cmake --build "$dir" -j "$jobs"
-echo "Web build in $dir: $(cd "$dir" && ls yolka.mjs yolka.wasm yolka.d.ts yolka.html yolka-maker.html | tr '\n' ' ')"
-=======
-cmake "$dir" -DYOLKA_ALLEGRO_PREFIX="$allegro/prefix" -DYOLKA_CARD_DATA="$linux_build/bin" \
-    -DYOLKA_WEB_LIBRARIES="$libraries/prefix" >/dev/null
+    -DYOLKA_WEB_LIBRARIES="$libraries/prefix" -DYOLKA_WINDOWS_ZIP="$windows_zip" >/dev/null
 cmake --build "$dir" -j "$jobs"
 echo "Web build in $dir: $(cd "$dir" && ls yolka.mjs yolka.wasm yolka.d.ts yolka.html \
-    yolka-maker-core.mjs yolka-maker-core.wasm | tr '\n' ' ')"
->>>>>>> maker
+    yolka-maker-core.mjs yolka-maker-core.wasm yolka-maker.html | tr '
+' ' ')"
