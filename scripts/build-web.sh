@@ -76,5 +76,4 @@ cmake "$dir" -DYOLKA_ALLEGRO_PREFIX="$allegro/prefix" -DYOLKA_CARD_DATA="$linux_
     -DYOLKA_WEB_LIBRARIES="$libraries/prefix" -DYOLKA_WINDOWS_ZIP="$windows_zip" >/dev/null
 cmake --build "$dir" -j "$jobs"
 echo "Web build in $dir: $(cd "$dir" && ls yolka.mjs yolka.wasm yolka.d.ts yolka.html \
-    yolka-maker-core.mjs yolka-maker-core.wasm yolka-maker.html | tr '
-' ' ')"
+    yolka-maker-core.mjs yolka-maker-core.wasm yolka-maker.html | tr '\n' ' ')"

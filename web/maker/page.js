@@ -198,7 +198,6 @@ function element(kind, name) {
     throw new Error(`the page lacks its ${name}`);
 }
 const code = (name) => bytes(element("makerCode", name).textContent);
-const builtinFile = (name) => bytes(element("makerFile", name).textContent);
 
 function base64(data) {
     if (typeof data.toBase64 === "function") return data.toBase64();
