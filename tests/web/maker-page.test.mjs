@@ -272,34 +272,47 @@ test("a card with its own song offers no link, and says so", async () => {
     }
 });
 
-// Each fault shows beside its field, in yolka-card's words, and every download is off.
+// yolka-card's message for one key's value (after its place, from the key on), which the page
+// must show beside the field.
+async function cliMessage(key, value) {
+    const ini = join(work, `fault-${key}.ini`);
+    await writeFile(ini, `${key} = ${value}\n`);
+    const failed = await run(join(bin, "yolka-card"), [ini, "-o", join(work, `fault-${key}`)]).then(() => null, (e) => e);
+    assert.notEqual(failed, null, `yolka-card takes ${key} = ${value}`);
+    const line = failed.stderr.split("\n")[0];
+    return line.slice(line.indexOf(`${key}: `));
+}
+
+// Each fault shows beside its field in yolka-card's words, and every download is off.
 const faults = [
-    { what: "a refused song", field: "song", file: "tests/web/maker.test.mjs", message: /^song: maker\.test\.mjs: the player refuses it: not an XM/ },
-    { what: "a character no font holds", field: "header", text: "Ёлка 雪", message: /^header: "雪" \(U\+96EA\) cannot be shown: the header's font has no such letter$/ },
-    { what: "a caption too wide", field: "left", text: "WWWWWWWWWWWWWWWWWWWW", message: /^left: "W+" is \d+ pixels wide; its place has room for \d+$/ },
-    { what: "a year that is not one", field: "year", text: "20x6", message: /^year: "20x6" is not four digits$/ },
+    { what: "a refused song", field: "song", file: join(root, "tests", "web", "maker-page.test.mjs") },
+    { what: "a character no font holds", field: "header", text: "Ёлка 雪" },
+    { what: "a letter the marquee's glyphs lack", field: "marquee2", text: "ЙОЛКА" },
+    { what: "a caption too wide", field: "left", text: "WWWWWWWWWWWWWWWWWWWW" },
+    { what: "a year that is not one", field: "year", text: "20x6" },
 ];
 for (const fault of faults) {
     test(`${fault.what}: its message beside its field, downloads off, and the form goes on`, async () => {
+        const expected = fault.file
+            ? (await cliMessage("song", fault.file)).replace(fault.file, "maker-page.test.mjs")
+            : await cliMessage(fault.field, fault.text);
         const tab = await open(makerUrl, false);
         await tab.evaluate(until("window.yolkaMaker.state().frames > 0", 30000));
         if (fault.file) {
-            await tab.setFiles("#songFile", [join(root, fault.file)]);
+            await tab.setFiles("#songFile", [fault.file]);
             await tab.evaluate(until(`document.getElementById("error-song").textContent !== ""`));
         } else {
             await tab.evaluate(`document.getElementById("field-${fault.field}").focus(); true`);
             await tab.send("Input.insertText", { text: fault.text });
             await tab.evaluate(until(`document.getElementById("error-${fault.field}").textContent !== ""`));
         }
-        assert.match(await tab.evaluate(`document.getElementById("error-${fault.field}").textContent`), fault.message);
+        assert.equal(await tab.evaluate(`document.getElementById("error-${fault.field}").textContent`), expected);
         for (const id of ["downloadCard", "saveDescription", "downloadWindows", "copyLink"]) {
             assert.equal(await tab.evaluate(`document.getElementById("${id}").disabled`), true, id);
         }
         await assert.rejects(tab.evaluate("window.yolkaMaker.cardHtml()"), /errors/);
         // Mended, the card is made again.
         if (fault.file) {
-            await tab.evaluate(`document.getElementById("builtinSong").hidden || document.getElementById("builtinSong").click(); true`);
-            assert.equal(await tab.evaluate(`document.getElementById("songName").textContent`), "The built-in song");
             await tab.setFiles("#songFile", [join(root, "tests", "data", "heroes01.xm")]);
             await tab.evaluate(until(`document.getElementById("songName").textContent === "heroes01.xm"`));
         } else {

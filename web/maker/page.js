@@ -399,7 +399,8 @@ async function checkSong(name, data) {
         reason = say("songTooLarge", data.length);
     } else {
         try {
-            const { loadSong } = await player;
+            const { init, loadSong } = await player;
+            await init({ wasmBinary: code("player") });
             const song = await loadSong(data);
             song.free();
         } catch (error) {
