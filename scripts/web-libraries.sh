@@ -36,8 +36,15 @@ for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inf
 done
 emar rcs "$dir/prefix/lib/libz.a" "$dir"/build-zlib/*.o
 cp "$zlib/zlib.h" "$zlib/zconf.h" "$dir/prefix/include/"
-# Only what a TrueType face needs: no PNG glyphs, no shaping; gzip through the zlib above (not
-# FreeType's own copy, whose names would clash with it).
-build freetype "$(echo "$dir"/src/freetype-2*/)" -DFT_REQUIRE_ZLIB=ON \
+# Only what a TrueType face needs: the TrueType driver with its hinting, the sfnt tables and the
+# grey rasteriser are registered, so the other drivers drop out at link time; no PNG glyphs, no
+# shaping; gzip through the zlib above (not FreeType's own copy, whose names would clash with it).
+freetype=$(echo "$dir"/src/freetype-2*/)
+cat >"$freetype/include/freetype/config/ftmodule.h" <<'MODULES'
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+MODULES
+build freetype "$freetype" -DFT_REQUIRE_ZLIB=ON \
     -DZLIB_LIBRARY="$dir/prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$dir/prefix/include" \
     -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
