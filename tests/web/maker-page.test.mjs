@@ -204,6 +204,46 @@ if (carriesWindows) {
     });
 }
 
+test("a saved description is one yolka-card reads to the same card, and it opens again in the form", async () => {
+    const ini = join(cards, "russian.ini");
+    const given = values(await readFile(ini, "utf8"));
+    const tab = await open(makerUrl, false);
+    await tab.evaluate(until("window.yolkaMaker.state().frames > 0", 30000));
+    const errors = await tab.evaluate(`window.yolkaMaker.setDescription(${JSON.stringify(await readFile(ini, "utf8"))}, {
+        ${JSON.stringify(given.text)}: new Uint8Array(${JSON.stringify([...await readFile(join(cards, given.text))])}),
+        ${JSON.stringify(given.song)}: new Uint8Array(${JSON.stringify([...await readFile(join(cards, given.song))])}) })`);
+    assert.deepEqual(errors, []);
+    const page = Buffer.from(await tab.evaluate("window.yolkaMaker.cardHtml().then((b) => new TextDecoder().decode(b))"), "latin1");
+    const folder = await mkdtemp(join(work, "saved-"));
+    await browser.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder });
+    await tab.evaluate(`document.getElementById("saveDescription").click(); true`);
+    await tab.evaluate(until(`/card\\.ini/.test(document.getElementById("status").textContent)`));
+    let names = [];
+    for (let i = 0; i < 500 && names.length < 3; ++i) {
+        names = (await readdir(folder)).filter((name) => !name.endsWith(".crdownload"));
+        await new Promise((r) => setTimeout(r, 20));
+    }
+    assert.deepEqual(names.sort(), ["card.ini", "heroes07.xm", "text.txt"]);
+    const cli = await run(join(bin, "yolka-card"), [join(folder, "card.ini"), "-o", join(folder, "card")]).then(() => join(folder, "card"));
+    const files = dataFiles(page.toString("latin1"));
+    for (const file of ["demo2.dat", "ReadMe.txt", "summer.xm"]) {
+        assert.deepEqual(files[file], await readFile(join(cli, file)), file);
+    }
+    // Opened again in a fresh page: the same fields, the same card.
+    const again = await open(makerUrl, false);
+    await again.evaluate(until("window.yolkaMaker.state().frames > 0", 30000));
+    await again.setFiles("#openFiles", names.map((name) => join(folder, name)));
+    await again.evaluate(until(`document.getElementById("field-header").value !== ""`));
+    await again.evaluate(settled);
+    for (const key of ["year", "header", "wish", "marquee1", "left", "under"]) {
+        assert.equal(await again.evaluate(`document.getElementById("field-${key}").value`), given[key], key);
+    }
+    assert.equal(await again.evaluate(`document.getElementById("songName").textContent`), "heroes07.xm");
+    assert.ok(Buffer.from(await again.evaluate("window.yolkaMaker.cardHtml().then((b) => new TextDecoder().decode(b))"), "latin1").equals(page));
+    await tab.close();
+    await again.close();
+});
+
 // The Russian card with the built-in song, which a link can carry.
 async function linkCard() {
     const ini = join(work, "link.ini");
