@@ -4,6 +4,7 @@
 // links, and a phone's width.
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
+import { existsSync, readFileSync } from "node:fs";
 import { mkdtemp, readFile, readdir, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -90,8 +91,20 @@ async function assertFrame(tab, hook, data, n, what) {
 
 const uncaught = (tab) => tab.console.filter((line) => /^uncaught|error/i.test(line));
 
+// A tab; a browser only just started (on a busy machine) may fail to make or keep the first ones.
+async function newTab() {
+    for (let attempt = 1; ; ++attempt) {
+        try {
+            return await browser.newPage();
+        } catch (error) {
+            if (attempt === 20 || !/No target with given id|Failed to open a new tab/.test(error.message)) throw error;
+            await new Promise((r) => setTimeout(r, 500));
+        }
+    }
+}
+
 async function open(url, clock = true) {
-    const tab = await browser.newPage();
+    const tab = await newTab();
     if (clock) await tab.send("Page.addScriptToEvaluateOnNewDocument", { source: testClock });
     await tab.send("Network.enable");
     await tab.goto(url);
@@ -127,11 +140,24 @@ async function typeCard(tab, iniPath) {
     await tab.evaluate(settled);
 }
 
+// A real click (a user's gesture) on the element's middle.
+async function clickOn(tab, selector) {
+    const at = await tab.evaluate(`(() => {
+        const e = document.querySelector(${JSON.stringify(selector)});
+        e.scrollIntoView({ block: "center" });
+        const r = e.getBoundingClientRect();
+        return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    })()`);
+    for (const type of ["mousePressed", "mouseReleased"]) {
+        await tab.send("Input.dispatchMouseEvent", { type, x: at.x, y: at.y, button: "left", buttons: type === "mousePressed" ? 1 : 0, clickCount: 1 });
+    }
+}
+
 async function download(tab, buttonId) {
     const folder = await mkdtemp(join(work, "download-"));
     await tab.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder, eventsEnabled: true })
         .catch(() => browser.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder, eventsEnabled: true }));
-    await tab.evaluate(`document.getElementById("${buttonId}").click(); true`);
+    await clickOn(tab, `#${buttonId}`);
     for (let i = 0; i < 500; ++i) {
         const names = (await readdir(folder)).filter((name) => !name.endsWith(".crdownload"));
         if (names.length > 0) return join(folder, names[0]);
@@ -179,7 +205,7 @@ for (const name of ["english", "russian"]) {
 }
 
 // The Windows card, where this build's page carries the Windows greeting (its zip was in dist/).
-const carriesWindows = (await readFile(maker, "latin1").catch(() => "")).includes('data-maker-code="windows"');
+const carriesWindows = existsSync(maker) && readFileSync(maker, "latin1").includes('data-maker-code="windows"');
 if (carriesWindows) {
     test("the Windows card from the page holds yolka-card's Windows card's files", async () => {
         const ini = join(cards, "english.ini");
@@ -216,14 +242,17 @@ test("a saved description is one yolka-card reads to the same card, and it opens
     const page = Buffer.from(await tab.evaluate("window.yolkaMaker.cardHtml().then((b) => new TextDecoder().decode(b))"), "latin1");
     const folder = await mkdtemp(join(work, "saved-"));
     await browser.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: folder });
-    await tab.evaluate(`document.getElementById("saveDescription").click(); true`);
+    await clickOn(tab, "#saveDescription");
     await tab.evaluate(until(`/card\\.ini/.test(document.getElementById("status").textContent)`));
+    assert.deepEqual(await tab.evaluate(`[...document.querySelectorAll("#besides a")].map((a) => a.textContent)`), ["russian.txt", "heroes07.xm"]);
+    await clickOn(tab, "#besides a:nth-of-type(1)");
+    await clickOn(tab, "#besides a:nth-of-type(2)");
     let names = [];
     for (let i = 0; i < 500 && names.length < 3; ++i) {
         names = (await readdir(folder)).filter((name) => !name.endsWith(".crdownload"));
         await new Promise((r) => setTimeout(r, 20));
     }
-    assert.deepEqual(names.sort(), ["card.ini", "heroes07.xm", "text.txt"]);
+    assert.deepEqual(names.sort(), ["card.ini", "heroes07.xm", "russian.txt"]);
     const cli = await run(join(bin, "yolka-card"), [join(folder, "card.ini"), "-o", join(folder, "card")]).then(() => join(folder, "card"));
     const files = dataFiles(page.toString("latin1"));
     for (const file of ["demo2.dat", "ReadMe.txt", "summer.xm"]) {
@@ -403,7 +432,7 @@ test("bad links give a clear message and leave the form working", async () => {
 });
 
 test("on a 360 x 740 touch screen the form and the preview fit without scrolling sideways", async () => {
-    const tab = await browser.newPage();
+    const tab = await newTab();
     await tab.send("Emulation.setDeviceMetricsOverride", { width: 360, height: 740, deviceScaleFactor: 3, mobile: true });
     await tab.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
     await tab.goto(makerUrl);
@@ -433,5 +462,17 @@ test("the page is one ASCII file that fetches nothing, and its language follows 
     const russian = await tab.evaluate(`document.querySelector('label[for="field-header"]').textContent`);
     assert.match(english + russian, /Lettering over the tree/);
     assert.match(english + russian, /Надпись над ёлкой/);
+    await tab.close();
+});
+
+test("where a worker cannot start, the page makes the card on its own thread", async () => {
+    const tab = await newTab();
+    await tab.send("Page.addScriptToEvaluateOnNewDocument", { source: "delete window.Worker;" });
+    await tab.goto(makerUrl);
+    await tab.evaluate(until("window.yolkaMaker.state().frames > 0", 30000));
+    assert.deepEqual(await tab.evaluate(`window.yolkaMaker.setDescription("year = 2031\\nheader = Hello!\\n", {})`), []);
+    const errors = await tab.evaluate(`window.yolkaMaker.setDescription("year = 31\\n", {})`);
+    assert.deepEqual(errors.map((e) => [e.field, e.line, e.message]), [["year", 1, 'year: "31" is not four digits']]);
+    assert.deepEqual(uncaught(tab), []);
     await tab.close();
 });

@@ -78,6 +78,7 @@ const words = {
         making: "Making the card…",
         errorsStand: "Correct the marked fields; nothing can be taken away until then.",
         saved: (names) => `Saved: ${names}.`,
+        besides: "Save these beside it, in the same folder:",
         songTooLarge: (size) => `${size} bytes: larger than any song the card plays`,
         textTooLarge: (size) => `${size} bytes: larger than any text the panel shows`,
         descriptionTooLarge: "The description is larger than any card's description.",
@@ -141,6 +142,7 @@ const words = {
         making: "Открытка делается…",
         errorsStand: "Исправьте отмеченные поля; до тех пор забрать открытку нельзя.",
         saved: (names) => `Сохранено: ${names}.`,
+        besides: "Сохраните рядом с ним, в ту же папку:",
         songTooLarge: (size) => `${size} байт: больше любой мелодии открытки`,
         textTooLarge: (size) => `${size} байт: больше любого текста панели`,
         descriptionTooLarge: "Описание больше любого описания открытки.",
@@ -433,6 +435,7 @@ async function songFromFile(file) {
 // --- the generator, in a worker of its own; on the main thread where a worker cannot start
 const generator = (() => {
     let worker = null;
+    let failed = false;
     let direct = null;
     let next = 1;
     const waiting = new Map();
@@ -447,24 +450,28 @@ const generator = (() => {
                 if (data.failure !== undefined) call.reject(new Error(data.failure));
                 else call.resolve(data.result);
             };
+            // A worker that cannot run here (some browsers refuse them on file:// pages): the
+            // calls go to the page's own thread instead.
             worker.onerror = (event) => {
                 event.preventDefault();
-                for (const call of waiting.values()) call.reject(new Error(event.message || "the generator stopped"));
-                waiting.clear();
                 worker = null;
+                failed = true;
+                for (const call of waiting.values()) call.resolve(this.make(call.ini, call.files));
+                waiting.clear();
             };
             worker.postMessage({ id: 0, wasm: code("generator") });
         } catch {
             worker = null;
+            failed = true;
         }
     }
     return {
         make(ini, files) {
-            if (worker === null && direct === null) start();
+            if (worker === null && !failed) start.call(this);
             if (worker !== null) {
                 const id = next++;
                 return new Promise((resolve, reject) => {
-                    waiting.set(id, { resolve, reject });
+                    waiting.set(id, { resolve, reject, ini, files });
                     worker.postMessage({ id, ini, files });
                 });
             }
@@ -504,6 +511,7 @@ function directGenerator() {
 
 // --- making the card: the newest description wins; an older answer arriving late is dropped
 function schedule(delay = settleMs) {
+    $("besides").replaceChildren();
     clearTimeout(maker.timer);
     maker.timer = setTimeout(() => {
         maker.timer = 0;
@@ -956,12 +964,21 @@ function takeAway() {
         if (blocked()) return;
         const { ini, files } = description();
         save("card.ini", utf8.encode(ini), "text/plain");
-        const names = ["card.ini"];
+        setStatus(say("saved", "card.ini"));
+        // The files it names, one link each: a browser lets a page start one download per click.
+        const box = $("besides");
+        for (const a of box.querySelectorAll("a")) URL.revokeObjectURL(a.href);
+        box.replaceChildren();
+        if (Object.keys(files).length === 0) return;
+        box.append(say("besides"));
         for (const [name, data] of Object.entries(files)) {
-            save(name, data, "application/octet-stream");
-            names.push(name);
+            const a = document.createElement("a");
+            a.href = URL.createObjectURL(new Blob([data], { type: "application/octet-stream" }));
+            a.download = name;
+            a.textContent = name;
+            a.className = "button";
+            box.append(" ", a);
         }
-        setStatus(say("saved", names.join(", ")));
     });
     $("openFiles").addEventListener("change", async (event) => {
         const chosen = [...event.target.files];
