@@ -1,6 +1,6 @@
 // Puts the card maker page together as one file, with everything it needs inside it:
 // node assemble-page.mjs OUT.html CARD.html GREETING.js GREETING.wasm YOLKA.mjs YOLKA.wasm
-//                   GENERATOR.mjs GENERATOR.wasm LICENCES-DIR [WINDOWS.zip]
+//                   GENERATOR.mjs GENERATOR.wasm DATA-DIR LICENCES-DIR [WINDOWS.zip]
 // CARD.html is the greeting's page (web/card): the maker keeps it as a template, its three data
 // elements left open for a card's files and its two code elements pointing at the maker's own
 // copies of the same code, so a card page costs the maker only its markup and scripts.
@@ -13,10 +13,10 @@ import { tmpdir } from "node:os";
 import { basename, dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
-const [out, cardPage, glue, greetingWasm, module, playerWasm, generatorGlue, generatorWasm, licences,
+const [out, cardPage, glue, greetingWasm, module, playerWasm, generatorGlue, generatorWasm, data, licences,
     windowsZip] = process.argv.slice(2);
 if (!licences) throw new Error("usage: assemble.mjs OUT CARD.html GREETING.js GREETING.wasm YOLKA.mjs " +
-    "YOLKA.wasm GENERATOR.mjs GENERATOR.wasm LICENCES-DIR [WINDOWS.zip]");
+    "YOLKA.wasm GENERATOR.mjs GENERATOR.wasm DATA-DIR LICENCES-DIR [WINDOWS.zip]");
 const here = dirname(fileURLToPath(import.meta.url));
 
 function scriptText(text, what) {
@@ -91,6 +91,10 @@ const parts = [
     element("data-maker-code", "generator", await base64(generatorWasm)),
     element("data-maker-code", "generator-glue", Buffer.from(classicScript(await readFile(generatorGlue, "utf8"))).toString("base64")),
     "<!--windows-->",
+    // The greeting's own pictures and text: the empty form's card, drawn at once while the
+    // generator starts (which then makes the same bytes).
+    element("data-maker-file", "demo2.dat", await base64(join(data, "demo2.dat"))),
+    element("data-maker-file", "ReadMe.txt", await base64(join(data, "ReadMe.txt"))),
     element("data-maker-page", "card", templateJson),
     script(scriptText(await readFile(glue, "utf8"), "the greeting's glue")),
     script(makerScript),

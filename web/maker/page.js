@@ -200,6 +200,7 @@ function element(kind, name) {
     throw new Error(`the page lacks its ${name}`);
 }
 const code = (name) => bytes(element("makerCode", name).textContent);
+const builtinFile = (name) => bytes(element("makerFile", name).textContent);
 
 function base64(data) {
     if (typeof data.toBase64 === "function") return data.toBase64();
@@ -540,6 +541,7 @@ async function make() {
     if (errors.length === 0) {
         maker.made = { files: result.files, ini, description: files };
         await preview.show(result.files);
+        madeOnce();
         maker.makeMs = Math.round(performance.now() - started);
         setStatus(say("madeIn", maker.makeMs));
     }
@@ -551,6 +553,7 @@ async function make() {
 const preview = {
     module: null,        // the compiled code, once
     shown: 0,            // cards shown so far
+    files: null,         // the data files it shows
     greeting: null,
     canvas: null,
     context: null,
@@ -573,6 +576,11 @@ const preview = {
     },
 
     async show(files) {
+        if (this.greeting !== null && same(this.files?.["demo2.dat"], files["demo2.dat"]) &&
+            same(this.files?.["ReadMe.txt"], files["ReadMe.txt"])) {
+            if (this.sound !== null && this.soundSong !== files["summer.xm"]) this.restartSound(files["summer.xm"]);
+            return;
+        }
         const module = await this.compile();
         const greeting = await createYolkaGreeting({
             print: () => {},
@@ -588,6 +596,7 @@ const preview = {
         const missing = greeting.ccall("card_start", "string", ["string"], ["/card"]);
         if (missing) throw new Error(missing);
         this.greeting = greeting;
+        this.files = files;
         this.frame = null;
         this.ended = false;
         this.last = null;
@@ -664,7 +673,7 @@ const preview = {
             return;
         }
         this.soundState = "starting";
-        const song = maker.made?.files["summer.xm"];
+        const song = (await firstMade).files["summer.xm"];
         try {
             let context;
             try {
@@ -719,6 +728,17 @@ const preview = {
         this.soundState = "stopped";
     },
 };
+
+// The first card the generator made (the song comes from it).
+let madeOnce;
+const firstMade = new Promise((resolve) => (madeOnce = () => resolve(maker.made)));
+
+function same(a, b) {
+    if (a === b) return true;
+    if (!a || !b || a.length !== b.length) return false;
+    for (let i = 0; i < a.length; ++i) if (a[i] !== b[i]) return false;
+    return true;
+}
 
 const canPlay = typeof AudioWorkletNode === "function" && typeof AudioContext === "function" &&
     "audioWorklet" in AudioContext.prototype;
@@ -1089,6 +1109,7 @@ async function setDescription(iniBytes, files = {}) {
     if (errors.length === 0) {
         maker.made = { files: result.files, ini: text, description: given };
         await preview.show(result.files);
+        madeOnce();
     }
     showErrors(errors);
     return errors;
@@ -1300,8 +1321,14 @@ async function start() {
     }
     preview.compile();
     const fragment = location.hash.slice(1);
-    if (fragment !== "") await openLink(fragment);
-    else await make();
+    if (fragment !== "") {
+        await openLink(fragment);
+        return;
+    }
+    // The empty form's card is the greeting's own: drawn at once, while the generator starts.
+    const making = make();
+    await preview.show({ "demo2.dat": builtinFile("demo2.dat"), "ReadMe.txt": builtinFile("ReadMe.txt") });
+    await making;
 }
 
 start().catch((error) => {
