@@ -12,7 +12,7 @@ import { after, before, test } from "node:test";
 import { promisify } from "node:util";
 
 import { launch } from "./chromium.mjs";
-import { nativeBuild, root, serve, until, webBuild } from "./helpers.mjs";
+import { nativeBuild, nativeWav, root, serve, until, webBuild } from "./helpers.mjs";
 
 const run = promisify(execFile);
 const maker = join(webBuild, "yolka-maker.html");
@@ -473,6 +473,24 @@ test("where a worker cannot start, the page makes the card on its own thread", a
     assert.deepEqual(await tab.evaluate(`window.yolkaMaker.setDescription("year = 2031\\nheader = Hello!\\n", {})`), []);
     const errors = await tab.evaluate(`window.yolkaMaker.setDescription("year = 31\\n", {})`);
     assert.deepEqual(errors.map((e) => [e.field, e.line, e.message]), [["year", 1, 'year: "31" is not four digits']]);
+    assert.deepEqual(uncaught(tab), []);
+    await tab.close();
+});
+
+test("the empty form shows the greeting's own card, and a click on it plays the card's song as yolka-render renders it", async () => {
+    const tab = await open(makerUrl);
+    await tab.evaluate(until("window.testClock.ready && window.yolkaMaker.state().frames > 0", 30000));
+    await assertFrame(tab, "window.yolkaMaker", bin, 200, "the built-in card");
+    await tab.evaluate(until("!window.yolkaMaker.state().busy", 30000));
+    assert.equal((await tab.evaluate("window.yolkaMaker.state()")).audioFrames, 0, "no music before a gesture");
+    await clickOn(tab, "#screen");
+    await tab.evaluate(until("window.yolkaMaker.state().audioHash !== null", 30000));
+    const wav = await nativeWav(join(bin, "summer.xm"), "--seconds", "2");
+    let hash = 0x811c9dc5;
+    for (const byte of wav.subarray(44)) hash = Math.imul(hash ^ byte, 0x01000193);
+    const state = await tab.evaluate("window.yolkaMaker.state()");
+    assert.equal(state.sampleRate, 44100);
+    assert.equal(state.audioHash, (hash >>> 0).toString(16).padStart(8, "0"));
     assert.deepEqual(uncaught(tab), []);
     await tab.close();
 });
