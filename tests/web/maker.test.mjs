@@ -60,6 +60,19 @@ test("an empty description gives the greeting's own data", () => {
     }));
 });
 
+test("cards made one after the other, the pictures kept or not, are each yolka-card's", async () => {
+    const descriptions = ["", "wish = Hi", "left = Ann\nwish = Hi", "wish = Hi", "year = 2031", ""];
+    for (const [i, description] of descriptions.entries()) {
+        await writeFile(join(work, `row${i}.ini`), description);
+        const { files: expected } = await native(join(work, `row${i}.ini`), `row${i}`);
+        const made = maker.makeCard(description);
+        assert.deepEqual(made.errors, []);
+        for (const file of makerFiles) {
+            assert.ok(Buffer.from(made.files[file]).equals(expected[file]), `${i}: ${file} differs`);
+        }
+    }
+});
+
 test("a wrong card gives yolka-card's messages, by field and place, and no files", async () => {
     const text = "fine\nthe euro \u20ac sign\n";
     const description = [
