@@ -45,6 +45,9 @@ FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
 FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
 FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
 MODULES
-build freetype "$freetype" -DFT_REQUIRE_ZLIB=ON \
+# With SSE2 (WebAssembly's SIMD under emscripten's SSE2 header) the smooth rasteriser flattens
+# curves the way it does on x86-64, where yolka-card runs; without it, by halving them instead,
+# and a few letters come out a shade apart.
+build freetype "$freetype" -DCMAKE_C_FLAGS="-msimd128 -msse2" -DFT_REQUIRE_ZLIB=ON \
     -DZLIB_LIBRARY="$dir/prefix/lib/libz.a" -DZLIB_INCLUDE_DIR="$dir/prefix/include" \
     -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON

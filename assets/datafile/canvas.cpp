@@ -9,12 +9,16 @@ Color mix(Color a, Color b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
+float distance(float dx, float dy) {
+    return static_cast<float>(std::sqrt(double(dx) * dx + double(dy) * dy));
+}
+
 float circle_distance(float x, float y, float cx, float cy, float r) {
-    return std::hypot(x - cx, y - cy) - r;
+    return distance(x - cx, y - cy) - r;
 }
 
 float ellipse_distance(float x, float y, float cx, float cy, float rx, float ry) {
-    float k = std::hypot((x - cx) / rx, (y - cy) / ry);
+    float k = distance((x - cx) / rx, (y - cy) / ry);
     return (k - 1.0f) * std::min(rx, ry);  // close enough near the edge, which is all we need
 }
 
@@ -22,7 +26,7 @@ float segment_distance(float x, float y, float ax, float ay, float bx, float by)
     float dx = bx - ax, dy = by - ay;
     float len2 = dx * dx + dy * dy;
     float t = len2 > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / len2, 0.0f, 1.0f) : 0.0f;
-    return std::hypot(x - (ax + t * dx), y - (ay + t * dy));
+    return distance(x - (ax + t * dx), y - (ay + t * dy));
 }
 
 float polygon_distance(float x, float y, const std::vector<Point>& pts) {

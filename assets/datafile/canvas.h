@@ -31,6 +31,11 @@ inline Paint solid(Color c) {
     return [c](float, float) { return c; };
 }
 
+// The length of (dx, dy), computed in double and rounded once. glibc's hypotf does exactly this,
+// and the web build's C library (musl) rounds twice, so hypotf would paint a few pixels apart in
+// the browser; every distance here goes through this instead.
+float distance(float dx, float dy);
+
 // Signed distances to common shapes.
 float circle_distance(float x, float y, float cx, float cy, float r);
 float ellipse_distance(float x, float y, float cx, float cy, float rx, float ry);

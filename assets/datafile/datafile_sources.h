@@ -18,12 +18,14 @@ struct DatafileFonts {
     std::string console;     // 8x16 PSF with a Unicode table
     std::string sans_bold;   // captions, the word under them, the year
     std::string serif_bold;  // lettering and initials
+    bool operator==(const DatafileFonts&) const = default;
 };
 
 struct DatafileCard {
     HeaderText header;
     bool cyrillic_captions = false;  // object 1 then covers Windows-1251 up to 0xFF
     bool cyrillic_under = false;     // object 0 likewise
+    bool operator==(const DatafileCard&) const = default;
 };
 
 // The nine objects in index order (D0_TEAM_BMP ... D8_HEADER_LEFT_BMP, the names `dat` once gave

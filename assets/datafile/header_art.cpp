@@ -252,10 +252,10 @@ void paint_bauble_ball(Canvas& c, float cx, float cy, float r, Color light, Colo
     auto body = [=](float x, float y) { return circle_distance(x, y, cx, cy, r); };
     c.draw(around(cx, cy, r), body, [=](float x, float y) {
         float hx = cx - r * 0.38f, hy = cy - r * 0.42f;
-        float t = std::clamp(std::hypot(x - hx, y - hy) / (r * 1.55f), 0.0f, 1.0f);
+        float t = std::clamp(distance(x - hx, y - hy) / (r * 1.55f), 0.0f, 1.0f);
         Color col = gradient({{0.0f, light}, {0.45f, base}, {1.0f, dark}}, t);
         // A soft reflected light along the lower right rim.
-        float rim = std::clamp(1 - std::fabs(std::hypot(x - cx, y - cy) - r * 0.86f) / (r * 0.12f),
+        float rim = std::clamp(1 - std::fabs(distance(x - cx, y - cy) - r * 0.86f) / (r * 0.12f),
                                0.0f, 1.0f);
         float side = std::clamp(((x - cx) + (y - cy)) / (r * 1.2f), 0.0f, 1.0f);
         return mix(col, light, 0.35f * rim * side);
@@ -325,7 +325,7 @@ void paint_tree_star(Canvas& c) {
     auto d = [shape](float px, float py) { return polygon_distance(px, py, shape); };
     c.glow(around(x, y, 24), d, rgb(255, 200, 80), 4.0f, 0.55f);
     c.draw(around(x, y, 12), d, [=](float px, float py) {
-        float t = std::clamp((std::hypot(px - x + 2, py - y + 3)) / 11.0f, 0.0f, 1.0f);
+        float t = std::clamp((distance(px - x + 2, py - y + 3)) / 11.0f, 0.0f, 1.0f);
         return gradient(
             {{0.0f, rgb(255, 255, 220)}, {0.5f, rgb(255, 214, 70)}, {1.0f, rgb(214, 130, 10)}}, t);
     });

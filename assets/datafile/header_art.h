@@ -27,6 +27,7 @@ struct HeaderText {
     std::string year = "2027";  // four digits
     char32_t left_initial = U'T', right_initial = U'V';
     std::u32string lettering = U"С Новым Годом!";
+    bool operator==(const HeaderText&) const = default;
 };
 
 // Pixel sizes of the lettering over the tree and of the initials.

@@ -60,6 +60,37 @@ test("an empty description gives the greeting's own data", () => {
     }));
 });
 
+test("cards made one after the other, the pictures kept or not, are each yolka-card's", async () => {
+    const descriptions = ["", "wish = Hi", "left = Ann\nwish = Hi", "wish = Hi", "year = 2031", ""];
+    for (const [i, description] of descriptions.entries()) {
+        await writeFile(join(work, `row${i}.ini`), description);
+        const { files: expected } = await native(join(work, `row${i}.ini`), `row${i}`);
+        const made = maker.makeCard(description);
+        assert.deepEqual(made.errors, []);
+        for (const file of makerFiles) {
+            assert.ok(Buffer.from(made.files[file]).equals(expected[file]), `${i}: ${file} differs`);
+        }
+    }
+});
+
+// Letters drawn from the fonts only as far as a card uses them: the header's and the initials'.
+// Every Cyrillic letter and a row of Latin ones, ten to a header, the first two as initials.
+test("headers and initials of every Cyrillic and many Latin letters are drawn as yolka-card draws them", async () => {
+    let letters = "ЁЂЃЄЅІЇЈЉЊЋЌЎЏ";
+    for (let c = 0x410; c < 0x450; ++c) letters += String.fromCodePoint(c);
+    letters += "ёђѓєѕіїјљњћќўџҐґ&@%?ÆØÅßæøåŒœŁłŽžĞğŞşŰűĐđ";
+    for (let at = 0, i = 0; at < letters.length; at += 10, ++i) {
+        const chunk = [...letters.slice(at, at + 10)];
+        const description = `header = ${chunk.join("")}\nleft_initial = ${chunk[0]}\nright_initial = ${chunk.at(-1)}`;
+        await writeFile(join(work, `letters${i}.ini`), description);
+        const { files: expected, errors } = await native(join(work, `letters${i}.ini`), `letters${i}`);
+        assert.equal(errors, undefined, `yolka-card refused ${chunk.join("")}: ${errors}`);
+        const made = maker.makeCard(description);
+        assert.deepEqual(made.errors, []);
+        assert.ok(Buffer.from(made.files["demo2.dat"]).equals(expected["demo2.dat"]), `${chunk.join("")}: demo2.dat differs`);
+    }
+});
+
 test("a wrong card gives yolka-card's messages, by field and place, and no files", async () => {
     const text = "fine\nthe euro \u20ac sign\n";
     const description = [

@@ -1,12 +1,37 @@
 #include "card_data.h"
 
+#include <mutex>
+
 #include "card_file.h"
 #include "datafile_objects.h"
 
 namespace yolka::card {
 
+namespace {
+
+// The maker page makes the card again at each pause in typing, mostly from the same pictures
+// and fonts: the last card's nine objects are kept, and made again only when what they are
+// made from changes.
+std::optional<std::vector<datagen::DatafileObject>> card_objects(
+    const datagen::DatafileFonts& fonts, const datagen::DatafileCard& art, std::string& error) {
+    static std::mutex mutex;
+    static std::optional<std::pair<datagen::DatafileFonts, datagen::DatafileCard>> last_input;
+    static std::vector<datagen::DatafileObject> last_objects;
+    const std::lock_guard lock(mutex);
+    if (!last_input || last_input->first != fonts || last_input->second != art) {
+        last_input.reset();
+        auto made = datagen::make_datafile_objects(fonts, art, error);
+        if (!made) return std::nullopt;
+        last_objects = std::move(*made);
+        last_input.emplace(fonts, art);
+    }
+    return last_objects;
+}
+
+}  // namespace
+
 std::string card_datafile(const Card& card, const CardDefaults& defaults, std::string& error) {
-    auto objects = datagen::make_datafile_objects(defaults.fonts, card.art, error);
+    auto objects = card_objects(defaults.fonts, card.art, error);
     if (!objects) return {};
     // The built-in texts need no object: the greeting shows them without one.
     if (card.texts != builtin_card_texts())

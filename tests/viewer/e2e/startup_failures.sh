@@ -44,29 +44,13 @@ expect "no demo2.dat" "Cannot open readme.dat" 255
 run_in "$(run_dir no_readme summer.xm demo2.dat)"
 expect "no ReadMe.txt" "Cannot open ReadMe.txt for reading" 255
 
-# Datafiles short of objects or with an object of the wrong kind, made with Allegro's dat tool.
-command -v dat >/dev/null || skip "Allegro's dat tool is not installed"
-objects="$work/objects"
-mkdir -p "$objects"
-head -c 4096 /dev/zero >"$objects/font.fnt"
-convert -size 16x16 xc:red "BMP3:$objects/picture.bmp"
-printf 'not the texts of a card\n' >"$objects/data.txt"
+# Datafiles short of objects or with an object of the wrong kind, packed by our packer.
+[ -x "$bin/datafile_of_kinds" ] || skip "datafile_of_kinds is not built"
 # Builds a datafile from kinds (FONT, BMP, PAL or DATA), in order, into the named folder.
 make_datafile() {
     local dir=$1
     shift
-    local i=0 kind
-    for kind in "$@"; do
-        local src
-        case $kind in
-            FONT) src=font.fnt ;;
-            DATA) src=data.txt ;;
-            *) src=picture.bmp ;;
-        esac
-        cp "$objects/$src" "$objects/d${i}_${src}"
-        (cd "$objects" && dat -n0 -s1 "$dir/demo2.dat" -a -t "$kind" "d${i}_${src}" >/dev/null)
-        i=$((i + 1))
-    done
+    "$bin/datafile_of_kinds" "$dir/demo2.dat" "$@"
 }
 check_datafile() {
     local what=$1 message=$2
