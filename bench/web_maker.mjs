@@ -62,25 +62,27 @@ try {
     }
 
     const opens = [];
-    const remakes = [];
+    const remakes = { header: [], wish: [] };
     let link = null;
     for (let i = 0; i < runs; ++i) {
         const { tab, ms } = await firstFrame(url);
         opens.push(ms);
         await tab.evaluate(until("!window.yolkaMaker.state().busy", 30000));
-        // A keystroke in the header's field, to the card made again and its first frame drawn.
-        await tab.evaluate(`document.getElementById("field-header").focus(); window.remade = new Promise((resolve) => {
-            const before = window.yolkaMaker.state().cards;
-            const start = performance.now();
-            const check = () => {
-                if (window.yolkaMaker.state().cards > before) resolve(window.lastFrameMs - start);
-                else setTimeout(check, 1);
-            };
-            window.keyAt = start;
-            setTimeout(check, 1);
-        }); true`);
-        await tab.send("Input.insertText", { text: i % 2 ? "Y" : "X" });
-        remakes.push(await tab.evaluate("window.remade"));
+        // A keystroke to the card made again and its first frame drawn: in the header (its
+        // pictures drawn again) and in the wish line (only the texts object).
+        for (const field of Object.keys(remakes)) {
+            await tab.evaluate(`document.getElementById("field-${field}").focus(); window.remade = new Promise((resolve) => {
+                const before = window.yolkaMaker.state().cards;
+                const start = performance.now();
+                const check = () => {
+                    if (window.yolkaMaker.state().cards > before) resolve(window.lastFrameMs - start);
+                    else setTimeout(check, 1);
+                };
+                setTimeout(check, 1);
+            }); true`);
+            await tab.send("Input.insertText", { text: i % 2 ? "Y" : "X" });
+            remakes[field].push(await tab.evaluate("window.remade"));
+        }
         link ??= await tab.evaluate(`window.yolkaMaker.link(location.href)`);
         await tab.close();
     }
@@ -92,11 +94,12 @@ try {
         links.push(ms);
         await tab.close();
     }
-    const line = (what, values, goal) => console.log(`${what.padEnd(44)} median ${median(values).toFixed(0)} ms ` +
+    const line = (what, values, goal) => console.log(`${what.padEnd(48)} median ${median(values).toFixed(0)} ms ` +
         `(min ${Math.min(...values).toFixed(0)}, max ${Math.max(...values).toFixed(0)}; goal <= ${goal} ms)`);
-    console.log(`${runs} runs each, headless chromium, from file://`);
+    console.log(`${runs} runs each, headless chromium, from file:// (load average ${(await readFile("/proc/loadavg", "utf8")).split(" ")[0]})`);
     line("open to first preview frame", opens, 1000);
-    line("keystroke to the card made again and drawn", remakes, 300);
+    line("keystroke (header) to the card made and drawn", remakes.header, 300);
+    line("keystroke (wish) to the card made and drawn", remakes.wish, 300);
     line("share link to the card's first frame", links, 1000);
 } finally {
     await browser.close();
