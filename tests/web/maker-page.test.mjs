@@ -494,3 +494,17 @@ test("the empty form shows the greeting's own card, and a click on it plays the 
     assert.deepEqual(uncaught(tab), []);
     await tab.close();
 });
+
+test("a browser set to Russian gets the page in Russian", async () => {
+    const tab = await newTab();
+    await tab.send("Page.addScriptToEvaluateOnNewDocument", {
+        source: 'Object.defineProperty(navigator, "language", { get: () => "ru-RU" });',
+    });
+    await tab.goto(makerUrl);
+    await tab.evaluate(until("window.yolkaMaker.state().frames > 0", 30000));
+    assert.equal(await tab.evaluate("document.documentElement.lang"), "ru");
+    assert.match(await tab.evaluate(`document.querySelector('label[for="field-wish"]').textContent`), /^Строка пожелания/);
+    assert.equal(await tab.evaluate(`document.getElementById("downloadCard").textContent`), "Скачать открытку");
+    assert.equal(await tab.evaluate(`document.getElementById("language").textContent`), "English");
+    await tab.close();
+});
