@@ -508,3 +508,20 @@ test("a browser set to Russian gets the page in Russian", async () => {
     assert.equal(await tab.evaluate(`document.getElementById("language").textContent`), "English");
     await tab.close();
 });
+
+test("a song dropped on the song's box becomes the card's song", async () => {
+    const song = await readFile(join(root, "tests", "data", "heroes05.xm"));
+    const tab = await open(makerUrl, false);
+    await tab.evaluate(until("window.yolkaMaker.state().frames > 0", 30000));
+    await tab.evaluate(`(() => {
+        const data = new DataTransfer();
+        data.items.add(new File([new Uint8Array(${JSON.stringify([...song])})], "heroes05.xm"));
+        document.getElementById("drop").dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));
+        return true;
+    })()`);
+    await tab.evaluate(until(`document.getElementById("songName").textContent === "heroes05.xm"`));
+    await tab.evaluate(settled);
+    const page = await tab.evaluate("window.yolkaMaker.cardHtml().then((b) => new TextDecoder().decode(b))");
+    assert.ok(dataFiles(page)["summer.xm"].equals(song));
+    await tab.close();
+});
