@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "song_bytes.h"
-#include "xmwriter/xmwriter.h"
+#include "songwriter/xm.h"
 #include "yolka/yolka.h"
 
 namespace library_songs {

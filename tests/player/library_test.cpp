@@ -14,7 +14,7 @@
 #include "offline_render.h"
 #include "player/player.h"
 #include "song_bytes.h"
-#include "xmwriter/xmwriter.h"
+#include "songwriter/xm.h"
 #include "yolka/yolka.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "offline_render.h"
 #include "player/player.h"
 #include "song_bytes.h"
-#include "xmwriter/xmwriter.h"
+#include "songwriter/xm.h"
 
 namespace {
 

@@ -12,6 +12,8 @@ extern "C" {
 #endif
 
 typedef struct Module Module;
+// The rules of a song's format (engine-side, opaque here).
+struct ModuleFormat;
 
 // Supplies the sound data of one sample instead of the file: writes byte_count bytes of plain
 // signed data in the stored width (16-bit frames little-endian) into a zeroed buffer.
@@ -104,6 +106,8 @@ struct Module {
     int32_t time_ms;
     void (*tick_callback)(Module* module);
     SampleLoadCallback sample_loader;
+    // Chosen by the loader from the file's content; null plays the song as XM.
+    const struct ModuleFormat* format;
 };
 
 // Shared placeholders with static lifetime, all zero, never freed.
@@ -129,7 +133,8 @@ typedef struct FileCallbacks {
 void module_set_file_callbacks(FileOpenHook open, FileCloseHook close, FileReadHook read,
                                FileSeekHook seek, FileTellHook tell);
 
-// Loads an XM song through the installed hooks; null on failure. Release with module_free.
+// Loads a song (XM, MOD; the format is known from the content) through the installed hooks; null on
+// failure. Release with module_free.
 Module* module_load(const char* path, SampleLoadCallback sample_loader);
 // Stops playback, then releases the song. False only for null.
 bool module_free(Module* module);

@@ -1,4 +1,4 @@
-#include "xm_loader.h"
+#include "song_records.h"
 
 namespace yolka {
 

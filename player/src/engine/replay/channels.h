@@ -71,6 +71,13 @@ struct MusicChannel {
     uint8_t fine_volume_slide;
     uint8_t fine_porta_up;
     uint8_t fine_porta_down;
+    // The panning the format gives the track for good (0..255), or -1 when the sample brings it.
+    int32_t track_pan = -1;
+    // ProTracker's own: the note's finetune (-8..7) and the glissando switch.
+    int8_t finetune;
+    uint8_t glissando;
+    uint8_t retrigger;               // this tick starts the note again (2: the delayed note)
+    uint8_t sample_offset_past_end;  // the note's offset lies past its unlooped sample
 };
 
 inline constexpr int channel_limit = 32;

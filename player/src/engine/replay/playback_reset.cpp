@@ -4,6 +4,7 @@
 
 #include "channels.h"
 #include "engine.h"
+#include "format.h"
 #include "mixer.h"
 #include "song_position.h"
 
@@ -27,9 +28,12 @@ void reset_playback(Engine& engine) {
     reset_song_position(module, engine.rate);
 
     const int used = std::clamp<int>(module.channel_count, 0, channel_limit);
+    const ModuleFormat& format = format_of(module);
     for (int i = 0; i < used; ++i) {
-        engine.channels[i] = MusicChannel{};
-        engine.channels[i].voice = &engine.voices[i];
+        MusicChannel& ch = engine.channels[i];
+        ch = MusicChannel{};
+        ch.voice = &engine.voices[i];
+        if (format.track_pan != nullptr) ch.pan = ch.track_pan = format.track_pan(i);
     }
 }
 
