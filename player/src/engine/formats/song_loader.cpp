@@ -3,16 +3,18 @@
 #include <cstring>
 
 #include "file_reader.h"
+#include "mod_loader.h"
 #include "xm_loader.h"
 
 namespace yolka {
 
 namespace {
 
-enum class Kind { unknown, xm };
+enum class Kind { unknown, xm, mod };
 
 struct Detected {
     Kind kind = Kind::unknown;
+    ModForm mod;
 };
 
 // Only the content counts, never the file's name. The signatures at a fixed place come first
@@ -21,7 +23,7 @@ struct Detected {
 // every other has been ruled out.
 Detected detect(FileStream* stream) {
     Reader in(stream);
-    uint8_t head[1084] = {};
+    uint8_t head[mod_header_bytes] = {};
     in.read(head, sizeof head);
     Detected d;
     if (std::memcmp(head, "Extended Module: ", 17) == 0) {
@@ -29,6 +31,9 @@ Detected detect(FileStream* stream) {
         return d;
     }
     if (std::memcmp(head, "IMPM", 4) == 0 || std::memcmp(head + 0x2C, "SCRM", 4) == 0) return d;
+    d.mod = mod_tagged_form(head);
+    if (d.mod.channels == 0) d.mod = mod_soundtracker_form(head, in.size());
+    if (d.mod.channels != 0) d.kind = Kind::mod;
     return d;
 }
 
@@ -39,6 +44,8 @@ LoadOutcome song_load(Module& module, FileStream* stream, SongText* text) {
     switch (d.kind) {
         case Kind::xm:
             return xm_load(module, stream, text);
+        case Kind::mod:
+            return mod_load(module, stream, d.mod, text);
         case Kind::unknown:
             break;
     }
