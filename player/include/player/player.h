@@ -108,6 +108,8 @@ struct Module {
     SampleLoadCallback sample_loader;
     // Chosen by the loader from the file's content; null plays the song as XM.
     const struct ModuleFormat* format;
+    // The format's own song records (one block, released with the song), or null.
+    void* format_data;
 };
 
 // Shared placeholders with static lifetime, all zero, never freed.

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "file_reader.h"
+#include "it_loader.h"
 #include "mod_loader.h"
 #include "xm_loader.h"
 
@@ -10,7 +11,7 @@ namespace yolka {
 
 namespace {
 
-enum class Kind { unknown, xm, mod };
+enum class Kind { unknown, xm, mod, it };
 
 struct Detected {
     Kind kind = Kind::unknown;
@@ -18,7 +19,7 @@ struct Detected {
 };
 
 // Only the content counts, never the file's name. The signatures at a fixed place come first
-// (formats the player does not play yet, IT's "IMPM" and S3M's "SCRM", are known and refused, so
+// (a format the player does not play yet, S3M's "SCRM", is known and refused, so
 // that no other check mistakes them); the 15-sample MOD, which has no signature, only after
 // every other has been ruled out.
 Detected detect(FileStream* stream) {
@@ -30,7 +31,11 @@ Detected detect(FileStream* stream) {
         d.kind = Kind::xm;
         return d;
     }
-    if (std::memcmp(head, "IMPM", 4) == 0 || std::memcmp(head + 0x2C, "SCRM", 4) == 0) return d;
+    if (std::memcmp(head, "IMPM", 4) == 0) {
+        d.kind = Kind::it;
+        return d;
+    }
+    if (std::memcmp(head + 0x2C, "SCRM", 4) == 0) return d;
     d.mod = mod_tagged_form(head);
     if (d.mod.channels == 0) d.mod = mod_soundtracker_form(head, in.size());
     if (d.mod.channels != 0) d.kind = Kind::mod;
@@ -46,6 +51,8 @@ LoadOutcome song_load(Module& module, FileStream* stream, SongText* text) {
             return xm_load(module, stream, text);
         case Kind::mod:
             return mod_load(module, stream, d.mod, text);
+        case Kind::it:
+            return it_load(module, stream, text);
         case Kind::unknown:
             break;
     }

@@ -23,6 +23,7 @@ void song_release(Module* module) {
         }
         song_free(module->patterns);
     }
+    song_free(module->format_data);
     song_free(module);
 }
 

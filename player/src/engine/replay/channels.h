@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "it_track.h"
 #include "mixer.h"
 #include "player/player.h"
 
@@ -78,6 +79,7 @@ struct MusicChannel {
     uint8_t glissando;
     uint8_t retrigger;               // this tick starts the note again (2: the delayed note)
     uint8_t sample_offset_past_end;  // the note's offset lies past its unlooped sample
+    ItTrack it;                      // Impulse Tracker's own
 };
 
 inline constexpr int channel_limit = 32;
