@@ -281,6 +281,9 @@ void it_update_track(ItContext& c) {
             envelope_tick(p, t.env_pos[it_pitch_env], t.released != 0, value);
             pitch_env = value;
         }
+        t.env_value[it_volume_env] = volume_env;
+        t.env_value[it_panning_env] = pan_env;
+        t.env_value[it_pitch_env] = pitch_env;
     }
     if (t.fading != 0) {
         t.fade -= ins != nullptr ? ins->fadeout : 0;
