@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -409,6 +410,30 @@ TEST(ItTiming, PatternLoopsAndBreaks) {
         const int64_t frames = int64_t{c.rows_played} * 6 * 882;
         EXPECT_EQ(info.pass_ms, frames * 1000 / 44100) << c.name;
         EXPECT_EQ(info.orders, 2) << c.name;
+        yolka_free(p);
+    }
+}
+
+// Real songs: the durations Impulse Tracker's players give them (xmp and openmpt123 agree, to
+// the millisecond they round differently), their format and their tracker.
+TEST(ItRealSongs, DurationsAndTrackers) {
+    struct Case {
+        const char* file;
+        int64_t pass_ms;
+        int channels;
+    };
+    const Case cases[] = {{"biniax_common02.it", 115200, 4}, {"biniax_common04.it", 166400, 6}};
+    for (const Case& c : cases) {
+        const auto bytes = song_bytes::read_file(std::filesystem::path(YOLKA_CORPUS_DIR) / c.file);
+        ASSERT_FALSE(bytes.empty()) << c.file;
+        yolka_player* p = yolka_load_memory(bytes.data(), bytes.size(), nullptr, nullptr);
+        ASSERT_NE(p, nullptr) << c.file;
+        yolka_song_info info{};
+        yolka_get_song_info(p, &info);
+        EXPECT_EQ(info.pass_ms, c.pass_ms) << c.file;
+        EXPECT_EQ(info.channels, c.channels) << c.file;
+        EXPECT_STREQ(info.tracker, "ModPlug Tracker") << c.file;
+        EXPECT_STREQ(yolka_song_format(p), "IT") << c.file;
         yolka_free(p);
     }
 }

@@ -218,6 +218,10 @@ TEST(LibrarySeek, LandsOnTheFrameOfAStraightRenderBitForBit) {
         {"heroes01 (jumps back to order 1)",
          song_bytes::read_file(library_songs::corpus("heroes01.xm")), 1},
         {"heroes08", song_bytes::read_file(library_songs::corpus("heroes08.xm")), 0},
+        {"biniax_common02 (IT, Amiga slides)",
+         song_bytes::read_file(library_songs::corpus("biniax_common02.it")), 0},
+        {"biniax_common04 (IT)", song_bytes::read_file(library_songs::corpus("biniax_common04.it")),
+         1},
         {"writer song (pattern loop, jump back)", xmwriter::write_xm(looping_song()), 3},
     };
     std::printf("%-40s %10s %10s %8s %10s  %s\n", "song", "seek ms", "frame", "pass", "seek us",

@@ -47,10 +47,14 @@ void copy_text(char (&out)[N], const uint8_t* field, size_t width) {
 }
 
 // The tracker that wrote the file, from Cwt/v.
-void name_tracker(char (&out)[21], uint16_t cwt) {
+void name_tracker(char (&out)[21], uint16_t cwt, uint16_t cmwt) {
     const char* maker = "Impulse Tracker";
     int version = cwt & 0x0FFF;
-    if ((cwt >> 12) == 1) {
+    if (cwt == 0x0217 && cmwt == 0x0200) {
+        // ModPlug Tracker's own mark.
+        maker = "ModPlug Tracker";
+        version = -1;
+    } else if ((cwt >> 12) == 1) {
         maker = "Schism Tracker";
         version = -1;
     } else if ((cwt >> 12) == 5) {
@@ -382,7 +386,7 @@ LoadOutcome it_load(Module& module, FileStream* stream, SongText* text) {
     }
     if (text != nullptr) {
         copy_text(text->title, head + 4, 20);
-        name_tracker(text->tracker, song->cwt);
+        name_tracker(text->tracker, song->cwt, song->cmwt);
     }
 
     module.initial_global_volume = std::min<uint8_t>(head[0x30], 128);
