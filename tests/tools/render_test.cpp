@@ -123,7 +123,7 @@ TEST_F(RenderTool, BadArgumentsPrintTheUsageAndExitWithTwo) {
     for (const std::string& arguments : cases) {
         const ToolResult result = run(arguments);
         EXPECT_EQ(result.exit_code, 2) << arguments;
-        EXPECT_EQ(result.errors.rfind("usage: yolka-render SONG.xm OUT.wav [--seconds N]", 0), 0u)
+        EXPECT_EQ(result.errors.rfind("usage: yolka-render SONG OUT.wav [--seconds N]", 0), 0u)
             << arguments;
         EXPECT_FALSE(fs::exists(out)) << arguments;
     }
@@ -137,8 +137,8 @@ TEST_F(RenderTool, HelpAndVersionGoToStandardOutputWherever) {
     } cases[] = {
         {"--version", std::string("yolka-render ") + YOLKA_PROJECT_VERSION + "\n"},
         {song + " " + out + " --version", std::string("yolka-render ") + YOLKA_PROJECT_VERSION},
-        {"--help", "usage: yolka-render SONG.xm OUT.wav [--seconds N]"},
-        {song + " --help --info", "usage: yolka-render SONG.xm OUT.wav [--seconds N]"},
+        {"--help", "usage: yolka-render SONG OUT.wav [--seconds N]"},
+        {song + " --help --info", "usage: yolka-render SONG OUT.wav [--seconds N]"},
     };
     for (const auto& c : cases) {
         const fs::path printed = path("stdout.txt");
@@ -337,7 +337,7 @@ TEST_F(RenderTool, LoadErrorsSayWhy) {
     const fs::path junk = path("not-a-song.xm");
     std::ofstream(junk) << "This is plain text, not an XM module.\n";
     const std::pair<fs::path, std::string> cases[] = {
-        {junk, junk.string() + " is not an XM file"},
+        {junk, junk.string() + " is not an XM or MOD file"},
         {path("missing.xm"), "cannot open " + path("missing.xm").string() + ": No such file"},
         {path(""), "Is a directory"},
     };
