@@ -1,9 +1,11 @@
 // Writes small songs that reach every part of the format and most effects: the fuzzer's seeds.
 //   xm_fuzz_seeds DIR
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "songwriter/s3m.h"
 #include "songwriter/xm.h"
 
 namespace {
@@ -78,6 +80,51 @@ Song effects_song(bool linear) {
     return song;
 }
 
+// An S3M song with every command letter, both sample widths, a stereo sample, an AdLib
+// instrument, skip and end markers and a default-pan table.
+s3mwriter::Song s3m_song(uint16_t ffi, uint16_t flags) {
+    s3mwriter::Song song;
+    song.ffi = ffi;
+    song.flags = flags;
+    song.use_channels(8);
+    song.channels[6] = 16;    // AdLib
+    song.channels[7] = 0x83;  // disabled
+    std::array<uint8_t, 32> pans{};
+    for (size_t c = 0; c < pans.size(); ++c) pans[c] = static_cast<uint8_t>(0x20 | (c * 5 % 16));
+    song.pans = pans;
+    song.orders = {0, 254, 1, 0, 255, 2};
+    for (int p = 0; p < 3; ++p) {
+        auto& pat = song.add_pattern();
+        for (int r = 0; r < 64; ++r) {
+            for (int c = 0; c < 8; ++c) {
+                const int k = (r * 8 + c + p * 11) % 31;
+                s3mwriter::Cell cell{};
+                if ((r + c) % 3 == 0) {
+                    cell.note = s3mwriter::note((r + c) % 9, (r * 5 + c) % 12);
+                    cell.instrument = static_cast<uint8_t>(1 + (r + c) % 4);
+                }
+                if (r % 16 == 15) cell.note = s3mwriter::note_cut;
+                if (k < 12) cell.volume = static_cast<uint8_t>(k * 6);
+                cell.command = static_cast<uint8_t>(k % 27);
+                cell.info = static_cast<uint8_t>((r * 29 + c * 17) & 0xFF);
+                if (cell.command == 2 || cell.command == 3) cell.info &= 0x03;
+                if (cell.command == 1) cell.info = static_cast<uint8_t>(1 + r % 12);
+                pat.at(r, c) = cell;
+            }
+        }
+    }
+    song.instruments.push_back(s3mwriter::Instrument::pcm8(wave(64, 100, 16)).with_loop(16, 48));
+    song.instruments.push_back(s3mwriter::Instrument::pcm16(wave(80, 20000, 20)));
+    auto stereo = s3mwriter::Instrument::pcm8(wave(96, 60, 8)).with_loop(0, 48);
+    stereo.stereo = true;
+    stereo.c2spd = 0;
+    song.instruments.push_back(stereo);
+    s3mwriter::Instrument adlib;
+    adlib.type = s3mwriter::InstrumentType::adlib_melody;
+    song.instruments.push_back(adlib);
+    return song;
+}
+
 bool save(const std::vector<uint8_t>& bytes, const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
@@ -118,6 +165,9 @@ int main(int argc, char** argv) {
     odd.instruments[1].samples.insert(odd.instruments[1].samples.begin(), stray);
     odd.patterns[0].omit_data = true;
     ok &= xmwriter::write_xm_file(odd, dir + "/odd.xm");
+
+    ok &= s3mwriter::write_s3m_file(s3m_song(2, 0), dir + "/effects.s3m");
+    ok &= s3mwriter::write_s3m_file(s3m_song(1, 0x50), dir + "/signed_fast_amiga.s3m");
 
     std::vector<uint8_t> empty = xmwriter::write_xm(Song{});
     ok &= save(empty, dir + "/empty.xm");

@@ -38,6 +38,30 @@ TEST(PlayText, CellsInEachWidth) {
     EXPECT_EQ(play::cell_text({0, 0, 0x10, 0, 0x37}, play::CellWidth::full), "... .. 00 037");
 }
 
+TEST(PlayText, ScreamTrackerCells) {
+    struct Case {
+        play::Cell cell;
+        const char* text;
+    };
+    // S3M cells as the library gives them: notes to octave 9, 254 the cut, the volume 0x10 above
+    // its level, the command by its letter (A = 1); instruments in decimal.
+    const Case cases[] = {
+        {{49, 1, 0x10 + 32, 4, 0x04}, "C-4 01 32 D04"},
+        {{120, 99, 0x10 + 64, 26, 0xFF}, "B-9 99 64 ZFF"},
+        {{254, 0, 0, 19, 0xB1}, "^^^ .. .. SB1"},
+        {{0, 0, 0x10, 1, 0x00}, "... .. 00 A00"},
+        {{0, 0, 0, 0, 0}, "... .. .. ..."},
+        {{2, 0x0A, 0, 27, 0x01}, "C#0 10 .. ?01"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(play::cell_text(c.cell, play::CellWidth::full, play::CellStyle::screamtracker),
+                  c.text);
+    }
+    EXPECT_EQ(play::cell_text(cases[0].cell, play::CellWidth::note_instrument,
+                              play::CellStyle::screamtracker),
+              "C-4 01");
+}
+
 TEST(PlayText, SongAndFileTextCannotMoveTheCursor) {
     EXPECT_EQ(play::song_text("ok\x1b[2J\n\t\x7f\xe9 text"), "ok?[2J???? text");
     EXPECT_EQ(play::file_text("songs/\xd1\x91\xd0\xbb\xd0\xba\xd0\xb0\n.xm"),

@@ -309,13 +309,14 @@ void Screen::draw_pattern(const SongFacts& facts, const Moment& moment,
         const attr_t base =
             playing ? (colors_ ? COLOR_PAIR(playing_row) | A_BOLD : A_REVERSE) : A_NORMAL;
         std::string line = row_number(r);
-        for (int c = 0; c < shown; ++c) line += cell_text(pattern.at(r, c), width) + " ";
+        for (int c = 0; c < shown; ++c)
+            line += cell_text(pattern.at(r, c), width, pattern.style) + " ";
         if (playing) line.resize(static_cast<size_t>(std::max(columns_ - 1, 0)), ' ');
         put(y, 0, line, base);
         if (!playing && colors_) {
             for (int c = 0; c < shown; ++c) {
                 if ((moment.muted >> c) & 1) {
-                    put(y, 4 + c * cell_columns, cell_text(pattern.at(r, c), width),
+                    put(y, 4 + c * cell_columns, cell_text(pattern.at(r, c), width, pattern.style),
                         COLOR_PAIR(muted_channel));
                 }
             }

@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace play {
@@ -55,19 +56,53 @@ std::string effect_text(uint8_t effect, uint8_t param) {
     return text;
 }
 
+// ScreamTracker's cell fields: notes up to octave 9 and the cut, the volume in decimal, the
+// command by its letter.
+std::string scream_note_text(uint8_t note) {
+    if (note == 254) return "^^^";
+    if (note > 120) return "???";
+    if (note == 0) return "...";
+    return note_text(static_cast<uint8_t>((note - 1) % 12 + 1)).substr(0, 2) +
+           static_cast<char>('0' + (note - 1) / 12);
+}
+
+std::string scream_volume_text(uint8_t volume) {
+    if (volume < 0x10) return "..";
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", std::min(volume - 0x10, 99));
+    return text;
+}
+
+std::string scream_effect_text(uint8_t effect, uint8_t param) {
+    if (effect == 0 && param == 0) return "...";
+    char text[8];
+    std::snprintf(text, sizeof text, "%c%02X", effect >= 1 && effect <= 26 ? '@' + effect : '?',
+                  param);
+    return text;
+}
+
 }  // namespace
 
-std::string cell_text(const Cell& cell, CellWidth width) {
-    std::string text = note_text(cell.note);
+std::string cell_text(const Cell& cell, CellWidth width, CellStyle style) {
+    const bool scream = style == CellStyle::screamtracker;
+    std::string text = scream ? scream_note_text(cell.note) : note_text(cell.note);
     if (width == CellWidth::note) return text;
     if (cell.instrument == 0) {
         text += " ..";
     } else {
-        char number[4];
-        std::snprintf(number, sizeof number, " %02X", cell.instrument);
+        char number[8];
+        if (scream) {
+            std::snprintf(number, sizeof number, " %02d", std::min<int>(cell.instrument, 99));
+        } else {
+            std::snprintf(number, sizeof number, " %02X", cell.instrument);
+        }
         text += number;
     }
     if (width == CellWidth::note_instrument) return text;
+    if (scream) {
+        return text + " " + scream_volume_text(cell.volume) + " " +
+               scream_effect_text(cell.effect, cell.param);
+    }
     return text + " " + volume_text(cell.volume) + " " + effect_text(cell.effect, cell.param);
 }
 

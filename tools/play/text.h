@@ -17,8 +17,9 @@ std::string note_text(uint8_t note);
 
 // How much of a cell the pattern view shows.
 enum class CellWidth { note = 3, note_instrument = 6, full = 13 };
-// One cell in the given width: "C-4 01 40 A0F", "C-4 01" or "C-4".
-std::string cell_text(const Cell& cell, CellWidth width);
+// One cell in the given width: "C-4 01 40 A0F", "C-4 01" or "C-4"; ScreamTracker's as it
+// writes them: "C-4 01 32 D04", "^^^" for a note cut, the volume in decimal.
+std::string cell_text(const Cell& cell, CellWidth width, CellStyle style = CellStyle::fasttracker);
 
 // Text from a song file made safe for the terminal: bytes outside printable ASCII become '?'
 // (old trackers wrote 8-bit code pages; a control byte would move the cursor).

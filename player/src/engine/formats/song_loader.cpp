@@ -1,16 +1,18 @@
 #include "song_loader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "file_reader.h"
 #include "mod_loader.h"
+#include "s3m_loader.h"
 #include "xm_loader.h"
 
 namespace yolka {
 
 namespace {
 
-enum class Kind { unknown, xm, mod };
+enum class Kind { unknown, xm, s3m, mod };
 
 struct Detected {
     Kind kind = Kind::unknown;
@@ -18,8 +20,8 @@ struct Detected {
 };
 
 // Only the content counts, never the file's name. The signatures at a fixed place come first
-// (formats the player does not play yet, IT's "IMPM" and S3M's "SCRM", are known and refused, so
-// that no other check mistakes them); the 15-sample MOD, which has no signature, only after
+// (IT's "IMPM", which the player does not play yet, is known and refused, so that no other check
+// mistakes it); the 15-sample MOD, which has no signature, only after
 // every other has been ruled out.
 Detected detect(FileStream* stream) {
     Reader in(stream);
@@ -30,7 +32,11 @@ Detected detect(FileStream* stream) {
         d.kind = Kind::xm;
         return d;
     }
-    if (std::memcmp(head, "IMPM", 4) == 0 || std::memcmp(head + 0x2C, "SCRM", 4) == 0) return d;
+    if (is_s3m(head, static_cast<size_t>(std::min<int64_t>(in.size(), sizeof head)))) {
+        d.kind = Kind::s3m;
+        return d;
+    }
+    if (std::memcmp(head, "IMPM", 4) == 0) return d;
     d.mod = mod_tagged_form(head);
     if (d.mod.channels == 0) d.mod = mod_soundtracker_form(head, in.size());
     if (d.mod.channels != 0) d.kind = Kind::mod;
@@ -44,6 +50,8 @@ LoadOutcome song_load(Module& module, FileStream* stream, SongText* text) {
     switch (d.kind) {
         case Kind::xm:
             return xm_load(module, stream, text);
+        case Kind::s3m:
+            return s3m_load(module, stream, text);
         case Kind::mod:
             return mod_load(module, stream, d.mod, text);
         case Kind::unknown:
