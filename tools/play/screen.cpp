@@ -276,7 +276,7 @@ void Screen::draw_pattern(const SongFacts& facts, const Moment& moment,
     const int row = moment.position.row;
     // The richest cell layout that fits every channel; failing that, as many as fit.
     const int room = columns_ - 4;
-    const CellStyle style = facts.format == "MOD" ? CellStyle::protracker : CellStyle::fasttracker;
+    const CellStyle style = pattern.style;
     CellWidth width = CellWidth::note;
     for (CellWidth w : {CellWidth::full, CellWidth::note_instrument, CellWidth::note}) {
         width = w;

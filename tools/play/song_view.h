@@ -48,9 +48,14 @@ struct Moment {
     float levels[max_channels] = {};  // 0..1 per channel, when the library tells them
 };
 
+// How a tracker writes its cells: FastTracker 2 (XM), ProTracker (MOD), ScreamTracker 3 (S3M),
+// Impulse Tracker (IT).
+enum class CellStyle { fasttracker, protracker, screamtracker, impulsetracker };
+
 // One pattern's cells, read once when the pattern comes to play.
 struct PatternCells {
     int pattern = -1;
+    CellStyle style = CellStyle::fasttracker;
     int rows = 0;
     int channels = 0;
     std::vector<Cell> cells;  // rows x channels

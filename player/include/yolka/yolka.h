@@ -1,5 +1,5 @@
-/* Yolka: a tracker module player as a library: XM (FastTracker 2) and MOD (ProTracker and its
- * kin), the format known from the file's content.
+/* Yolka: a tracker module player as a library: XM (FastTracker 2), MOD (ProTracker and its
+ * kin) and S3M (ScreamTracker 3), the format known from the file's content.
  *
  * Load a song from memory or from a file into a player, then pull interleaved stereo frames
  * from it at the sample rate you chose. Each player is independent: any number of them may
@@ -137,10 +137,15 @@ typedef struct yolka_song_info {
 /* Fills *info. YOLKA_ERROR_ARGUMENT (and *info untouched) for a null player or info. */
 YOLKA_API yolka_status yolka_get_song_info(const yolka_player* player, yolka_song_info* info);
 
-/* The song's format, as its content shows: "XM" or "MOD". Null for a null player; otherwise a
- * static string. The tracker that made the song is info.tracker: XM names it in its header, MOD
- * by its tag (e.g. "ProTracker" for M.K., "Soundtracker" for the 15-sample form). */
+/* The song's format, as its content shows: "XM", "MOD" or "S3M". Null for a null player;
+ * otherwise a static string. The tracker that made the song is info.tracker: XM names it in its
+ * header, MOD by its tag (e.g. "ProTracker" for M.K., "Soundtracker" for the 15-sample form), S3M
+ * by its tracker number and version (e.g. "ScreamTracker 3.20"). */
 YOLKA_API const char* yolka_song_format(const yolka_player* player);
+/* What of the song the player leaves unplayed, in a sentence (e.g. "AdLib instruments are not
+ * played: 3 of 12 stay silent."), or "" when it plays all of it. Null for a null player; valid
+ * until yolka_free. */
+YOLKA_API const char* yolka_song_warning(const yolka_player* player);
 /* Name of instrument `instrument` (0-based, below info.instruments), or null when the player is
  * null or the index out of range. Valid until yolka_free. */
 YOLKA_API const char* yolka_instrument_name(const yolka_player* player, int instrument);
@@ -224,7 +229,10 @@ YOLKA_API int yolka_channel_muted(const yolka_player* player, int channel);
 
 /* ---- Patterns and channel levels, for displays ---------------------------------------------- */
 
-/* One cell of a pattern, as the song stores it. */
+/* One cell of a pattern, as the song stores it. In S3M songs: note 1..120 (1 is C-0, 49 C-4) or
+ * 254 (note cut), the volume column 0x10 + the volume 0..64 (0 empty), the effect 1..26 for the
+ * commands A..Z. In IT songs: note 1..120 (1 is C-0, 61 C-5), 255 note off, 254 note cut, 253
+ * note fade; the volume column's byte plus one (0 empty); the effect 1..26 for A..Z. */
 typedef struct yolka_cell {
     uint8_t note;       /* 0 none, 1..96 (1 is C-0, 49 is C-4), 97 key off; in MOD songs the
                            stored period's nearest note (ProTracker's C-1, period 856, is 37) */

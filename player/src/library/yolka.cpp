@@ -136,6 +136,11 @@ yolka_player* load(MemoryFile& file, const yolka_options* options, yolka_status*
             case LoadOutcome::no_memory:
                 throw std::bad_alloc();
         }
+        if (p->song->adlib_instruments > 0) {
+            std::snprintf(p->warning, sizeof p->warning,
+                          "AdLib instruments are not played: %d of %d stay silent.",
+                          p->song->adlib_instruments, p->song->instrument_count);
+        }
         p->rate = rate;
         p->repeat_count = repeats;
         p->block_frames = block_frames_at(rate);
@@ -429,6 +434,10 @@ int yolka_stereo_separation(const yolka_player* player) {
 
 const char* yolka_song_format(const yolka_player* player) {
     return player == nullptr ? nullptr : format_of(*player->song).name;
+}
+
+const char* yolka_song_warning(const yolka_player* player) {
+    return player == nullptr ? nullptr : player->warning;
 }
 
 yolka_status yolka_set_channel_mute(yolka_player* player, int channel, int muted) {

@@ -30,9 +30,9 @@ struct ModuleFormat {
                         int32_t& loop_count, bool& jump_seen, int32_t rate);
     // Frequency in Hz = amiga_clock / period on the Amiga table (the linear table has no clock).
     int32_t amiga_clock;
-    // The panning a track starts with and keeps (0..255, 255 fully left), or null when the
-    // instrument's sample brings the panning.
-    int32_t (*track_pan)(int track);
+    // The panning a track starts with (0..255, 255 fully left), or null when the instrument's
+    // sample brings the panning. The song may say it (S3M's channel settings).
+    int32_t (*track_pan)(const Module& module, int track);
 };
 
 namespace yolka {

@@ -33,7 +33,7 @@ void reset_playback(Engine& engine) {
         MusicChannel& ch = engine.channels[i];
         ch = MusicChannel{};
         ch.voice = &engine.voices[i];
-        if (format.track_pan != nullptr) ch.pan = ch.track_pan = format.track_pan(i);
+        if (format.track_pan != nullptr) ch.pan = ch.track_pan = format.track_pan(module, i);
     }
 }
 
