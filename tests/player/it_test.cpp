@@ -2,6 +2,7 @@
 // rules people get wrong (memories, envelopes, fade-out, loops), on fixtures of our own writer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -436,6 +437,152 @@ TEST(ItRealSongs, DurationsAndTrackers) {
         EXPECT_STREQ(yolka_song_format(p), "IT") << c.file;
         yolka_free(p);
     }
+}
+
+// New-note actions: the old note moves to a channel past the song's tracks and goes on as its
+// instrument says.
+TEST(ItReplay, NewNoteActions) {
+    struct Case {
+        const char* name;
+        uint8_t nna;
+        bool moved, released, fading;
+    };
+    const Case cases[] = {{"cut", 0, false, false, false},
+                          {"continue", 1, true, false, false},
+                          {"note off", 2, true, true, false},
+                          {"fade", 3, true, false, true}};
+    for (const Case& c : cases) {
+        Instrument ins = enveloped(64);
+        ins.nna = c.nna;
+        Song song = instrument_song(ins);
+        song.patterns[0].at(0, 0) = {itwriter::note("C-5"), 1};
+        song.patterns[0].at(1, 0) = {itwriter::note("D-5"), 1};
+        Loaded s(song);
+        ASSERT_NE(s.module, nullptr);
+        s.ticks(7);
+        const yolka::MusicChannel& bg = s.ch(1);
+        EXPECT_EQ(bg.it.owner != 0 && bg.it.playing != 0, c.moved) << c.name;
+        if (!c.moved) continue;
+        EXPECT_EQ(bg.it.note, 60) << c.name;
+        EXPECT_EQ(bg.it.released != 0, c.released) << c.name;
+        EXPECT_EQ(bg.it.fading != 0, c.fading) << c.name;
+        EXPECT_GT(s.engine->voices[1].volume, 0) << c.name;
+        EXPECT_EQ(s.ch(0).it.note, 62) << c.name;
+    }
+}
+
+// Duplicate checks: the third note finds the first in the background by its note, its sample or
+// its instrument, and cuts it; the second goes on.
+TEST(ItReplay, DuplicateChecks) {
+    struct Case {
+        const char* name;
+        uint8_t dct;
+        const char* notes[3];
+        uint8_t instruments[3];
+        std::vector<int> left;  // background notes still sounding
+    };
+    const Case cases[] = {
+        {"off", 0, {"C-5", "D-5", "C-5"}, {1, 1, 1}, {60, 62}},
+        {"note", 1, {"C-5", "D-5", "C-5"}, {1, 1, 1}, {62}},
+        {"note, other note", 1, {"C-5", "D-5", "E-5"}, {1, 1, 1}, {60, 62}},
+        {"sample", 2, {"C-5", "D-5", "E-5"}, {1, 1, 1}, {62}},
+        {"instrument", 3, {"C-5", "D-5", "E-5"}, {1, 2, 1}, {62}},
+        {"instrument, other", 3, {"C-5", "D-5", "E-5"}, {2, 1, 1}, {60, 62}},
+    };
+    for (const Case& c : cases) {
+        Song song = one_channel_song(8);
+        song.flags |= 0x04;
+        song.samples.push_back(tone());
+        for (int i = 0; i < 2; ++i) {
+            Instrument ins = Instrument::of_sample("i", 1);
+            ins.nna = 1;
+            ins.dct = c.dct;
+            ins.dca = 0;
+            // D-5 plays the second sample; C-5 and E-5 the first.
+            ins.keyboard[62][1] = 2;
+            song.instruments.push_back(ins);
+        }
+        for (int r = 0; r < 3; ++r) {
+            song.patterns[0].at(r, 0) = {itwriter::note(c.notes[r]), c.instruments[r]};
+        }
+        Loaded s(song);
+        ASSERT_NE(s.module, nullptr);
+        s.ticks(13);
+        std::vector<int> left;
+        for (int j = 1; j < 32; ++j) {
+            const auto& bg = s.ch(j).it;
+            if (bg.owner == 1 && bg.playing != 0) left.push_back(bg.note);
+        }
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(left, c.left) << c.name;
+    }
+}
+
+// S70..S72 act on the track's background notes; S73..S76 set what the next note does to this one.
+TEST(ItReplay, S7xPastNoteCommands) {
+    struct Case {
+        uint8_t param;
+        bool playing, released, fading;
+    };
+    const Case cases[] = {
+        {0x70, false, false, false}, {0x71, true, true, false}, {0x72, true, false, true}};
+    for (const Case& c : cases) {
+        Instrument ins = enveloped(16);
+        ins.nna = 1;
+        Song song = instrument_song(ins);
+        song.patterns[0].at(0, 0) = {itwriter::note("C-5"), 1};
+        song.patterns[0].at(1, 0) = {itwriter::note("D-5"), 1};
+        song.patterns[0].at(2, 0) = {itwriter::no_note, 0, itwriter::no_volume, 'S', c.param};
+        Loaded s(song);
+        ASSERT_NE(s.module, nullptr);
+        s.ticks(13);
+        const auto& bg = s.ch(1).it;
+        EXPECT_EQ(bg.playing != 0, c.playing) << int{c.param};
+        if (c.playing) {
+            EXPECT_EQ(bg.released != 0, c.released) << int{c.param};
+            EXPECT_EQ(bg.fading != 0, c.fading) << int{c.param};
+        }
+        EXPECT_EQ(s.ch(0).it.playing, 1) << int{c.param};
+    }
+    // S73 on the first note's row: the second note cuts it despite the instrument's continue.
+    Instrument ins = enveloped(16);
+    ins.nna = 1;
+    Song song = instrument_song(ins);
+    song.patterns[0].at(0, 0) = {itwriter::note("C-5"), 1, itwriter::no_volume, 'S', 0x73};
+    song.patterns[0].at(1, 0) = {itwriter::note("D-5"), 1};
+    Loaded s(song);
+    ASSERT_NE(s.module, nullptr);
+    s.ticks(7);
+    EXPECT_EQ(s.ch(1).it.owner, 0);
+}
+
+// With every background channel taken, a new background note takes the quietest one's.
+TEST(ItReplay, BackgroundNotesStealTheQuietestAtTheCap) {
+    Song song = one_channel_song(64);
+    song.channels = 1;
+    song.flags |= 0x04;
+    Instrument ins = Instrument::of_sample("i", 1);
+    ins.nna = 1;
+    song.instruments.push_back(ins);
+    song.speed = 1;
+    // 40 notes, each a little louder than the one before: 31 background channels hold the
+    // loudest 31 of those left behind.
+    for (int r = 0; r < 40; ++r) {
+        song.patterns[0].at(r, 0) = {itwriter::note("C-5"), 1, static_cast<int16_t>(20 + r)};
+    }
+    Loaded s(song);
+    ASSERT_NE(s.module, nullptr);
+    s.ticks(40);
+    int lowest = 64;
+    int count = 0;
+    for (int j = 1; j < 32; ++j) {
+        if (s.ch(j).it.owner == 1 && s.ch(j).it.playing != 0) {
+            ++count;
+            lowest = std::min(lowest, s.ch(j).volume);
+        }
+    }
+    EXPECT_EQ(count, 31);
+    EXPECT_EQ(lowest, 20 + 39 - 31);
 }
 
 // ---- Damaged files -----------------------------------------------------------------------

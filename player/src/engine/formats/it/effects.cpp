@@ -164,8 +164,10 @@ void s_command(ItContext& c, uint8_t p) {
             t.panbrello_wave = static_cast<uint8_t>(x & 3);
             break;
         case 0x7:
-            // S77..S7C: envelopes off and on for the note. Past-note commands (S70..S72) and
-            // new-note actions (S73..S76) have no past notes here: a new note ends the old one.
+            // S70..S72 act on the track's background notes, S73..S76 set the playing note's
+            // new-note action, S77..S7C turn its envelopes off and on.
+            if (x <= 2) it_past_notes(c, x);
+            if (x >= 3 && x <= 6) t.nna = static_cast<uint8_t>(x - 3);
             if (x >= 7 && x <= 12) t.env_on[(x - 7) / 2] = (x & 1) == 0 ? 1 : 0;
             break;
         case 0x8:

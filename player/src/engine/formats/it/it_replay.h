@@ -68,6 +68,12 @@ void it_take_cell(ItContext& c);
 // Envelopes, fade-out, auto-vibrato and the voice's volume, panning and frequency for this tick.
 void it_update_track(ItContext& c);
 
+// S70..S72: cut (0), note off (1) or fade (2) for the track's notes in the background.
+void it_past_notes(ItContext& c, int action);
+// One tick of the background notes (the channels past the song's tracks): envelopes, fade-out
+// and the voice; a note that has ended frees its channel.
+void it_update_background(Engine& engine, const ItSong& song);
+
 // Pitch slides in the song's mode: up by `units` (linear units, period units otherwise).
 void it_slide_pitch(const ItSong& song, MusicChannel& ch, int32_t units, bool up);
 

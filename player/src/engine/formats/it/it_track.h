@@ -46,6 +46,8 @@ struct ItTrack {
     NoteCell delayed;
     uint8_t loop_row, loop_count;
     uint32_t random;  // the track's own sequence for the random variations
+    uint8_t nna;      // what a new note does to this one: 0 cut, 1 continue, 2 note off, 3 fade
+    uint8_t owner;    // a background note's track plus one; 0 for the song's tracks and free slots
 };
 
 }  // namespace yolka

@@ -39,6 +39,7 @@ void it_row_tick(Engine& engine) {
             ItContext c{engine, module, song, ch, none, 0};
             it_update_track(c);
         }
+        it_update_background(engine, song);
         return;
     }
     bool jump_seen = false;
@@ -69,6 +70,7 @@ void it_row_tick(Engine& engine) {
         it_effects_first_tick(c, note);
         it_update_track(c);
     }
+    it_update_background(engine, song);
 }
 
 void it_later_tick(Engine& engine) {
@@ -97,6 +99,7 @@ void it_later_tick(Engine& engine) {
         }
         it_update_track(c);
     }
+    it_update_background(engine, song);
 }
 
 }  // namespace yolka

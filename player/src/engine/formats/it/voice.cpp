@@ -13,6 +13,7 @@
 #include "it_replay.h"
 #include "mixer.h"
 #include "replay.h"
+#include "track_row.h"
 
 namespace yolka {
 
@@ -81,10 +82,105 @@ void cut_note(MusicChannel& ch) {
     ch.volume = 0;
 }
 
-void start_note(ItContext& c, int played, int sample) {
+int track_of(const ItContext& c) {
+    return static_cast<int>(&c.ch - c.engine.channels);
+}
+
+// A note let go by a note off: sustain loops end; without a volume envelope (or with one that
+// loops, or one turned off) it fades out.
+void release_note(Module& module, const ItSong& song, MusicChannel& ch) {
+    ItTrack& t = ch.it;
+    t.released = 1;
+    ch.key_off = 1;
+    const ItInstrument* ins = instrument_of(song, t);
+    const uint8_t flags = ins != nullptr ? ins->envelope[it_volume_env].flags : 0;
+    if ((flags & it_env_on) == 0 || (flags & it_env_loop) != 0 || t.env_on[0] == 0) t.fading = 1;
+    release_sample(module, ch);
+}
+
+// Cut (0), note off (1), fade (2) or nothing (3) for a note sounding in the background.
+void act_on(ItContext& c, MusicChannel& bg, int action) {
+    if (action == 3) return;  // continue
+    if (action == 0) {
+        cut_note(bg);
+    } else if (action == 1) {
+        release_note(c.module, c.song, bg);
+    } else {
+        bg.it.fading = 1;
+    }
+}
+
+// The new note's duplicate check: background notes of the same track that have its note (and
+// instrument), its sample or its instrument take the instrument's duplicate action.
+void duplicate_check(ItContext& c, const ItInstrument& ins, int played, int sample) {
+    if (ins.dct == 0) return;
+    const int owner = track_of(c) + 1;
+    for (int j = tracks_in_use(c.module); j < channel_limit; ++j) {
+        MusicChannel& bg = c.engine.channels[j];
+        if (bg.it.owner != owner || bg.it.playing == 0) continue;
+        const bool same_instrument = bg.it.instrument == c.ch.it.instrument;
+        const bool match = ins.dct == 1   ? same_instrument && bg.it.note == played
+                           : ins.dct == 2 ? bg.it.sample == sample
+                                          : same_instrument;
+        if (match) act_on(c, bg, ins.dca);
+    }
+}
+
+// Moves the track's sounding note to a background channel, where it goes on by its new-note
+// action. The background channels are those past the song's tracks (32 in all): a free one, or
+// else the quietest background note's, which is cut for it. With no room at all the note is cut.
+void move_to_background(ItContext& c, uint8_t instrument) {
+    MusicChannel& ch = c.ch;
+    const int first = tracks_in_use(c.module);
+    int slot = -1;
+    int32_t quietest = 0x7FFFFFFF;
+    for (int j = first; j < channel_limit; ++j) {
+        const MusicChannel& bg = c.engine.channels[j];
+        if (bg.it.owner == 0 || bg.it.playing == 0) {
+            slot = j;
+            break;
+        }
+        if (bg.voice->volume < quietest) {
+            quietest = bg.voice->volume;
+            slot = j;
+        }
+    }
+    if (slot < 0) return;
+    MusicChannel& bg = c.engine.channels[slot];
+    MixVoice& target = c.engine.voices[slot];
+    MixVoice& partner = c.engine.voices[slot + channel_limit];
+    settle(*ch.voice);
+    settle(target);
+    settle(partner);
+    // The slot's own note, if any, ends where it is (the partner voice ramps it down).
+    if (target.sample != nullptr) {
+        partner = target;
+        partner.index = slot + channel_limit;
+        partner.volume = partner.mix_volume = partner.left_target = partner.right_target = 0;
+    }
+    target = *ch.voice;
+    target.index = slot;
+    bg = ch;
+    bg.voice = &target;
+    bg.update_flags = 0;
+    bg.it.owner = static_cast<uint8_t>(track_of(c) + 1);
+    bg.it.instrument = instrument;  // the track's is the new note's by now
+    // The track's voice starts the new note afresh, without fading the old one out twice.
+    ch.voice->sample = nullptr;
+    act_on(c, bg, ch.it.nna == 1 ? 3 : ch.it.nna == 2 ? 1 : 2);
+}
+
+void start_note(ItContext& c, int played, int sample, uint8_t previous_instrument) {
     MusicChannel& ch = c.ch;
     ItTrack& t = ch.it;
     const ItSampleInfo& info = c.song.samples[sample - 1];
+    const ItInstrument* next = instrument_of(c.song, t);
+    if (next != nullptr) duplicate_check(c, *next, played, sample);
+    if (t.playing != 0 && ch.sample != nullptr && ch.voice->sample != nullptr && t.nna != 0 &&
+        t.owner == 0) {
+        move_to_background(c, previous_instrument);
+    }
+    t.nna = next != nullptr ? next->nna : 0;
     t.sample = static_cast<uint8_t>(sample);
     t.note = static_cast<uint8_t>(played);
     t.c5speed = info.c5speed;
@@ -122,6 +218,26 @@ void start_note(ItContext& c, int played, int sample) {
 
 }  // namespace
 
+void it_past_notes(ItContext& c, int action) {
+    const int owner = track_of(c) + 1;
+    for (int j = tracks_in_use(c.module); j < channel_limit; ++j) {
+        MusicChannel& bg = c.engine.channels[j];
+        if (bg.it.owner == owner && bg.it.playing != 0) act_on(c, bg, action);
+    }
+}
+
+void it_update_background(Engine& engine, const ItSong& song) {
+    Module& module = *engine.song;
+    const NoteCell none{};
+    for (int j = tracks_in_use(module); j < channel_limit; ++j) {
+        MusicChannel& bg = engine.channels[j];
+        if (bg.it.owner == 0) continue;
+        ItContext c{engine, module, song, bg, none, module.tick};
+        it_update_track(c);
+        if (bg.it.playing == 0) bg.it.owner = 0;
+    }
+}
+
 int32_t it_note_pitch(const ItSong& song, const ItTrack& t, int note) {
     if ((song.flags & it_linear_slides) != 0) return (note - 60) * 64;
     const double hz = t.c5speed * std::pow(2.0, (note - 60) / 12.0);
@@ -134,6 +250,7 @@ void it_take_cell(ItContext& c) {
     ItTrack& t = ch.it;
     const NoteCell& cell = c.cell;
     const bool instruments = instrument_mode(c.song);
+    const uint8_t previous_instrument = t.instrument;
     if (cell.instrument != 0) t.instrument = cell.instrument;
     int sample = instruments ? 0 : t.instrument;
     if (cell.note >= 1 && cell.note <= 120) {
@@ -164,7 +281,7 @@ void it_take_cell(ItContext& c) {
                     }
                 }
             } else {
-                start_note(c, played, sample);
+                start_note(c, played, sample, previous_instrument);
                 if (cell.instrument != 0) {
                     ch.volume = c.module.instruments[sample - 1].samples[0]->volume;
                     if (ins != nullptr && ins->random_volume != 0) {
@@ -179,14 +296,7 @@ void it_take_cell(ItContext& c) {
             // Without instruments nothing could fade the note: it stops.
             cut_note(ch);
         } else {
-            t.released = 1;
-            ch.key_off = 1;
-            const ItInstrument* ins = instrument_of(c.song, t);
-            const uint8_t flags = ins != nullptr ? ins->envelope[it_volume_env].flags : 0;
-            if ((flags & it_env_on) == 0 || (flags & it_env_loop) != 0 || t.env_on[0] == 0) {
-                t.fading = 1;
-            }
-            release_sample(c.module, ch);
+            release_note(c.module, c.song, ch);
         }
     } else if (cell.note == it_cell_note_cut) {
         cut_note(ch);
