@@ -1,10 +1,12 @@
-// Writes small songs that reach every part of the format and most effects: the fuzzer's seeds.
+// Writes small songs that reach every part of the formats (XM, MOD, S3M) and most effects: the
+// fuzzer's seeds.
 //   xm_fuzz_seeds DIR
 #include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "songwriter/mod.h"
 #include "songwriter/s3m.h"
 #include "songwriter/xm.h"
 
@@ -125,6 +127,39 @@ s3mwriter::Song s3m_song(uint16_t ffi, uint16_t flags) {
     return song;
 }
 
+// A MOD of the given form whose cells run through every effect and parameter range.
+std::vector<uint8_t> mod_song(const char* tag, int channels, bool fifteen) {
+    modwriter::Song song;
+    song.tag = tag;
+    song.channels = channels;
+    song.fifteen_samples = fifteen;
+    song.restart = fifteen ? 0x78 : 0x7F;
+    song.orders = {0, 1, 0};
+    static const char* const notes[] = {"C-1", "E-2", "G#3", "B-3", "C-0", "A-4"};
+    for (int p = 0; p < 2; ++p) {
+        auto& pat = song.add_pattern();
+        for (int r = 0; r < 64; ++r) {
+            for (int c = 0; c < channels; ++c) {
+                const int k = r * channels + c + p * 7;
+                modwriter::Cell cell{};
+                if (k % 3 == 0) cell.period = modwriter::period(notes[k % 6]);
+                if (k % 4 == 0) cell.sample = static_cast<uint8_t>(1 + k % (fifteen ? 15 : 31));
+                cell.effect = static_cast<uint8_t>(k % 16);
+                cell.param = static_cast<uint8_t>((r * 29 + c * 17) & 0xFF);
+                if (cell.effect == 0x0B) cell.param &= 0x01;
+                if (cell.effect == 0x0F) cell.param = static_cast<uint8_t>(1 + r % 40);
+                pat.at(r, c) = cell;
+            }
+        }
+    }
+    song.samples.push_back(modwriter::Sample::square("square", 32));
+    modwriter::Sample plain = modwriter::Sample::square("unlooped", 20, 8);
+    plain.loop_length = 0;
+    if (!fifteen) plain.finetune = -3;
+    song.samples.push_back(plain);
+    return modwriter::write_mod(song);
+}
+
 bool save(const std::vector<uint8_t>& bytes, const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
@@ -166,6 +201,10 @@ int main(int argc, char** argv) {
     odd.patterns[0].omit_data = true;
     ok &= xmwriter::write_xm_file(odd, dir + "/odd.xm");
 
+    ok &= save(mod_song("M.K.", 4, false), dir + "/protracker.mod");
+    ok &= save(mod_song("", 4, true), dir + "/soundtracker.mod");
+    ok &= save(mod_song("6CHN", 6, false), dir + "/six.mod");
+    ok &= save(mod_song("FLT8", 4, false), dir + "/flt8.mod");
     ok &= s3mwriter::write_s3m_file(s3m_song(2, 0), dir + "/effects.s3m");
     ok &= s3mwriter::write_s3m_file(s3m_song(1, 0x50), dir + "/signed_fast_amiga.s3m");
 

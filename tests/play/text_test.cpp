@@ -87,3 +87,24 @@ TEST(PlayText, ProgressLine) {
 }
 
 }  // namespace
+
+// MOD cells as ProTracker writes them: its octaves (the player's note 37 is its C-1), the sample
+// in two hex digits, no volume column, the effect in three hex digits, zeros where empty.
+TEST(PlayText, ModCellsAsProTrackerWritesThem) {
+    struct Case {
+        play::Cell cell;
+        play::CellWidth width;
+        const char* text;
+    };
+    const play::CellStyle pt = play::CellStyle::protracker;
+    for (const Case& c : {Case{{61, 1, 0, 0x0C, 0x20}, play::CellWidth::full, "C-3 01 C20"},
+                          Case{{37, 0x1F, 0, 0x0E, 0xC3}, play::CellWidth::full, "C-1 1F EC3"},
+                          Case{{48, 2, 0, 0, 0}, play::CellWidth::full, "B-1 02 000"},
+                          Case{{}, play::CellWidth::full, "--- 00 000"},
+                          Case{{50, 3, 0, 3, 4}, play::CellWidth::note_instrument, "C#2 03"},
+                          Case{{25, 0, 0, 0, 0}, play::CellWidth::note, "C-0"}}) {
+        EXPECT_EQ(play::cell_text(c.cell, c.width, pt), c.text);
+    }
+    EXPECT_EQ(play::cell_columns(play::CellWidth::full, pt), 10);
+    EXPECT_EQ(play::cell_columns(play::CellWidth::full, play::CellStyle::fasttracker), 13);
+}

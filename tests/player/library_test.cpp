@@ -219,6 +219,15 @@ TEST(LibrarySeek, LandsOnTheFrameOfAStraightRenderBitForBit) {
          song_bytes::read_file(library_songs::corpus("heroes01.xm")), 1},
         {"heroes08", song_bytes::read_file(library_songs::corpus("heroes08.xm")), 0},
         {"writer song (pattern loop, jump back)", xmwriter::write_xm(looping_song()), 3},
+        // MOD songs (ProTracker's rules) seek as exactly.
+        {"android-commando_hiscore.mod",
+         song_bytes::read_file(std::filesystem::path(YOLKA_TEST_DATA_DIR) /
+                               "android-commando_hiscore.mod"),
+         1},
+        {"tecnoballz-high-score.mod",
+         song_bytes::read_file(std::filesystem::path(YOLKA_TEST_DATA_DIR) /
+                               "tecnoballz-high-score.mod"),
+         0},
     };
     std::printf("%-40s %10s %10s %8s %10s  %s\n", "song", "seek ms", "frame", "pass", "seek us",
                 "equal");

@@ -109,6 +109,7 @@ test("information and positions agree with yolka-render --info and its whole ren
             const info = player.info;
             assert.deepEqual({
                 title: info.title,
+                format: info.format,
                 tracker: info.tracker,
                 channels: info.channels,
                 orders: info.orders,

@@ -25,8 +25,9 @@ struct SongFacts {
     std::string file;
     std::string title;
     std::string tracker;
-    int index = 0;  // place in the list, from 0
-    int count = 0;  // files in the list
+    std::string format;  // "XM", "MOD", "S3M"
+    int index = 0;       // place in the list, from 0
+    int count = 0;       // files in the list
     int channels = 0;
     int orders = 0;
     int patterns = 0;
@@ -47,13 +48,9 @@ struct Moment {
     float levels[max_channels] = {};  // 0..1 per channel, when the library tells them
 };
 
-// How a tracker writes its cells: FastTracker 2 (XM), ScreamTracker 3 (S3M).
-enum class CellStyle { fasttracker, screamtracker };
-
 // One pattern's cells, read once when the pattern comes to play.
 struct PatternCells {
     int pattern = -1;
-    CellStyle style = CellStyle::fasttracker;
     int rows = 0;
     int channels = 0;
     std::vector<Cell> cells;  // rows x channels

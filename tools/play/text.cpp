@@ -83,7 +83,29 @@ std::string scream_effect_text(uint8_t effect, uint8_t param) {
 
 }  // namespace
 
+int cell_columns(CellWidth width, CellStyle style) {
+    if (style == CellStyle::protracker && width == CellWidth::full) return 10;
+    return static_cast<int>(width);
+}
+
 std::string cell_text(const Cell& cell, CellWidth width, CellStyle style) {
+    if (style == CellStyle::protracker) {
+        static const char* const names[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
+                                              "F#", "G-", "G#", "A-", "A#", "B-"};
+        // The player keeps ProTracker's C-1 as note 37.
+        std::string text = "---";
+        if (cell.note >= 25 && cell.note <= 96) {
+            text = std::string(names[(cell.note - 1) % 12]) +
+                   static_cast<char>('0' + (cell.note - 25) / 12);
+        }
+        if (width == CellWidth::note) return text;
+        char rest[12];
+        std::snprintf(rest, sizeof rest, " %02X", cell.instrument);
+        text += rest;
+        if (width == CellWidth::note_instrument) return text;
+        std::snprintf(rest, sizeof rest, " %X%02X", cell.effect & 0x0F, cell.param);
+        return text + rest;
+    }
     const bool scream = style == CellStyle::screamtracker;
     std::string text = scream ? scream_note_text(cell.note) : note_text(cell.note);
     if (width == CellWidth::note) return text;

@@ -233,7 +233,8 @@ YOLKA_API int yolka_channel_muted(const yolka_player* player, int channel);
  * 254 (note cut), the volume column 0x10 + the volume 0..64 (0 empty), the effect 1..26 for the
  * commands A..Z. */
 typedef struct yolka_cell {
-    uint8_t note;       /* 0 none, 1..96 (1 is C-0, 49 is C-4), 97 key off */
+    uint8_t note;       /* 0 none, 1..96 (1 is C-0, 49 is C-4), 97 key off; in MOD songs the
+                           stored period's nearest note (ProTracker's C-1, period 856, is 37) */
     uint8_t instrument; /* 0 none, 1..128 */
     uint8_t volume;     /* the volume column's byte, 0 when empty */
     uint8_t effect;     /* 0..35: 0..9, then A..Z as 10..35 */
