@@ -46,6 +46,9 @@ export interface SongInfo {
     /** The tracker that made the song, as the file says it (XM's header; MOD's tag, e.g.
      * "ProTracker" for M.K., "Soundtracker" for the 15-sample form). */
     tracker: string;
+    /** What of the song the player leaves unplayed, in a sentence (S3M's AdLib instruments), or
+     * "" when it plays all of it. */
+    warning: string;
     channels: number;
     /** Entries of the order list that play. */
     orders: number;
