@@ -83,39 +83,6 @@ Song effects_song(bool linear) {
     return song;
 }
 
-// A MOD of the given form whose cells run through every effect and parameter range.
-std::vector<uint8_t> mod_song(const char* tag, int channels, bool fifteen) {
-    modwriter::Song song;
-    song.tag = tag;
-    song.channels = channels;
-    song.fifteen_samples = fifteen;
-    song.restart = fifteen ? 0x78 : 0x7F;
-    song.orders = {0, 1, 0};
-    static const char* const notes[] = {"C-1", "E-2", "G#3", "B-3", "C-0", "A-4"};
-    for (int p = 0; p < 2; ++p) {
-        auto& pat = song.add_pattern();
-        for (int r = 0; r < 64; ++r) {
-            for (int c = 0; c < channels; ++c) {
-                const int k = r * channels + c + p * 7;
-                modwriter::Cell cell{};
-                if (k % 3 == 0) cell.period = modwriter::period(notes[k % 6]);
-                if (k % 4 == 0) cell.sample = static_cast<uint8_t>(1 + k % (fifteen ? 15 : 31));
-                cell.effect = static_cast<uint8_t>(k % 16);
-                cell.param = static_cast<uint8_t>((r * 29 + c * 17) & 0xFF);
-                if (cell.effect == 0x0B) cell.param &= 0x01;
-                if (cell.effect == 0x0F) cell.param = static_cast<uint8_t>(1 + r % 40);
-                pat.at(r, c) = cell;
-            }
-        }
-    }
-    song.samples.push_back(modwriter::Sample::square("square", 32));
-    modwriter::Sample plain = modwriter::Sample::square("unlooped", 20, 8);
-    plain.loop_length = 0;
-    if (!fifteen) plain.finetune = -3;
-    song.samples.push_back(plain);
-    return modwriter::write_mod(song);
-}
-
 // An S3M song with every command letter, both sample widths, a stereo sample, an AdLib
 // instrument, skip and end markers and a default-pan table.
 s3mwriter::Song s3m_song(uint16_t ffi, uint16_t flags) {
@@ -159,6 +126,39 @@ s3mwriter::Song s3m_song(uint16_t ffi, uint16_t flags) {
     adlib.type = s3mwriter::InstrumentType::adlib_melody;
     song.instruments.push_back(adlib);
     return song;
+}
+
+// A MOD of the given form whose cells run through every effect and parameter range.
+std::vector<uint8_t> mod_song(const char* tag, int channels, bool fifteen) {
+    modwriter::Song song;
+    song.tag = tag;
+    song.channels = channels;
+    song.fifteen_samples = fifteen;
+    song.restart = fifteen ? 0x78 : 0x7F;
+    song.orders = {0, 1, 0};
+    static const char* const notes[] = {"C-1", "E-2", "G#3", "B-3", "C-0", "A-4"};
+    for (int p = 0; p < 2; ++p) {
+        auto& pat = song.add_pattern();
+        for (int r = 0; r < 64; ++r) {
+            for (int c = 0; c < channels; ++c) {
+                const int k = r * channels + c + p * 7;
+                modwriter::Cell cell{};
+                if (k % 3 == 0) cell.period = modwriter::period(notes[k % 6]);
+                if (k % 4 == 0) cell.sample = static_cast<uint8_t>(1 + k % (fifteen ? 15 : 31));
+                cell.effect = static_cast<uint8_t>(k % 16);
+                cell.param = static_cast<uint8_t>((r * 29 + c * 17) & 0xFF);
+                if (cell.effect == 0x0B) cell.param &= 0x01;
+                if (cell.effect == 0x0F) cell.param = static_cast<uint8_t>(1 + r % 40);
+                pat.at(r, c) = cell;
+            }
+        }
+    }
+    song.samples.push_back(modwriter::Sample::square("square", 32));
+    modwriter::Sample plain = modwriter::Sample::square("unlooped", 20, 8);
+    plain.loop_length = 0;
+    if (!fifteen) plain.finetune = -3;
+    song.samples.push_back(plain);
+    return modwriter::write_mod(song);
 }
 
 // An IT song with every command letter and volume-column command, envelopes with loops, sustain

@@ -291,3 +291,53 @@ TEST(S3mNotes, CutAndDelayAndNoteCut) {
 
 }  // namespace
 }  // namespace yolka
+
+namespace yolka {
+namespace {
+
+TEST(S3mPitch, VibratoArpeggioAndPeriodsAsTheOtherPlayersHearThem) {
+    // C-5 at 8363 Hz: period 856 (the octave's shift after the scaling; shifting the table first
+    // made 848, 1 % sharp, where openmpt123 and xmp both play 1045 Hz for a 16-frame cycle).
+    struct Case {
+        const char* name;
+        char letter;
+        uint8_t info;
+        Values rows;  // period heard after each tick of rows 1..3 (the effect on rows 1 and 2)
+    };
+    const Case cases[] = {
+        // The first tick shows the position reached; the later ones show it, then move on.
+        {"H48",
+         'H',
+         0x48,
+         {856, 856, 880, 901, 915, 919, 915, 915, 901, 880, 856, 831, 856, 856, 856, 856, 856,
+          856}},
+        {"U48 at a quarter of the depth",
+         'U',
+         0x48,
+         {856, 856, 862, 867, 870, 871, 870, 870, 867, 862, 856, 849, 856, 856, 856, 856, 856,
+          856}},
+        {"J47 then J00",
+         'J',
+         0x47,
+         {856, 678, 570, 856, 678, 570, 856, 678, 570, 856, 678, 570, 856, 856, 856, 856, 856,
+          856}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s3mwriter::Song song = one_track();
+        song.patterns[0].at(0, 0).note = note(5, 0);
+        put(song, 1, c.letter, c.info);
+        put(song, 2, c.letter, c.letter == 'J' ? 0 : c.info);
+        Played p(song);
+        p.skip(6);
+        EXPECT_EQ(p.record(18, period), c.rows);
+    }
+    // Notes across the octaves and rates.
+    EXPECT_EQ(s3m_period(4 * 12, 8363), 1712);
+    EXPECT_EQ(s3m_period(5 * 12 + 7, 8363), 570);
+    EXPECT_EQ(s3m_period(5 * 12, 16726), 428);
+    EXPECT_EQ(s3m_period(9 * 12 + 11, 8363), 28);
+}
+
+}  // namespace
+}  // namespace yolka

@@ -111,6 +111,7 @@ test("information and positions agree with yolka-render --info and its whole ren
                 title: info.title,
                 format: info.format,
                 tracker: info.tracker,
+                warning: info.warning,
                 channels: info.channels,
                 orders: info.orders,
                 restart_order: info.restartOrder,

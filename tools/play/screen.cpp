@@ -276,7 +276,10 @@ void Screen::draw_pattern(const SongFacts& facts, const Moment& moment,
     const int row = moment.position.row;
     // The richest cell layout that fits every channel; failing that, as many as fit.
     const int room = columns_ - 4;
-    const CellStyle style = pattern.style;
+    const CellStyle style = facts.format == "MOD"   ? CellStyle::protracker
+                            : facts.format == "S3M" ? CellStyle::screamtracker
+                            : facts.format == "IT"  ? CellStyle::impulsetracker
+                                                    : CellStyle::fasttracker;
     CellWidth width = CellWidth::note;
     for (CellWidth w : {CellWidth::full, CellWidth::note_instrument, CellWidth::note}) {
         width = w;

@@ -1,20 +1,10 @@
 #include "song_view.h"
 
-#include <cstring>
-
 namespace play {
 
 bool read_pattern(yolka_player* song, int pattern, int channels, PatternCells& out) {
     out.pattern = pattern;
     out.channels = channels;
-    const char* format = yolka_song_format(song);
-    const auto is = [format](const char* name) {
-        return format != nullptr && std::strcmp(format, name) == 0;
-    };
-    out.style = is("MOD")   ? CellStyle::protracker
-                : is("S3M") ? CellStyle::screamtracker
-                : is("IT")  ? CellStyle::impulsetracker
-                            : CellStyle::fasttracker;
     out.rows = yolka_pattern_rows(song, pattern);
     out.cells.assign(static_cast<size_t>(out.rows) * channels, Cell{});
     yolka_cell row[max_channels];

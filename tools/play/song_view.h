@@ -25,7 +25,7 @@ struct SongFacts {
     std::string file;
     std::string title;
     std::string tracker;
-    std::string format;  // "XM", "MOD"
+    std::string format;  // "XM", "MOD", "S3M"
     int index = 0;       // place in the list, from 0
     int count = 0;       // files in the list
     int channels = 0;
@@ -48,14 +48,9 @@ struct Moment {
     float levels[max_channels] = {};  // 0..1 per channel, when the library tells them
 };
 
-// How a tracker writes its cells: FastTracker 2 (XM), ProTracker (MOD), ScreamTracker 3 (S3M),
-// Impulse Tracker (IT).
-enum class CellStyle { fasttracker, protracker, screamtracker, impulsetracker };
-
 // One pattern's cells, read once when the pattern comes to play.
 struct PatternCells {
     int pattern = -1;
-    CellStyle style = CellStyle::fasttracker;
     int rows = 0;
     int channels = 0;
     std::vector<Cell> cells;  // rows x channels

@@ -1,5 +1,5 @@
-// yolka-render: renders an XM or MOD song to a WAV file through the player library, or describes
-// it.
+// yolka-render: renders an XM, MOD or S3M song to a WAV file through the player library, or
+// describes it.
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,7 +23,7 @@ constexpr const char* usage_text =
     "       yolka-render --help | --version\n"
     "Renders the song to 16-bit stereo WAV (OUT.wav \"-\": standard output) at HZ frames a\n"
     "second (8000..192000, default 44100): once through (at most 20 minutes), or exactly N\n"
-    "seconds. SONG is an XM or MOD file (known by its content). --separation sets the stereo\n"
+    "seconds. SONG is an XM, MOD or S3M file (known by its content). --separation sets the stereo\n"
     "separation, 0 (mono) to 200 (default 100: the song's own panning). --info prints what the\n"
     "song is, as JSON, instead.\n";
 
@@ -115,6 +115,7 @@ void print_info(yolka_player* player) {
     std::printf("{\n  \"title\": %s,\n  \"format\": \"%s\",\n  \"tracker\": %s,\n",
                 json_string(info.title).c_str(), yolka_song_format(player),
                 json_string(info.tracker).c_str());
+    std::printf("  \"warning\": %s,\n", json_string(yolka_song_warning(player)).c_str());
     std::printf("  \"channels\": %d,\n  \"orders\": %d,\n  \"restart_order\": %d,\n", info.channels,
                 info.orders, info.restart_order);
     std::printf("  \"patterns\": %d,\n  \"frequency_table\": \"%s\",\n", info.patterns,
@@ -146,7 +147,7 @@ void report_load_failure(const char* path, yolka_status status) {
         if (probe != nullptr) std::fclose(probe);
         std::fprintf(stderr, "yolka-render: cannot open %s: %s\n", path, why);
     } else if (status == YOLKA_ERROR_FORMAT) {
-        std::fprintf(stderr, "yolka-render: %s is not an XM or MOD file\n", path);
+        std::fprintf(stderr, "yolka-render: %s is not an XM, MOD or S3M file\n", path);
     } else {
         std::fprintf(stderr, "yolka-render: cannot load %s: %s\n", path, yolka_status_text(status));
     }

@@ -156,6 +156,7 @@ function yolkaLibrary(createYolkaCore) {
                     title: text(words[at]),
                     format: text(core._yolka_song_format(handle)),
                     tracker: text(words[at + 1]),
+                    warning: text(core._yolka_song_warning(handle)),
                     channels: words[at + 2],
                     orders: words[at + 3],
                     restartOrder: words[at + 4],

@@ -41,11 +41,14 @@ export interface InstrumentInfo {
  * 8-bit code pages, not UTF-8). */
 export interface SongInfo {
     title: string;
-    /** "XM" or "MOD", as the file's content shows. */
-    format: "XM" | "MOD";
+    /** "XM", "MOD" or "S3M", as the file's content shows. */
+    format: "XM" | "MOD" | "S3M";
     /** The tracker that made the song, as the file says it (XM's header; MOD's tag, e.g.
      * "ProTracker" for M.K., "Soundtracker" for the 15-sample form). */
     tracker: string;
+    /** What of the song the player leaves unplayed, in a sentence (S3M's AdLib instruments), or
+     * "" when it plays all of it. */
+    warning: string;
     channels: number;
     /** Entries of the order list that play. */
     orders: number;

@@ -128,17 +128,29 @@ int32_t wave(uint8_t waveform, uint8_t pos) {
     }
 }
 
-// H and U: own memory for speed and depth, shared between the two; on the later ticks only.
-void vibrato_first(S3mContext& e) {
-    if ((e.cell.param >> 4) != 0) e.channel.vibrato_speed = e.cell.param >> 4;
-    if ((e.cell.param & 0x0F) != 0) e.channel.vibrato_depth = e.cell.param & 0x0F;
+// H and U: own memory for speed and depth, shared between the two. The first tick shows the
+// position reached, the later ones move it on after showing it (as openmpt123 and xmp play it).
+void vibrato_show(S3mContext& e, int shift) {
+    MusicChannel& ch = e.channel;
+    const int32_t w = wave(ch.waveforms & 0x0F, static_cast<uint8_t>(ch.vibrato_pos));
+    ch.period_offset += (w * ch.vibrato_depth) >> shift;
 }
 void vibrato_step(S3mContext& e, int shift) {
     MusicChannel& ch = e.channel;
-    ch.period_offset +=
-        wave(ch.waveforms & 0x0F, static_cast<uint8_t>(ch.vibrato_pos)) * ch.vibrato_depth >> shift;
+    vibrato_show(e, shift);
     ch.vibrato_pos = static_cast<int8_t>((ch.vibrato_pos + ch.vibrato_speed) & 63);
-    ch.update_flags |= UPDATE_FREQUENCY;
+}
+void vibrato_memory(S3mContext& e) {
+    if ((e.cell.param >> 4) != 0) e.channel.vibrato_speed = e.cell.param >> 4;
+    if ((e.cell.param & 0x0F) != 0) e.channel.vibrato_depth = e.cell.param & 0x0F;
+}
+void vibrato_first(S3mContext& e) {
+    vibrato_memory(e);
+    vibrato_show(e, 5);
+}
+void fine_vibrato_first(S3mContext& e) {
+    vibrato_memory(e);
+    vibrato_show(e, 7);
 }
 void vibrato_later(S3mContext& e) {
     vibrato_step(e, 5);
@@ -170,6 +182,10 @@ void arpeggio(S3mContext& e) {
 }
 
 // K and L: vibrato or tone portamento with their own memories, and D's slide.
+void vibrato_slide_first(S3mContext& e) {
+    vibrato_show(e, 5);
+    volume_slide_first(e);
+}
 void vibrato_slide_later(S3mContext& e) {
     vibrato_step(e, 5);
     volume_slide_later(e);
@@ -223,18 +239,22 @@ void retrigger(S3mContext& e) {
     if (ch.retrig_count < 255) ++ch.retrig_count;
 }
 
-// R: tremolo on the later ticks, speed and depth from the shared parameter.
-void tremolo_later(S3mContext& e) {
+// R: tremolo, speed and depth from the shared parameter, shown and moved on as the vibrato is;
+// its depth is on half the vibrato's scale (as openmpt123 plays it).
+void tremolo_show(S3mContext& e) {
     MusicChannel& ch = e.channel;
     if (x(e) != 0) ch.tremolo_speed = x(e);
     if (y(e) != 0) ch.tremolo_depth = y(e);
-    const int32_t delta =
-        wave(static_cast<uint8_t>(ch.waveforms >> 4), static_cast<uint8_t>(ch.tremolo_pos)) *
-            ch.tremolo_depth >>
-        6;
+    const int32_t w =
+        wave(static_cast<uint8_t>(ch.waveforms >> 4), static_cast<uint8_t>(ch.tremolo_pos));
+    const int32_t delta = (w * ch.tremolo_depth) >> 7;
     ch.volume_offset = std::clamp(ch.volume + delta, 0, 64) - ch.volume;
-    ch.tremolo_pos = static_cast<int8_t>((ch.tremolo_pos + ch.tremolo_speed) & 63);
     ch.update_flags |= UPDATE_VOLUME;
+}
+void tremolo_later(S3mContext& e) {
+    MusicChannel& ch = e.channel;
+    tremolo_show(e);
+    ch.tremolo_pos = static_cast<int8_t>((ch.tremolo_pos + ch.tremolo_speed) & 63);
 }
 
 // S: by the parameter's high nibble.
@@ -305,17 +325,17 @@ constexpr Command commands[27] = {
     /* H vibrato             */ {vibrato_first, vibrato_later, false},
     /* I tremor              */ {tremor, tremor, true},
     /* J arpeggio            */ {arpeggio, arpeggio, true},
-    /* K vibrato + D         */ {volume_slide_first, vibrato_slide_later, true},
+    /* K vibrato + D         */ {vibrato_slide_first, vibrato_slide_later, true},
     /* L tone porta + D      */ {volume_slide_first, porta_slide_later, true},
     /* M                     */ {nothing, nothing, false},
     /* N                     */ {nothing, nothing, false},
     /* O sample offset       */ {sample_offset, nothing, false},
     /* P                     */ {nothing, nothing, false},
     /* Q retrigger           */ {retrigger, retrigger, true},
-    /* R tremolo             */ {nothing, tremolo_later, true},
+    /* R tremolo             */ {tremolo_show, tremolo_later, true},
     /* S special             */ {special_first, special_later, true},
     /* T tempo               */ {nothing, nothing, false},
-    /* U fine vibrato        */ {vibrato_first, fine_vibrato_later, false},
+    /* U fine vibrato        */ {fine_vibrato_first, fine_vibrato_later, false},
     /* V global volume       */ {global_volume, nothing, false},
     /* W                     */ {nothing, nothing, false},
     /* X panning             */ {set_panning, nothing, false},

@@ -14,7 +14,9 @@ void s3m_later_tick(Engine& engine) {
     for (int i = 0; i < tracks; ++i) {
         MusicChannel& ch = engine.channels[i];
         const NoteCell& c = cells[i];
-        ch.update_flags = UPDATE_VOLUME;  // the global volume may have moved
+        // The global volume may have moved, and the pitch comes back from an arpeggio or a
+        // vibrato of the tick before.
+        ch.update_flags = UPDATE_VOLUME | UPDATE_FREQUENCY;
         ch.volume_offset = 0;
         ch.period_offset = 0;
         // The row tick has put the parameter in its memory already: this only reads it back.

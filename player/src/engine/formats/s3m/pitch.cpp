@@ -1,5 +1,5 @@
-// ScreamTracker's periods: an octave table in quarters of the Amiga's periods, shifted down an
-// octave at a time and scaled by the sample's middle-C rate.
+// ScreamTracker's periods: an octave table in quarters of the Amiga's periods, scaled by the
+// sample's middle-C rate and halved for each octave up.
 #include <algorithm>
 #include <cstdlib>
 
@@ -26,8 +26,10 @@ constexpr int32_t period_ceiling = 0x7FFF;
 int32_t s3m_period(int note, uint32_t rate) {
     note = std::clamp(note, 0, 119);
     if (rate == 0) rate = 8363;
-    const int64_t base = octave_periods[note % 12] >> (note / 12);
-    return static_cast<int32_t>(int64_t{8363} * 16 * base / rate);
+    // The octave's shift comes after the scaling: shifting the table's value first would leave
+    // high notes sharp by up to a few percent, which neither openmpt123 nor xmp plays.
+    const int64_t scaled = (int64_t{8363} * 16 * octave_periods[note % 12]) >> (note / 12);
+    return static_cast<int32_t>(scaled / rate);
 }
 
 uint32_t s3m_finetune_rate(int finetune) {

@@ -33,7 +33,7 @@ constexpr int32_t s3m_pan(int32_t pan) {
 }
 
 // Pitch (pitch.cpp): the period of note 0..119 (octave * 12 + semitone) for a sample whose middle
-// C plays at `rate` Hz, in quarters of the Amiga's, as ScreamTracker works it out.
+// C plays at `rate` Hz, in quarters of the Amiga's.
 int32_t s3m_period(int note, uint32_t rate);
 // The middle-C rate S2x sets.
 uint32_t s3m_finetune_rate(int finetune);
