@@ -585,6 +585,31 @@ TEST(ItReplay, BackgroundNotesStealTheQuietestAtTheCap) {
     EXPECT_EQ(lowest, 20 + 39 - 31);
 }
 
+// A sample's sustain loop holds while the note is held; note off lets the voice go on into the
+// rest of the sample from where it is.
+TEST(ItReplay, SampleSustainLoopEndsAtNoteOff) {
+    Song song = instrument_song(Instrument::of_sample("plain", 1));
+    Sample& s1 = song.samples[0];
+    s1.loop = false;
+    s1.sustain = true;
+    s1.sustain_start = 64;
+    s1.sustain_end = 128;
+    song.patterns[0].at(0, 0) = {itwriter::note("C-5"), 1};
+    song.patterns[0].at(4, 0) = {itwriter::note_off};
+    Loaded s(song);
+    ASSERT_NE(s.module, nullptr);
+    ::Instrument& record = s.module->instruments[0];
+    ASSERT_EQ(record.sample_count, 2);
+    EXPECT_EQ(record.samples[0]->loop_start, 64u);
+    EXPECT_EQ(record.samples[0]->loop_length, 64u);
+    EXPECT_EQ(record.samples[1]->loop_mode, 1);
+    EXPECT_EQ(record.samples[1]->length, 32u * 64u);
+    s.ticks(6);
+    EXPECT_EQ(s.ch().voice->sample, record.samples[0]);
+    s.ticks(19);
+    EXPECT_EQ(s.ch().voice->sample, record.samples[1]);
+}
+
 // ---- Damaged files -----------------------------------------------------------------------
 
 TEST(ItDamaged, CutOrCorruptedFilesLoadSafelyOrNotAtAll) {

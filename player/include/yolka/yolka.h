@@ -137,7 +137,7 @@ typedef struct yolka_song_info {
 /* Fills *info. YOLKA_ERROR_ARGUMENT (and *info untouched) for a null player or info. */
 YOLKA_API yolka_status yolka_get_song_info(const yolka_player* player, yolka_song_info* info);
 
-/* The song's format, as its content shows: "XM", "MOD" or "S3M". Null for a null player;
+/* The song's format, as its content shows: "XM", "MOD", "S3M" or "IT". Null for a null player;
  * otherwise a static string. The tracker that made the song is info.tracker: XM names it in its
  * header, MOD by its tag (e.g. "ProTracker" for M.K., "Soundtracker" for the 15-sample form), S3M
  * by its tracker number and version (e.g. "ScreamTracker 3.20"). */
