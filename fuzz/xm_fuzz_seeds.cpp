@@ -1,10 +1,15 @@
-// Writes small songs that reach every part of the format and most effects: the fuzzer's seeds.
+// Writes small songs that reach every part of the formats (XM, MOD, S3M, IT) and most effects: the
+// fuzzer's seeds.
 //   xm_fuzz_seeds DIR
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "xmwriter/xmwriter.h"
+#include "songwriter/it.h"
+#include "songwriter/mod.h"
+#include "songwriter/s3m.h"
+#include "songwriter/xm.h"
 
 namespace {
 
@@ -78,6 +83,164 @@ Song effects_song(bool linear) {
     return song;
 }
 
+// An S3M song with every command letter, both sample widths, a stereo sample, an AdLib
+// instrument, skip and end markers and a default-pan table.
+s3mwriter::Song s3m_song(uint16_t ffi, uint16_t flags) {
+    s3mwriter::Song song;
+    song.ffi = ffi;
+    song.flags = flags;
+    song.use_channels(8);
+    song.channels[6] = 16;    // AdLib
+    song.channels[7] = 0x83;  // disabled
+    std::array<uint8_t, 32> pans{};
+    for (size_t c = 0; c < pans.size(); ++c) pans[c] = static_cast<uint8_t>(0x20 | (c * 5 % 16));
+    song.pans = pans;
+    song.orders = {0, 254, 1, 0, 255, 2};
+    for (int p = 0; p < 3; ++p) {
+        auto& pat = song.add_pattern();
+        for (int r = 0; r < 64; ++r) {
+            for (int c = 0; c < 8; ++c) {
+                const int k = (r * 8 + c + p * 11) % 31;
+                s3mwriter::Cell cell{};
+                if ((r + c) % 3 == 0) {
+                    cell.note = s3mwriter::note((r + c) % 9, (r * 5 + c) % 12);
+                    cell.instrument = static_cast<uint8_t>(1 + (r + c) % 4);
+                }
+                if (r % 16 == 15) cell.note = s3mwriter::note_cut;
+                if (k < 12) cell.volume = static_cast<uint8_t>(k * 6);
+                cell.command = static_cast<uint8_t>(k % 27);
+                cell.info = static_cast<uint8_t>((r * 29 + c * 17) & 0xFF);
+                if (cell.command == 2 || cell.command == 3) cell.info &= 0x03;
+                if (cell.command == 1) cell.info = static_cast<uint8_t>(1 + r % 12);
+                pat.at(r, c) = cell;
+            }
+        }
+    }
+    song.instruments.push_back(s3mwriter::Instrument::pcm8(wave(64, 100, 16)).with_loop(16, 48));
+    song.instruments.push_back(s3mwriter::Instrument::pcm16(wave(80, 20000, 20)));
+    auto stereo = s3mwriter::Instrument::pcm8(wave(96, 60, 8)).with_loop(0, 48);
+    stereo.stereo = true;
+    stereo.c2spd = 0;
+    song.instruments.push_back(stereo);
+    s3mwriter::Instrument adlib;
+    adlib.type = s3mwriter::InstrumentType::adlib_melody;
+    song.instruments.push_back(adlib);
+    return song;
+}
+
+// A MOD of the given form whose cells run through every effect and parameter range.
+std::vector<uint8_t> mod_song(const char* tag, int channels, bool fifteen) {
+    modwriter::Song song;
+    song.tag = tag;
+    song.channels = channels;
+    song.fifteen_samples = fifteen;
+    song.restart = fifteen ? 0x78 : 0x7F;
+    song.orders = {0, 1, 0};
+    static const char* const notes[] = {"C-1", "E-2", "G#3", "B-3", "C-0", "A-4"};
+    for (int p = 0; p < 2; ++p) {
+        auto& pat = song.add_pattern();
+        for (int r = 0; r < 64; ++r) {
+            for (int c = 0; c < channels; ++c) {
+                const int k = r * channels + c + p * 7;
+                modwriter::Cell cell{};
+                if (k % 3 == 0) cell.period = modwriter::period(notes[k % 6]);
+                if (k % 4 == 0) cell.sample = static_cast<uint8_t>(1 + k % (fifteen ? 15 : 31));
+                cell.effect = static_cast<uint8_t>(k % 16);
+                cell.param = static_cast<uint8_t>((r * 29 + c * 17) & 0xFF);
+                if (cell.effect == 0x0B) cell.param &= 0x01;
+                if (cell.effect == 0x0F) cell.param = static_cast<uint8_t>(1 + r % 40);
+                pat.at(r, c) = cell;
+            }
+        }
+    }
+    song.samples.push_back(modwriter::Sample::square("square", 32));
+    modwriter::Sample plain = modwriter::Sample::square("unlooped", 20, 8);
+    plain.loop_length = 0;
+    if (!fifteen) plain.finetune = -3;
+    song.samples.push_back(plain);
+    return modwriter::write_mod(song);
+}
+
+// An IT song with every command letter and volume-column command, envelopes with loops, sustain
+// loops and carry, new-note actions, and samples of every kind (compressed both ways, 16-bit,
+// stereo, unsigned, sustain and ping-pong loops); instrument mode, or sample mode.
+std::vector<uint8_t> it_song(bool instruments, uint16_t flags, uint16_t cmwt) {
+    itwriter::Song song;
+    song.channels = 6;
+    song.flags = static_cast<uint16_t>(flags | (instruments ? 0x04 : 0));
+    song.cmwt = cmwt;
+    song.orders = {0, 254, 1, 0};
+    for (int p = 0; p < 2; ++p) {
+        auto& pat = song.add_pattern(p == 0 ? 64 : 32);
+        for (int r = 0; r < pat.rows; ++r) {
+            for (int c = 0; c < 6; ++c) {
+                const int k = (r * 6 + c + p * 5) % 27;
+                itwriter::Cell cell;
+                if ((r + c) % 3 == 0) {
+                    cell.note = static_cast<int16_t>((r * 7 + c * 5) % 120);
+                    cell.instrument = static_cast<uint8_t>(1 + (r + c) % 4);
+                }
+                if (r % 16 == 15) cell.note = static_cast<int16_t>(253 + (r / 16) % 3);
+                if ((r + c) % 2 == 0) cell.volume = static_cast<int16_t>((r * 37 + c * 11) % 213);
+                if (k != 0) cell.effect = static_cast<char>('A' + k - 1);
+                cell.param = static_cast<uint8_t>((r * 29 + c * 17) & 0xFF);
+                if (cell.effect == 'A') cell.param = static_cast<uint8_t>(1 + r % 12);
+                if (cell.effect == 'B' || cell.effect == 'C') cell.param &= 0x03;
+                if (cell.effect == 'T') cell.param = static_cast<uint8_t>(0x20 + r * 3);
+                pat.at(r, c) = cell;
+            }
+        }
+    }
+    itwriter::Sample a = itwriter::Sample::square("a", 32, 16, 100);
+    a.compression = itwriter::Compression::it214;
+    a.vibrato_speed = 8;
+    a.vibrato_depth = 4;
+    a.vibrato_rate = 30;
+    itwriter::Sample b = itwriter::Sample::square("b", 40, 16, 20000);
+    b.sixteen_bit = true;
+    b.compression = itwriter::Compression::it215;
+    b.sustain = true;
+    b.sustain_start = 40;
+    b.sustain_end = 200;
+    b.ping_pong = true;
+    itwriter::Sample c = itwriter::Sample::square("c", 24, 8, 60);
+    c.stereo = true;
+    c.data.insert(c.data.end(), c.data.begin(), c.data.end());
+    c.unsigned_data = true;
+    c.default_pan = 0x80 | 10;
+    itwriter::Sample d = itwriter::Sample::square("d", 16, 4, 30);
+    d.loop = false;
+    d.c5speed = 22050;
+    song.samples = {a, b, c, d};
+    if (instruments) {
+        for (uint8_t i = 1; i <= 4; ++i) {
+            itwriter::Instrument ins = itwriter::Instrument::of_sample("i", i);
+            ins.nna = static_cast<uint8_t>(i % 4);
+            ins.dct = static_cast<uint8_t>(i % 4);
+            ins.dca = static_cast<uint8_t>(i % 3);
+            ins.fadeout = static_cast<uint16_t>(i * 100);
+            ins.pitch_pan_separation = static_cast<int8_t>(i * 4 - 8);
+            ins.random_volume = 20;
+            ins.random_pan = 10;
+            ins.filter_cutoff = static_cast<uint8_t>(0x80 | (i * 20));
+            ins.filter_resonance = static_cast<uint8_t>(0x80 | (i * 10));
+            ins.keyboard[60] = {72, static_cast<uint8_t>(5 - i)};
+            ins.volume.flags =
+                static_cast<uint8_t>(0x01 | (i & 1 ? 0x02 : 0x04) | (i == 3 ? 0x08 : 0));
+            ins.volume.nodes = {{64, 0}, {40, 5}, {50, 9}, {0, 20}};
+            ins.volume.loop_start = ins.volume.sustain_start = 1;
+            ins.volume.loop_end = ins.volume.sustain_end = 2;
+            ins.panning.flags = 0x01 | 0x02;
+            ins.panning.nodes = {{-32, 0}, {32, 6}};
+            ins.panning.loop_end = 1;
+            ins.pitch.flags = static_cast<uint8_t>(0x01 | (i == 2 ? 0x80 : 0));
+            ins.pitch.nodes = {{0, 0}, {12, 4}, {-12, 8}};
+            song.instruments.push_back(ins);
+        }
+    }
+    return itwriter::write_it(song);
+}
+
 bool save(const std::vector<uint8_t>& bytes, const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
@@ -118,6 +281,16 @@ int main(int argc, char** argv) {
     odd.instruments[1].samples.insert(odd.instruments[1].samples.begin(), stray);
     odd.patterns[0].omit_data = true;
     ok &= xmwriter::write_xm_file(odd, dir + "/odd.xm");
+
+    ok &= save(mod_song("M.K.", 4, false), dir + "/protracker.mod");
+    ok &= save(mod_song("", 4, true), dir + "/soundtracker.mod");
+    ok &= save(mod_song("6CHN", 6, false), dir + "/six.mod");
+    ok &= save(mod_song("FLT8", 4, false), dir + "/flt8.mod");
+    ok &= s3mwriter::write_s3m_file(s3m_song(2, 0), dir + "/effects.s3m");
+    ok &= s3mwriter::write_s3m_file(s3m_song(1, 0x50), dir + "/signed_fast_amiga.s3m");
+    ok &= save(it_song(true, 0x01 | 0x08, 0x0214), dir + "/instruments.it");
+    ok &= save(it_song(true, 0x01 | 0x10 | 0x20, 0x0100), dir + "/old_amiga_gxx.it");
+    ok &= save(it_song(false, 0x01 | 0x08, 0x0214), dir + "/samples.it");
 
     std::vector<uint8_t> empty = xmwriter::write_xm(Song{});
     ok &= save(empty, dir + "/empty.xm");

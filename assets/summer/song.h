@@ -2,7 +2,7 @@
 #ifndef YOLKA_ASSETS_SUMMER_SONG_H
 #define YOLKA_ASSETS_SUMMER_SONG_H
 
-#include "xmwriter/xmwriter.h"
+#include "songwriter/xm.h"
 
 namespace summer {
 

@@ -13,7 +13,7 @@
 
 #include "hostile_songs.h"
 #include "song_bytes.h"
-#include "xmwriter/xmwriter.h"
+#include "songwriter/xm.h"
 #include "yolka/yolka.h"
 
 namespace {

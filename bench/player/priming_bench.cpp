@@ -13,7 +13,7 @@
 #include "audio_device.h"
 #include "offline_render.h"
 #include "player/player.h"
-#include "xmwriter/xmwriter.h"
+#include "songwriter/xm.h"
 
 namespace {
 

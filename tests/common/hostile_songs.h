@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "xmwriter/xmwriter.h"
+#include "songwriter/xm.h"
 
 namespace hostile_songs {
 

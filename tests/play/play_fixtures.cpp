@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "xmwriter/xmwriter.h"
+#include "songwriter/xm.h"
 
 namespace {
 

@@ -38,6 +38,30 @@ TEST(PlayText, CellsInEachWidth) {
     EXPECT_EQ(play::cell_text({0, 0, 0x10, 0, 0x37}, play::CellWidth::full), "... .. 00 037");
 }
 
+TEST(PlayText, ScreamTrackerCells) {
+    struct Case {
+        play::Cell cell;
+        const char* text;
+    };
+    // S3M cells as the library gives them: notes to octave 9, 254 the cut, the volume 0x10 above
+    // its level, the command by its letter (A = 1); instruments in decimal.
+    const Case cases[] = {
+        {{49, 1, 0x10 + 32, 4, 0x04}, "C-4 01 32 D04"},
+        {{120, 99, 0x10 + 64, 26, 0xFF}, "B-9 99 64 ZFF"},
+        {{254, 0, 0, 19, 0xB1}, "^^^ .. .. SB1"},
+        {{0, 0, 0x10, 1, 0x00}, "... .. 00 A00"},
+        {{0, 0, 0, 0, 0}, "... .. .. ..."},
+        {{2, 0x0A, 0, 27, 0x01}, "C#0 10 .. ?01"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(play::cell_text(c.cell, play::CellWidth::full, play::CellStyle::screamtracker),
+                  c.text);
+    }
+    EXPECT_EQ(play::cell_text(cases[0].cell, play::CellWidth::note_instrument,
+                              play::CellStyle::screamtracker),
+              "C-4 01");
+}
+
 TEST(PlayText, SongAndFileTextCannotMoveTheCursor) {
     EXPECT_EQ(play::song_text("ok\x1b[2J\n\t\x7f\xe9 text"), "ok?[2J???? text");
     EXPECT_EQ(play::file_text("songs/\xd1\x91\xd0\xbb\xd0\xba\xd0\xb0\n.xm"),
@@ -63,3 +87,47 @@ TEST(PlayText, ProgressLine) {
 }
 
 }  // namespace
+
+// MOD cells as ProTracker writes them: its octaves (the player's note 37 is its C-1), the sample
+// in two hex digits, no volume column, the effect in three hex digits, zeros where empty.
+TEST(PlayText, ModCellsAsProTrackerWritesThem) {
+    struct Case {
+        play::Cell cell;
+        play::CellWidth width;
+        const char* text;
+    };
+    const play::CellStyle pt = play::CellStyle::protracker;
+    for (const Case& c : {Case{{61, 1, 0, 0x0C, 0x20}, play::CellWidth::full, "C-3 01 C20"},
+                          Case{{37, 0x1F, 0, 0x0E, 0xC3}, play::CellWidth::full, "C-1 1F EC3"},
+                          Case{{48, 2, 0, 0, 0}, play::CellWidth::full, "B-1 02 000"},
+                          Case{{}, play::CellWidth::full, "--- 00 000"},
+                          Case{{50, 3, 0, 3, 4}, play::CellWidth::note_instrument, "C#2 03"},
+                          Case{{25, 0, 0, 0, 0}, play::CellWidth::note, "C-0"}}) {
+        EXPECT_EQ(play::cell_text(c.cell, c.width, pt), c.text);
+    }
+    EXPECT_EQ(play::cell_columns(play::CellWidth::full, pt), 10);
+    EXPECT_EQ(play::cell_columns(play::CellWidth::full, play::CellStyle::fasttracker), 13);
+}
+
+// IT cells as Impulse Tracker writes them: notes to octave 9, "===" off, "^^^" cut, "~~~" fade,
+// instruments in decimal, the volume column as a letter and two digits (the library gives its
+// byte plus one), commands by their letters.
+TEST(PlayText, ItCellsAsImpulseTrackerWritesThem) {
+    struct Case {
+        play::Cell cell;
+        play::CellWidth width;
+        const char* text;
+    };
+    const play::CellStyle it = play::CellStyle::impulsetracker;
+    for (const Case& c :
+         {Case{{61, 1, 64 + 1, 4, 0x04}, play::CellWidth::full, "C-5 01 v64 D04"},
+          Case{{120, 99, 128 + 32 + 1, 19, 0xB1}, play::CellWidth::full, "B-9 99 p32 SB1"},
+          Case{{255, 0, 85 + 3 + 1, 0, 0}, play::CellWidth::full, "=== .. c03 ..."},
+          Case{{254, 0, 193 + 2 + 1, 7, 0}, play::CellWidth::full, "^^^ .. g02 G00"},
+          Case{{253, 0, 203 + 9 + 1, 0, 0}, play::CellWidth::full, "~~~ .. h09 ..."},
+          Case{{}, play::CellWidth::full, "... .. ... ..."},
+          Case{{2, 12, 0, 0, 0}, play::CellWidth::note_instrument, "C#0 12"}}) {
+        EXPECT_EQ(play::cell_text(c.cell, c.width, it), c.text);
+    }
+    EXPECT_EQ(play::cell_columns(play::CellWidth::full, it), 14);
+}

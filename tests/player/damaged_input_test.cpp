@@ -14,8 +14,8 @@
 #include "replay.h"
 #include "song_bytes.h"
 #include "song_invariants.h"
+#include "songwriter/xm.h"
 #include "xm_loader.h"
-#include "xmwriter/xmwriter.h"
 
 namespace {
 

@@ -3,8 +3,13 @@
 #ifndef YOLKA_TESTS_LIBRARY_SONGS_H
 #define YOLKA_TESTS_LIBRARY_SONGS_H
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <numbers>
@@ -12,7 +17,7 @@
 #include <vector>
 
 #include "song_bytes.h"
-#include "xmwriter/xmwriter.h"
+#include "songwriter/xm.h"
 #include "yolka/yolka.h"
 
 namespace library_songs {
@@ -77,6 +82,46 @@ inline xmwriter::Song row_song(std::vector<uint16_t> pattern_rows) {
 }
 
 inline constexpr int64_t row_frames = 882;
+
+// Seeks a player of the song to times across its passes and checks each against a straight
+// render of it, frame for frame; prints a line per seek.
+inline void expect_exact_seeks(const char* name, const std::vector<uint8_t>& bytes, int repeats) {
+    Player straight = load(bytes, 0, repeats);
+    ASSERT_NE(straight, nullptr) << name;
+    yolka_song_info info;
+    yolka_get_song_info(straight.get(), &info);
+    const int64_t total = info.duration_ms;
+    const std::vector<int16_t> all = render(straight.get(), 44100u * 60 * 30, 44100);
+    const int64_t frames = static_cast<int64_t>(all.size() / 2);
+    ASSERT_EQ(frames * 1000 / 44100, total) << name;
+
+    Player p = load(bytes, 0, repeats);
+    const int64_t pass = info.pass_ms;
+    const int64_t times[] = {
+        0,        1,    19,       20,         1234,       pass / 3,  pass / 2 + 7,
+        pass - 1, pass, pass + 1, pass + 500, total - 20, total - 1, total / 2 + 3};
+    for (const int64_t t : times) {
+        if (t < 0 || t > total) continue;
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(yolka_seek_ms(p.get(), t), YOLKA_OK);
+        const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+                              std::chrono::steady_clock::now() - start)
+                              .count();
+        const int64_t frame = (t * 44100 + 999) / 1000;
+        yolka_position at;
+        yolka_get_position(p.get(), &at);
+        EXPECT_EQ(at.frame, frame) << name << " at " << t;
+        EXPECT_EQ(at.time_ms, t) << name;
+        const std::vector<int16_t> after = render(p.get(), 44100 * 2, 3000);
+        const size_t expected = static_cast<size_t>(std::min<int64_t>(44100 * 2, frames - frame));
+        ASSERT_EQ(after.size(), expected * 2) << name << " at " << t;
+        const bool equal = std::equal(after.begin(), after.end(), all.begin() + frame * 2);
+        EXPECT_TRUE(equal) << name << " at " << t;
+        std::printf("%-40s %10lld %10lld %8d %10lld  %s\n", name, static_cast<long long>(t),
+                    static_cast<long long>(frame), at.pass, static_cast<long long>(took),
+                    equal ? "yes" : "NO");
+    }
+}
 
 }  // namespace library_songs
 

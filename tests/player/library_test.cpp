@@ -14,7 +14,7 @@
 #include "offline_render.h"
 #include "player/player.h"
 #include "song_bytes.h"
-#include "xmwriter/xmwriter.h"
+#include "songwriter/xm.h"
 #include "yolka/yolka.h"
 
 namespace {
@@ -218,48 +218,24 @@ TEST(LibrarySeek, LandsOnTheFrameOfAStraightRenderBitForBit) {
         {"heroes01 (jumps back to order 1)",
          song_bytes::read_file(library_songs::corpus("heroes01.xm")), 1},
         {"heroes08", song_bytes::read_file(library_songs::corpus("heroes08.xm")), 0},
+        {"biniax_common02 (IT, Amiga slides)",
+         song_bytes::read_file(library_songs::corpus("biniax_common02.it")), 0},
+        {"biniax_common04 (IT)", song_bytes::read_file(library_songs::corpus("biniax_common04.it")),
+         1},
         {"writer song (pattern loop, jump back)", xmwriter::write_xm(looping_song()), 3},
+        // MOD songs (ProTracker's rules) seek as exactly.
+        {"android-commando_hiscore.mod",
+         song_bytes::read_file(std::filesystem::path(YOLKA_TEST_DATA_DIR) /
+                               "android-commando_hiscore.mod"),
+         1},
+        {"tecnoballz-high-score.mod",
+         song_bytes::read_file(std::filesystem::path(YOLKA_TEST_DATA_DIR) /
+                               "tecnoballz-high-score.mod"),
+         0},
     };
     std::printf("%-40s %10s %10s %8s %10s  %s\n", "song", "seek ms", "frame", "pass", "seek us",
                 "equal");
-    for (const Song& s : songs) {
-        Player straight = load(s.bytes, 0, s.repeats);
-        ASSERT_NE(straight, nullptr) << s.name;
-        yolka_song_info info;
-        yolka_get_song_info(straight.get(), &info);
-        const int64_t total = info.duration_ms;
-        const std::vector<int16_t> all = render(straight.get(), 44100u * 60 * 30, 44100);
-        const int64_t frames = static_cast<int64_t>(all.size() / 2);
-        ASSERT_EQ(frames * 1000 / 44100, total) << s.name;
-
-        Player p = load(s.bytes, 0, s.repeats);
-        const int64_t pass = info.pass_ms;
-        const int64_t times[] = {
-            0,        1,    19,       20,         1234,       pass / 3,  pass / 2 + 7,
-            pass - 1, pass, pass + 1, pass + 500, total - 20, total - 1, total / 2 + 3};
-        for (const int64_t t : times) {
-            if (t < 0 || t > total) continue;
-            const auto start = std::chrono::steady_clock::now();
-            ASSERT_EQ(yolka_seek_ms(p.get(), t), YOLKA_OK);
-            const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
-                                  std::chrono::steady_clock::now() - start)
-                                  .count();
-            const int64_t frame = (t * 44100 + 999) / 1000;
-            yolka_position at;
-            yolka_get_position(p.get(), &at);
-            EXPECT_EQ(at.frame, frame) << s.name << " at " << t;
-            EXPECT_EQ(at.time_ms, t) << s.name;
-            const std::vector<int16_t> after = render(p.get(), 44100 * 2, 3000);
-            const size_t expected =
-                static_cast<size_t>(std::min<int64_t>(44100 * 2, frames - frame));
-            ASSERT_EQ(after.size(), expected * 2) << s.name << " at " << t;
-            const bool equal = std::equal(after.begin(), after.end(), all.begin() + frame * 2);
-            EXPECT_TRUE(equal) << s.name << " at " << t;
-            std::printf("%-40s %10lld %10lld %8d %10lld  %s\n", s.name, static_cast<long long>(t),
-                        static_cast<long long>(frame), at.pass, static_cast<long long>(took),
-                        equal ? "yes" : "NO");
-        }
-    }
+    for (const Song& s : songs) library_songs::expect_exact_seeks(s.name, s.bytes, s.repeats);
 }
 
 TEST(LibrarySeek, OrderAndRow) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "library_songs.h"
-#include "xmwriter/xmwriter.h"
+#include "songwriter/xm.h"
 #include "yolka/yolka.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "song_bytes.h"
+#include "songwriter/xm.h"
 #include "xm_loader.h"
-#include "xmwriter/xmwriter.h"
 
 namespace {
 

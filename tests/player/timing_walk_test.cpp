@@ -13,9 +13,9 @@
 #include "library_songs.h"
 #include "replay.h"
 #include "song_bytes.h"
+#include "songwriter/xm.h"
 #include "timing_walk.h"
 #include "track_row.h"
-#include "xmwriter/xmwriter.h"
 
 namespace {
 

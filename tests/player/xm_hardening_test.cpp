@@ -8,8 +8,8 @@
 
 #include "song_bytes.h"
 #include "song_invariants.h"
+#include "songwriter/xm.h"
 #include "xm_loader.h"
-#include "xmwriter/xmwriter.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "replay.h"
 #include "song_bytes.h"
+#include "songwriter/xm.h"
 #include "xm_loader.h"
-#include "xmwriter/xmwriter.h"
 
 namespace {
 

@@ -12,7 +12,8 @@
 #include "offline_render.h"
 #include "player/player.h"
 #include "song_bytes.h"
-#include "xmwriter/xmwriter.h"
+#include "songwriter/s3m.h"
+#include "songwriter/xm.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST_F(RenderTool, BadArgumentsPrintTheUsageAndExitWithTwo) {
     for (const std::string& arguments : cases) {
         const ToolResult result = run(arguments);
         EXPECT_EQ(result.exit_code, 2) << arguments;
-        EXPECT_EQ(result.errors.rfind("usage: yolka-render SONG.xm OUT.wav [--seconds N]", 0), 0u)
+        EXPECT_EQ(result.errors.rfind("usage: yolka-render SONG OUT.wav [--seconds N]", 0), 0u)
             << arguments;
         EXPECT_FALSE(fs::exists(out)) << arguments;
     }
@@ -137,8 +138,8 @@ TEST_F(RenderTool, HelpAndVersionGoToStandardOutputWherever) {
     } cases[] = {
         {"--version", std::string("yolka-render ") + YOLKA_PROJECT_VERSION + "\n"},
         {song + " " + out + " --version", std::string("yolka-render ") + YOLKA_PROJECT_VERSION},
-        {"--help", "usage: yolka-render SONG.xm OUT.wav [--seconds N]"},
-        {song + " --help --info", "usage: yolka-render SONG.xm OUT.wav [--seconds N]"},
+        {"--help", "usage: yolka-render SONG OUT.wav [--seconds N]"},
+        {song + " --help --info", "usage: yolka-render SONG OUT.wav [--seconds N]"},
     };
     for (const auto& c : cases) {
         const fs::path printed = path("stdout.txt");
@@ -333,11 +334,30 @@ TEST_F(RenderTool, InfoPrintsTheSongAsJson) {
     EXPECT_EQ(run(song + " --info --seconds 3").exit_code, 2);
 }
 
+TEST_F(RenderTool, InfoNamesTheFormatAndWhatIsNotPlayed) {
+    // An S3M song with one PCM and one AdLib instrument.
+    s3mwriter::Song s3m;
+    s3m.orders = {0};
+    s3m.add_pattern().at(0, 0) = {s3mwriter::note(4, 0), 1, 40, 0, 0};
+    s3m.instruments.push_back(s3mwriter::Instrument::pcm8(std::vector<int16_t>(64, 30)));
+    s3m.instruments.emplace_back().type = s3mwriter::InstrumentType::adlib_melody;
+    const fs::path song = path("adlib.s3m");
+    ASSERT_TRUE(s3mwriter::write_s3m_file(s3m, song.string()));
+    const fs::path json = path("adlib.json");
+    ASSERT_EQ(run(song.string() + " --info >'" + json.string() + "'").exit_code, 0);
+    const std::string check =
+        "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+        "sys.exit(0 if d[\"format\"]==\"S3M\" and d[\"tracker\"]==\"ScreamTracker 3.20\" and "
+        "\"AdLib\" in d[\"warning\"] else 1)' '" +
+        json.string() + "'";
+    EXPECT_EQ(std::system(check.c_str()), 0);
+}
+
 TEST_F(RenderTool, LoadErrorsSayWhy) {
     const fs::path junk = path("not-a-song.xm");
     std::ofstream(junk) << "This is plain text, not an XM module.\n";
     const std::pair<fs::path, std::string> cases[] = {
-        {junk, junk.string() + " is not an XM file"},
+        {junk, junk.string() + " is not an XM, MOD or S3M file"},
         {path("missing.xm"), "cannot open " + path("missing.xm").string() + ": No such file"},
         {path(""), "Is a directory"},
     };

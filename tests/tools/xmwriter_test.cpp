@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "xmwriter/xmwriter.h"
+#include "songwriter/xm.h"
 
 namespace {
 

@@ -102,6 +102,8 @@ int Player::run() {
         facts.file = file_text(path);
         facts.title = song_text(info.title != nullptr ? info.title : "");
         facts.tracker = song_text(info.tracker != nullptr ? info.tracker : "");
+        const char* format = yolka_song_format(song);
+        facts.format = format != nullptr ? format : "";
         facts.index = index;
         facts.count = count;
         facts.channels = std::min(info.channels, max_channels);
@@ -143,6 +145,7 @@ Step Player::play(yolka_player* song, SongFacts& facts) {
     // The volume carries over from song to song; mutes belong to one song's channels.
     muted_ = 0;
     yolka_set_gain(song, static_cast<float>(volume_) / 100.0f);
+    yolka_set_stereo_separation(song, options_.separation);
     const int64_t end_frame =
         options_.seconds > 0 ? static_cast<int64_t>(std::floor(options_.seconds * options_.rate))
                              : -1;

@@ -12,7 +12,7 @@ namespace play {
 
 const char* const help_text =
     "Usage: yolka-play [OPTION]... FILE...\n"
-    "Plays XM modules through the sound device, one after another.\n"
+    "Plays XM, MOD and S3M modules through the sound device, one after another.\n"
     "\n"
     "  -l, --loop            start the list again after its last song\n"
     "  -r, --repeat N        play each song N more times after the first pass\n"
@@ -20,6 +20,9 @@ const char* const help_text =
     "  -t, --seconds N       play only the first N seconds of each song\n"
     "  -f, --rate HZ         device sample rate, 8000 to 192000 (default 44100)\n"
     "  -v, --volume PERCENT  starting volume, 0 to 400 (default 100)\n"
+    "  -s, --separation PERCENT\n"
+    "                        stereo separation, 0 (mono) to 200 (default 100: the song's\n"
+    "                        own panning, hard left and right for MOD)\n"
     "  -n, --no-screen       one progress line per second on standard error, even on a\n"
     "                        terminal\n"
     "  -q, --quiet           no screen and no progress output\n"
@@ -60,11 +63,17 @@ bool to_seconds(const char* text, double& out) {
 }
 
 const option long_options[] = {
-    {"loop", no_argument, nullptr, 'l'},          {"repeat", required_argument, nullptr, 'r'},
-    {"seconds", required_argument, nullptr, 't'}, {"rate", required_argument, nullptr, 'f'},
-    {"volume", required_argument, nullptr, 'v'},  {"no-screen", no_argument, nullptr, 'n'},
-    {"quiet", no_argument, nullptr, 'q'},         {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},       {nullptr, 0, nullptr, 0},
+    {"loop", no_argument, nullptr, 'l'},
+    {"repeat", required_argument, nullptr, 'r'},
+    {"seconds", required_argument, nullptr, 't'},
+    {"rate", required_argument, nullptr, 'f'},
+    {"volume", required_argument, nullptr, 'v'},
+    {"no-screen", no_argument, nullptr, 'n'},
+    {"separation", required_argument, nullptr, 's'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
 };
 
 // The option getopt stopped at, as the user wrote it: "--name" or "-x".
@@ -85,7 +94,7 @@ Parsed parse_options(int argc, char** argv, Options& options, std::string& messa
     opterr = 0;
     optind = 0;  // resets getopt, so that the parser can run more than once
     int c;
-    while ((c = getopt_long(argc, argv, ":lr:t:f:v:nqhV", long_options, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, ":lr:t:f:v:s:nqhV", long_options, nullptr)) != -1) {
         const char* arg = optarg;
         switch (c) {
             case 'l':
@@ -116,6 +125,13 @@ Parsed parse_options(int argc, char** argv, Options& options, std::string& messa
                 if (!to_int(arg, 0, 400, options.volume_percent)) {
                     message =
                         std::string("--volume wants a percentage from 0 to 400, not '") + arg + "'";
+                    return Parsed::error;
+                }
+                break;
+            case 's':
+                if (!to_int(arg, 0, 200, options.separation)) {
+                    message = std::string("--separation wants a percentage from 0 to 200, not '") +
+                              arg + "'";
                     return Parsed::error;
                 }
                 break;

@@ -14,6 +14,7 @@ struct Options {
     double seconds = 0;        // play only this much of each song; 0: the whole song
     int rate = 44100;          // device and render rate
     int volume_percent = 100;  // starting volume
+    int separation = 100;      // stereo separation, percent
     bool quiet = false;        // no progress output at all
     bool no_screen = false;    // the progress line even on a terminal
 };

@@ -153,8 +153,8 @@ void Screen::draw_header(const SongFacts& facts) {
     std::string count =
         "song " + std::to_string(facts.index + 1) + "/" + std::to_string(facts.count);
     std::string title = facts.title.empty() ? "(untitled)" : facts.title;
-    std::string key = title + '\n' + facts.file + '\n' + facts.tracker + '\n' + count + '\n' +
-                      std::to_string(facts.channels);
+    std::string key = title + '\n' + facts.file + '\n' + facts.format + facts.tracker + '\n' +
+                      count + '\n' + std::to_string(facts.channels);
     if (key == header_key_) return;
     header_key_ = key;
     for (int y = 0; y < 3; ++y) clear_line(y);
@@ -162,10 +162,10 @@ void Screen::draw_header(const SongFacts& facts) {
     put(0, columns_ - static_cast<int>(count.size()), count);
     put(1, 0, "File     " + facts.file);
     put(2, 0,
-        "Tracker  " + (facts.tracker.empty() ? std::string("?") : facts.tracker) + "   Channels " +
-            std::to_string(facts.channels) + "   Orders " + std::to_string(facts.orders) +
-            "   Patterns " + std::to_string(facts.patterns) + "   Instruments " +
-            std::to_string(facts.instruments));
+        "Tracker  " + (facts.tracker.empty() ? std::string("?") : facts.tracker) + " (" +
+            facts.format + ")   Channels " + std::to_string(facts.channels) + "   Orders " +
+            std::to_string(facts.orders) + "   Patterns " + std::to_string(facts.patterns) +
+            "   Instruments " + std::to_string(facts.instruments));
 }
 
 void Screen::draw_progress(const SongFacts& facts, const Moment& moment) {
@@ -276,12 +276,16 @@ void Screen::draw_pattern(const SongFacts& facts, const Moment& moment,
     const int row = moment.position.row;
     // The richest cell layout that fits every channel; failing that, as many as fit.
     const int room = columns_ - 4;
+    const CellStyle style = facts.format == "MOD"   ? CellStyle::protracker
+                            : facts.format == "S3M" ? CellStyle::screamtracker
+                            : facts.format == "IT"  ? CellStyle::impulsetracker
+                                                    : CellStyle::fasttracker;
     CellWidth width = CellWidth::note;
     for (CellWidth w : {CellWidth::full, CellWidth::note_instrument, CellWidth::note}) {
         width = w;
-        if ((static_cast<int>(w) + 1) * channels <= room) break;
+        if ((play::cell_columns(w, style) + 1) * channels <= room) break;
     }
-    const int cell_columns = static_cast<int>(width) + 1;
+    const int cell_columns = play::cell_columns(width, style) + 1;
     const int shown = std::clamp(room / cell_columns, 0, channels);
     std::string key = std::to_string(pattern.pattern) + '/' + std::to_string(row) + '/' +
                       std::to_string(moment.muted) + '/' + std::to_string(shown) + '/' +
@@ -309,13 +313,13 @@ void Screen::draw_pattern(const SongFacts& facts, const Moment& moment,
         const attr_t base =
             playing ? (colors_ ? COLOR_PAIR(playing_row) | A_BOLD : A_REVERSE) : A_NORMAL;
         std::string line = row_number(r);
-        for (int c = 0; c < shown; ++c) line += cell_text(pattern.at(r, c), width) + " ";
+        for (int c = 0; c < shown; ++c) line += cell_text(pattern.at(r, c), width, style) + " ";
         if (playing) line.resize(static_cast<size_t>(std::max(columns_ - 1, 0)), ' ');
         put(y, 0, line, base);
         if (!playing && colors_) {
             for (int c = 0; c < shown; ++c) {
                 if ((moment.muted >> c) & 1) {
-                    put(y, 4 + c * cell_columns, cell_text(pattern.at(r, c), width),
+                    put(y, 4 + c * cell_columns, cell_text(pattern.at(r, c), width, style),
                         COLOR_PAIR(muted_channel));
                 }
             }

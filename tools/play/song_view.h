@@ -25,8 +25,9 @@ struct SongFacts {
     std::string file;
     std::string title;
     std::string tracker;
-    int index = 0;  // place in the list, from 0
-    int count = 0;  // files in the list
+    std::string format;  // "XM", "MOD", "S3M"
+    int index = 0;       // place in the list, from 0
+    int count = 0;       // files in the list
     int channels = 0;
     int orders = 0;
     int patterns = 0;

@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace play {
@@ -55,19 +56,126 @@ std::string effect_text(uint8_t effect, uint8_t param) {
     return text;
 }
 
+// ScreamTracker's cell fields: notes up to octave 9 and the cut, the volume in decimal, the
+// command by its letter.
+std::string scream_note_text(uint8_t note) {
+    if (note == 254) return "^^^";
+    if (note > 120) return "???";
+    if (note == 0) return "...";
+    return note_text(static_cast<uint8_t>((note - 1) % 12 + 1)).substr(0, 2) +
+           static_cast<char>('0' + (note - 1) / 12);
+}
+
+std::string scream_volume_text(uint8_t volume) {
+    if (volume < 0x10) return "..";
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d", std::min(volume - 0x10, 99));
+    return text;
+}
+
+std::string scream_effect_text(uint8_t effect, uint8_t param) {
+    if (effect == 0 && param == 0) return "...";
+    char text[8];
+    std::snprintf(text, sizeof text, "%c%02X", effect >= 1 && effect <= 26 ? '@' + effect : '?',
+                  param);
+    return text;
+}
+
+// Impulse Tracker's cells: notes C-0..B-9, "===" note off, "^^^" cut, "~~~" fade; instruments
+// in decimal; the volume column as a letter and two digits; commands by their letters.
+std::string impulse_cell_text(const Cell& cell, CellWidth width) {
+    std::string text;
+    if (cell.note == 255) {
+        text = "===";
+    } else if (cell.note == 254) {
+        text = "^^^";
+    } else if (cell.note > 120) {
+        text = "~~~";
+    } else {
+        text = scream_note_text(cell.note);
+    }
+    if (width == CellWidth::note) return text;
+    char field[8];
+    if (cell.instrument == 0) {
+        text += " ..";
+    } else {
+        std::snprintf(field, sizeof field, " %02d", std::min<int>(cell.instrument, 99));
+        text += field;
+    }
+    if (width == CellWidth::note_instrument) return text;
+    const int v = cell.volume - 1;
+    if (cell.volume == 0 || v > 212) {
+        text += " ...";
+    } else {
+        // v volume, a/b fine volume up/down, c/d volume slide up/down, e/f pitch down/up,
+        // p panning, g tone portamento, h vibrato depth.
+        char letter = 'v';
+        int value = v;
+        if (v >= 65 && v <= 124) {
+            letter = "abcdef"[(v - 65) / 10];
+            value = (v - 65) % 10;
+        } else if (v >= 128 && v <= 192) {
+            letter = 'p';
+            value = v - 128;
+        } else if (v >= 193) {
+            letter = v <= 202 ? 'g' : 'h';
+            value = (v - 193) % 10;
+        } else if (v > 64) {
+            letter = '?';
+            value = 0;
+        }
+        std::snprintf(field, sizeof field, " %c%02d", letter, value);
+        text += field;
+    }
+    return text + " " + scream_effect_text(cell.effect, cell.param);
+}
+
 }  // namespace
 
-std::string cell_text(const Cell& cell, CellWidth width) {
-    std::string text = note_text(cell.note);
+int cell_columns(CellWidth width, CellStyle style) {
+    if (style == CellStyle::protracker && width == CellWidth::full) return 10;
+    if (style == CellStyle::impulsetracker && width == CellWidth::full) return 14;
+    return static_cast<int>(width);
+}
+
+std::string cell_text(const Cell& cell, CellWidth width, CellStyle style) {
+    if (style == CellStyle::protracker) {
+        static const char* const names[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
+                                              "F#", "G-", "G#", "A-", "A#", "B-"};
+        // The player keeps ProTracker's C-1 as note 37.
+        std::string text = "---";
+        if (cell.note >= 25 && cell.note <= 96) {
+            text = std::string(names[(cell.note - 1) % 12]) +
+                   static_cast<char>('0' + (cell.note - 25) / 12);
+        }
+        if (width == CellWidth::note) return text;
+        char rest[12];
+        std::snprintf(rest, sizeof rest, " %02X", cell.instrument);
+        text += rest;
+        if (width == CellWidth::note_instrument) return text;
+        std::snprintf(rest, sizeof rest, " %X%02X", cell.effect & 0x0F, cell.param);
+        return text + rest;
+    }
+    if (style == CellStyle::impulsetracker) return impulse_cell_text(cell, width);
+    const bool scream = style == CellStyle::screamtracker;
+    std::string text = scream ? scream_note_text(cell.note) : note_text(cell.note);
     if (width == CellWidth::note) return text;
     if (cell.instrument == 0) {
         text += " ..";
     } else {
-        char number[4];
-        std::snprintf(number, sizeof number, " %02X", cell.instrument);
+        char number[8];
+        if (scream) {
+            std::snprintf(number, sizeof number, " %02d", std::min<int>(cell.instrument, 99));
+        } else {
+            std::snprintf(number, sizeof number, " %02X", cell.instrument);
+        }
         text += number;
     }
     if (width == CellWidth::note_instrument) return text;
+    if (scream) {
+        return text + " " + scream_volume_text(cell.volume) + " " +
+               scream_effect_text(cell.effect, cell.param);
+    }
     return text + " " + volume_text(cell.volume) + " " + effect_text(cell.effect, cell.param);
 }
 

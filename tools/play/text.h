@@ -17,8 +17,17 @@ std::string note_text(uint8_t note);
 
 // How much of a cell the pattern view shows.
 enum class CellWidth { note = 3, note_instrument = 6, full = 13 };
-// One cell in the given width: "C-4 01 40 A0F", "C-4 01" or "C-4".
-std::string cell_text(const Cell& cell, CellWidth width);
+// How the song's own tracker writes cells: FastTracker 2 ("C-4 01 40 A0F"), or ProTracker for
+// MOD ("C-1 01 C20": its octaves, which start two below FastTracker's, and no volume column).
+enum class CellStyle { fasttracker, protracker, screamtracker, impulsetracker };
+// Characters a cell takes in the given width and style.
+int cell_columns(CellWidth width, CellStyle style);
+// One cell in the given width: "C-4 01 40 A0F", "C-4 01" or "C-4" (ProTracker: "C-1 01 C20",
+// "C-1 01", "C-1"; an empty cell "--- 00 000"; ScreamTracker: "C-4 01 32 D04", "^^^" for a note
+// cut, the volume and the instrument in decimal; Impulse Tracker: "C-5 01 v64 D04", "===" note
+// off, "^^^" cut, "~~~" fade, the volume column as a letter and two digits: v volume, p panning,
+// a..h its commands).
+std::string cell_text(const Cell& cell, CellWidth width, CellStyle style = CellStyle::fasttracker);
 
 // Text from a song file made safe for the terminal: bytes outside printable ASCII become '?'
 // (old trackers wrote 8-bit code pages; a control byte would move the cursor).

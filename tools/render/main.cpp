@@ -1,4 +1,5 @@
-// yolka-render: renders an XM song to a WAV file through the player library, or describes it.
+// yolka-render: renders an XM, MOD or S3M song to a WAV file through the player library, or
+// describes it.
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,12 +18,14 @@
 namespace {
 
 constexpr const char* usage_text =
-    "usage: yolka-render SONG.xm OUT.wav [--seconds N] [--rate HZ]\n"
-    "       yolka-render SONG.xm --info [--rate HZ]\n"
+    "usage: yolka-render SONG OUT.wav [--seconds N] [--rate HZ] [--separation PERCENT]\n"
+    "       yolka-render SONG --info [--rate HZ]\n"
     "       yolka-render --help | --version\n"
     "Renders the song to 16-bit stereo WAV (OUT.wav \"-\": standard output) at HZ frames a\n"
     "second (8000..192000, default 44100): once through (at most 20 minutes), or exactly N\n"
-    "seconds. --info prints what the song is, as JSON, instead.\n";
+    "seconds. SONG is an XM, MOD or S3M file (known by its content). --separation sets the stereo\n"
+    "separation, 0 (mono) to 200 (default 100: the song's own panning). --info prints what the\n"
+    "song is, as JSON, instead.\n";
 
 constexpr int64_t longest_song_seconds = 20 * 60;
 // The WAV size fields are 32 bits wide.
@@ -109,8 +112,10 @@ std::string json_string(const char* text) {
 void print_info(yolka_player* player) {
     yolka_song_info info;
     yolka_get_song_info(player, &info);
-    std::printf("{\n  \"title\": %s,\n  \"tracker\": %s,\n", json_string(info.title).c_str(),
+    std::printf("{\n  \"title\": %s,\n  \"format\": \"%s\",\n  \"tracker\": %s,\n",
+                json_string(info.title).c_str(), yolka_song_format(player),
                 json_string(info.tracker).c_str());
+    std::printf("  \"warning\": %s,\n", json_string(yolka_song_warning(player)).c_str());
     std::printf("  \"channels\": %d,\n  \"orders\": %d,\n  \"restart_order\": %d,\n", info.channels,
                 info.orders, info.restart_order);
     std::printf("  \"patterns\": %d,\n  \"frequency_table\": \"%s\",\n", info.patterns,
@@ -142,7 +147,7 @@ void report_load_failure(const char* path, yolka_status status) {
         if (probe != nullptr) std::fclose(probe);
         std::fprintf(stderr, "yolka-render: cannot open %s: %s\n", path, why);
     } else if (status == YOLKA_ERROR_FORMAT) {
-        std::fprintf(stderr, "yolka-render: %s is not an XM file\n", path);
+        std::fprintf(stderr, "yolka-render: %s is not an XM, MOD or S3M file\n", path);
     } else {
         std::fprintf(stderr, "yolka-render: cannot load %s: %s\n", path, yolka_status_text(status));
     }
@@ -156,6 +161,7 @@ int main(int argc, char** argv) {
     bool fixed_length = false;
     bool info = false;
     bool rate_given = false;
+    int separation = -1;
     double seconds = 0;
     int rate = YOLKA_DEFAULT_RATE;
     for (int i = 1; i < argc; ++i) {
@@ -177,6 +183,14 @@ int main(int argc, char** argv) {
         } else if (arg == "--rate") {
             if (rate_given || i + 1 >= argc || !parse_rate(argv[i + 1], rate)) return usage();
             rate_given = true;
+            ++i;
+        } else if (arg == "--separation") {
+            char* end = nullptr;
+            const long value = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : -1;
+            if (separation >= 0 || end == argv[i + 1] || *end != '\0' || value < 0 || value > 200) {
+                return usage();
+            }
+            separation = static_cast<int>(value);
             ++i;
         } else if (arg == "--info") {
             if (info) return usage();
@@ -210,6 +224,7 @@ int main(int argc, char** argv) {
         report_load_failure(song_path, status);
         return 1;
     }
+    if (separation >= 0) yolka_set_stereo_separation(player, separation);
     if (info) {
         print_info(player);
         yolka_free(player);

@@ -154,7 +154,9 @@ function yolkaLibrary(createYolkaCore) {
                 }
                 this.#song = {
                     title: text(words[at]),
+                    format: text(core._yolka_song_format(handle)),
                     tracker: text(words[at + 1]),
+                    warning: text(core._yolka_song_warning(handle)),
                     channels: words[at + 2],
                     orders: words[at + 3],
                     restartOrder: words[at + 4],
@@ -256,6 +258,16 @@ function yolkaLibrary(createYolkaCore) {
         set gain(gain) {
             const handle = this.#live();
             const status = core._yolka_set_gain(handle, number("gain", gain));
+            if (status !== 0) fail(status);
+        }
+
+        get stereoSeparation() {
+            return core._yolka_stereo_separation(this.#live());
+        }
+
+        set stereoSeparation(percent) {
+            const handle = this.#live();
+            const status = core._yolka_set_stereo_separation(handle, integer("stereoSeparation", percent));
             if (status !== 0) fail(status);
         }
 

@@ -216,6 +216,10 @@ function nodeClass() {
             await this.#ask({ type: "gain", gain: number("gain", gain) });
         }
 
+        async setStereoSeparation(percent) {
+            await this.#ask({ type: "separation", percent: integer("stereoSeparation", percent) });
+        }
+
         async setRepeatCount(count) {
             const reply = await this.#ask({ type: "repeatCount", count: integer("repeatCount", count) });
             this.#info = reply.info;
@@ -262,6 +266,8 @@ export class YolkaNode {
             song,
             repeatCount: options.repeatCount === undefined ? 0 : integer("repeatCount", options.repeatCount),
             gain: options.gain === undefined ? undefined : number("gain", options.gain),
+            stereoSeparation: options.stereoSeparation === undefined
+                ? undefined : integer("stereoSeparation", options.stereoSeparation),
             autoplay: options.autoplay === true,
             digestFrames: options.digestFrames === undefined ? 0 : integer("digestFrames", options.digestFrames),
         };

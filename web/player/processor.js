@@ -26,6 +26,7 @@ function yolkaProcessor(library) {
                 const player = library.load(setup.song, { sampleRate, repeatCount: setup.repeatCount });
                 try {
                     if (setup.gain !== undefined) player.gain = setup.gain;
+                    if (setup.stereoSeparation !== undefined) player.stereoSeparation = setup.stereoSeparation;
                 } catch (error) {
                     player.free();
                     throw error;
@@ -76,6 +77,9 @@ function yolkaProcessor(library) {
                     break;
                 case "gain":
                     player.gain = command.gain;
+                    break;
+                case "separation":
+                    player.stereoSeparation = command.percent;
                     break;
                 case "mute":
                     player.setChannelMute(command.channel, command.muted);

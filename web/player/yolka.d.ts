@@ -41,7 +41,14 @@ export interface InstrumentInfo {
  * 8-bit code pages, not UTF-8). */
 export interface SongInfo {
     title: string;
+    /** "XM", "MOD" or "S3M", as the file's content shows. */
+    format: "XM" | "MOD" | "S3M";
+    /** The tracker that made the song, as the file says it (XM's header; MOD's tag, e.g.
+     * "ProTracker" for M.K., "Soundtracker" for the 15-sample form). */
     tracker: string;
+    /** What of the song the player leaves unplayed, in a sentence (S3M's AdLib instruments), or
+     * "" when it plays all of it. */
+    warning: string;
     channels: number;
     /** Entries of the order list that play. */
     orders: number;
@@ -112,6 +119,9 @@ export class Player {
     repeatCount: number;
     /** Linear factor on the mix, 0..16; 1 leaves the samples untouched. */
     gain: number;
+    /** Stereo separation in percent, 0 (mono) to 200; 100 (the default) is the song's own
+     * panning, for MOD the Amiga's hard left and right. */
+    stereoSeparation: number;
     /** A muted channel plays on unheard; the change is heard within 20 ms. */
     setChannelMute(channel: number, muted: boolean): void;
     channelMuted(channel: number): boolean;
@@ -151,6 +161,8 @@ export interface NodeOptions {
     repeatCount?: number;
     /** Linear factor on the mix, 0..16. */
     gain?: number;
+    /** Stereo separation in percent, 0..200 (default 100). */
+    stereoSeparation?: number;
     /** Start playing as soon as the song is loaded (an OfflineAudioContext needs this). */
     autoplay?: boolean;
     /** Where the processor's script is served, instead of a Blob URL of processorSource. */
@@ -188,6 +200,8 @@ export interface YolkaNode extends AudioWorkletNode {
     seekMs(ms: number): Promise<Position>;
     seekOrderRow(order: number, row: number): Promise<Position>;
     setGain(gain: number): Promise<void>;
+    /** Stereo separation in percent, 0 (mono) to 200; 100 is the song's own panning. */
+    setStereoSeparation(percent: number): Promise<void>;
     setRepeatCount(count: number): Promise<void>;
     setChannelMute(channel: number, muted: boolean): Promise<void>;
     /** Ends the processor and releases its player. */

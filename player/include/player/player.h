@@ -12,6 +12,8 @@ extern "C" {
 #endif
 
 typedef struct Module Module;
+// The rules of a song's format (engine-side, opaque here).
+struct ModuleFormat;
 
 // Supplies the sound data of one sample instead of the file: writes byte_count bytes of plain
 // signed data in the stored width (16-bit frames little-endian) into a zeroed buffer.
@@ -34,6 +36,7 @@ typedef struct Sample {
     uint8_t bits;
     uint8_t loop_mode;  // 1 none, 2 forward, 4 ping-pong
     int8_t relative_note;
+    uint32_t base_rate;  // Hz of middle C where the format gives it (S3M's C2SPD); 0 for XM
 } Sample;
 
 typedef struct Instrument {
@@ -104,6 +107,16 @@ struct Module {
     int32_t time_ms;
     void (*tick_callback)(Module* module);
     SampleLoadCallback sample_loader;
+    // Chosen by the loader from the file's content; null plays the song as XM.
+    const struct ModuleFormat* format;
+    // What a format keeps of its header for the replay: its own song flags (S3M's), each track's
+    // starting panning (0..255, 255 fully left) where the song gives it, and how many of its
+    // instruments the player leaves silent (S3M's AdLib ones).
+    uint16_t format_flags;
+    uint8_t track_pans[32];
+    int16_t adlib_instruments;
+    // The format's own song records (one block, released with the song), or null.
+    void* format_data;
 };
 
 // Shared placeholders with static lifetime, all zero, never freed.
@@ -129,7 +142,8 @@ typedef struct FileCallbacks {
 void module_set_file_callbacks(FileOpenHook open, FileCloseHook close, FileReadHook read,
                                FileSeekHook seek, FileTellHook tell);
 
-// Loads an XM song through the installed hooks; null on failure. Release with module_free.
+// Loads a song (XM, MOD, S3M; the format is known from the content) through the installed hooks;
+// null on failure. Release with module_free.
 Module* module_load(const char* path, SampleLoadCallback sample_loader);
 // Stops playback, then releases the song. False only for null.
 bool module_free(Module* module);

@@ -1,4 +1,5 @@
-/* Yolka: an XM (FastTracker 2) module player as a library.
+/* Yolka: a tracker module player as a library: XM (FastTracker 2), MOD (ProTracker and its
+ * kin) and S3M (ScreamTracker 3), the format known from the file's content.
  *
  * Load a song from memory or from a file into a player, then pull interleaved stereo frames
  * from it at the sample rate you chose. Each player is independent: any number of them may
@@ -54,7 +55,7 @@ typedef enum yolka_status {
     YOLKA_OK = 0,
     YOLKA_ERROR_OPEN,    /* the file could not be opened (missing, no permission) */
     YOLKA_ERROR_READ,    /* the file opened but reading it failed */
-    YOLKA_ERROR_FORMAT,  /* not an XM song (wrong signature), or one that cannot be played */
+    YOLKA_ERROR_FORMAT,  /* no format the player knows, or a song that cannot be played */
     YOLKA_ERROR_MEMORY,  /* out of memory */
     YOLKA_ERROR_ARGUMENT /* a null pointer or a value out of range */
 } yolka_status;
@@ -136,6 +137,15 @@ typedef struct yolka_song_info {
 /* Fills *info. YOLKA_ERROR_ARGUMENT (and *info untouched) for a null player or info. */
 YOLKA_API yolka_status yolka_get_song_info(const yolka_player* player, yolka_song_info* info);
 
+/* The song's format, as its content shows: "XM", "MOD", "S3M" or "IT". Null for a null player;
+ * otherwise a static string. The tracker that made the song is info.tracker: XM names it in its
+ * header, MOD by its tag (e.g. "ProTracker" for M.K., "Soundtracker" for the 15-sample form), S3M
+ * by its tracker number and version (e.g. "ScreamTracker 3.20"). */
+YOLKA_API const char* yolka_song_format(const yolka_player* player);
+/* What of the song the player leaves unplayed, in a sentence (e.g. "AdLib instruments are not
+ * played: 3 of 12 stay silent."), or "" when it plays all of it. Null for a null player; valid
+ * until yolka_free. */
+YOLKA_API const char* yolka_song_warning(const yolka_player* player);
 /* Name of instrument `instrument` (0-based, below info.instruments), or null when the player is
  * null or the index out of range. Valid until yolka_free. */
 YOLKA_API const char* yolka_instrument_name(const yolka_player* player, int instrument);
@@ -201,6 +211,14 @@ YOLKA_API yolka_status yolka_set_gain(yolka_player* player, float gain);
 /* The gain in force; 0 for a null player. */
 YOLKA_API float yolka_gain(const yolka_player* player);
 
+/* Stereo separation in percent, 0..200: 100 (the default) plays the song's own panning (for
+ * MOD the Amiga's hard left and right), 0 plays both sides alike (mono), 200 widens, each side
+ * losing half of the other. Applied to the mix as it is handed out, like the gain: it takes
+ * effect from the next frame. YOLKA_ERROR_ARGUMENT for a null player or a value outside 0..200. */
+YOLKA_API yolka_status yolka_set_stereo_separation(yolka_player* player, int percent);
+/* The separation in force; 0 for a null player. */
+YOLKA_API int yolka_stereo_separation(const yolka_player* player);
+
 /* Mutes (muted != 0) or unmutes one channel (0-based, below info.channels). A muted channel
  * goes on playing unheard, so unmuting brings it back in place. The song is mixed 20 ms at a
  * time, a little ahead of what was handed out: the change is heard from the next 20 ms (a seek
@@ -211,9 +229,13 @@ YOLKA_API int yolka_channel_muted(const yolka_player* player, int channel);
 
 /* ---- Patterns and channel levels, for displays ---------------------------------------------- */
 
-/* One cell of a pattern, as the song stores it. */
+/* One cell of a pattern, as the song stores it. In S3M songs: note 1..120 (1 is C-0, 49 C-4) or
+ * 254 (note cut), the volume column 0x10 + the volume 0..64 (0 empty), the effect 1..26 for the
+ * commands A..Z. In IT songs: note 1..120 (1 is C-0, 61 C-5), 255 note off, 254 note cut, 253
+ * note fade; the volume column's byte plus one (0 empty); the effect 1..26 for A..Z. */
 typedef struct yolka_cell {
-    uint8_t note;       /* 0 none, 1..96 (1 is C-0, 49 is C-4), 97 key off */
+    uint8_t note;       /* 0 none, 1..96 (1 is C-0, 49 is C-4), 97 key off; in MOD songs the
+                           stored period's nearest note (ProTracker's C-1, period 856, is 37) */
     uint8_t instrument; /* 0 none, 1..128 */
     uint8_t volume;     /* the volume column's byte, 0 when empty */
     uint8_t effect;     /* 0..35: 0..9, then A..Z as 10..35 */

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine.h"
+#include "song_loader.h"
 #include "timeline.h"
-#include "xm_loader.h"
 #include "yolka/yolka.h"
 
 struct yolka_player {
@@ -22,6 +22,8 @@ struct yolka_player {
     int32_t block_frames = 0;
     int repeat_count = 0;
     float gain = 1.0f;
+    int separation = 100;    // stereo separation, percent
+    char warning[96] = "";   // what of the song is not played (yolka_song_warning)
     int64_t end_frame = -1;  // where the last pass ends; -1 while repeating forever
 
     // The block of the song being handed out: its mix, which block it is, the next frame of it

@@ -2,6 +2,7 @@
 // channel plays.
 #include <algorithm>
 
+#include "format.h"
 #include "player_record.h"
 
 using namespace yolka;
@@ -25,9 +26,11 @@ yolka_status yolka_get_pattern_row(const yolka_player* player, int pattern, int 
         yolka_cell cell{};
         if (p.cells != nullptr) {
             const NoteCell& n = p.cells[static_cast<size_t>(row) * song.channel_count + c];
-            // The loader keeps key off as 255; the file and trackers call it 97.
-            cell = {n.note == 255 ? uint8_t{97} : n.note, n.instrument, n.volume, n.effect,
-                    n.param};
+            // The loader keeps key off as 255; XM files and their trackers call it 97. IT's
+            // notes reach 120, so its cells keep 255 (off), 254 (cut) and 253 (fade).
+            const bool keeps = format_of(song).name[0] == 'I';
+            cell = {n.note == 255 && !keeps ? uint8_t{97} : n.note, n.instrument, n.volume,
+                    n.effect, n.param};
         }
         cells[c] = cell;
     }

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "format.h"
 #include "memory_stream.h"
 #include "pcm16.h"
 #include "player_record.h"
@@ -124,7 +125,7 @@ yolka_player* load(MemoryFile& file, const yolka_options* options, yolka_status*
         p->text = static_cast<SongText*>(std::calloc(1, sizeof(SongText)));
         if (p->song == nullptr || p->text == nullptr) throw std::bad_alloc();
         FileStream stream = memory_stream(file);
-        switch (xm_load(*p->song, &stream, p->text)) {
+        switch (song_load(*p->song, &stream, p->text)) {
             case LoadOutcome::ok:
                 break;
             case LoadOutcome::not_xm:
@@ -134,6 +135,11 @@ yolka_player* load(MemoryFile& file, const yolka_options* options, yolka_status*
                 return nullptr;
             case LoadOutcome::no_memory:
                 throw std::bad_alloc();
+        }
+        if (p->song->adlib_instruments > 0) {
+            std::snprintf(p->warning, sizeof p->warning,
+                          "AdLib instruments are not played: %d of %d stay silent.",
+                          p->song->adlib_instruments, p->song->instrument_count);
         }
         p->rate = rate;
         p->repeat_count = repeats;
@@ -192,11 +198,26 @@ size_t render(yolka_player* p, size_t frames, Convert&& convert) {
     return written;
 }
 
-// The block's frames times the gain; the block itself when the gain leaves them as they are.
+// The block's frames through the stereo separation and times the gain; the block itself when
+// both leave them as they are.
 const float* scaled(yolka_player& p, const float* from, int32_t frames) {
-    if (p.gain == 1.0f) return from;
+    if (p.gain == 1.0f && p.separation == 100) return from;
     p.scaled.resize(static_cast<size_t>(frames) * 2);
-    for (size_t i = 0; i < p.scaled.size(); ++i) p.scaled[i] = from[i] * p.gain;
+    if (p.separation == 100) {
+        for (size_t i = 0; i < p.scaled.size(); ++i) p.scaled[i] = from[i] * p.gain;
+        return p.scaled.data();
+    }
+    // Each side keeps (1 + s) / 2 of itself and takes (1 - s) / 2 of the other: s = 0 is mono,
+    // 1 the song's own panning, 2 each side less half the other.
+    const float s = static_cast<float>(p.separation) / 100.0f;
+    const float own = (1.0f + s) * 0.5f * p.gain;
+    const float other = (1.0f - s) * 0.5f * p.gain;
+    for (size_t i = 0; i < p.scaled.size(); i += 2) {
+        const float left = from[i];
+        const float right = from[i + 1];
+        p.scaled[i] = left * own + right * other;
+        p.scaled[i + 1] = right * own + left * other;
+    }
     return p.scaled.data();
 }
 
@@ -273,10 +294,10 @@ size_t yolka_render_s16(yolka_player* player, int16_t* stereo, size_t frames) {
 size_t yolka_render_f32(yolka_player* player, float* stereo, size_t frames) {
     if (stereo == nullptr) return 0;
     return render(player, frames, [&](const float* from, int32_t n, size_t at) {
-        const float gain = player->gain;
+        const float* mix = scaled(*player, from, n);
         float* out = stereo + at * 2;
         for (int32_t i = 0; i < n * 2; ++i) {
-            float value = from[i] * gain;
+            float value = mix[i];
             if (!(value > -32768.0f)) value = -32768.0f;
             if (value > 32767.0f) value = 32767.0f;
             out[i] = value * (1.0f / 32768.0f);
@@ -399,6 +420,24 @@ yolka_status yolka_set_gain(yolka_player* player, float gain) {
 
 float yolka_gain(const yolka_player* player) {
     return player == nullptr ? 0.0f : player->gain;
+}
+
+yolka_status yolka_set_stereo_separation(yolka_player* player, int percent) {
+    if (player == nullptr || percent < 0 || percent > 200) return YOLKA_ERROR_ARGUMENT;
+    player->separation = percent;
+    return YOLKA_OK;
+}
+
+int yolka_stereo_separation(const yolka_player* player) {
+    return player == nullptr ? 0 : player->separation;
+}
+
+const char* yolka_song_format(const yolka_player* player) {
+    return player == nullptr ? nullptr : format_of(*player->song).name;
+}
+
+const char* yolka_song_warning(const yolka_player* player) {
+    return player == nullptr ? nullptr : player->warning;
 }
 
 yolka_status yolka_set_channel_mute(yolka_player* player, int channel, int muted) {

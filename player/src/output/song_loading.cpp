@@ -1,7 +1,7 @@
 #include "file_stream.h"
 #include "output_engine.h"
 #include "replay.h"
-#include "xm_loader.h"
+#include "song_loader.h"
 
 using namespace yolka;
 
@@ -14,7 +14,7 @@ extern "C" Module* module_load(const char* path, SampleLoadCallback sample_loade
         return nullptr;
     }
     module->sample_loader = sample_loader;
-    const LoadOutcome outcome = xm_load(*module, stream);
+    const LoadOutcome outcome = song_load(*module, stream);
     stream_close(stream);
     if (outcome != LoadOutcome::ok) {
         module_free(module);

@@ -7,7 +7,7 @@ make_fixtures
 start_play "$songs/heroes05.xm" "$work/wide32.xm"
 
 wait_for_text 'Analog wastelands'
-for line in 'File +.*/heroes05\.xm' 'Tracker +FastTracker v2\.00 +Channels 8 ' 'song 1/2$' \
+for line in 'File +.*/heroes05\.xm' 'Tracker +FastTracker v2\.00 \(XM\) +Channels 8 ' 'song 1/2$' \
     'Order [0-9]+/63 +Pattern [0-9]+ +Row [0-9]+ +Speed [0-9]+ +BPM [0-9]+'; do
     screen_has "$line" || fail "the screen lacks '$line'"
 done

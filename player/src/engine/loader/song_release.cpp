@@ -1,4 +1,4 @@
-#include "xm_loader.h"
+#include "song_records.h"
 
 namespace yolka {
 
@@ -23,6 +23,7 @@ void song_release(Module* module) {
         }
         song_free(module->patterns);
     }
+    song_free(module->format_data);
     song_free(module);
 }
 

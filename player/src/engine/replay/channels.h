@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "it_track.h"
 #include "mixer.h"
 #include "player/player.h"
 
@@ -71,6 +72,19 @@ struct MusicChannel {
     uint8_t fine_volume_slide;
     uint8_t fine_porta_up;
     uint8_t fine_porta_down;
+    // The panning the format gives the track for good (0..255), or -1 when the sample brings it.
+    int32_t track_pan = -1;
+    // ProTracker's own: the note's finetune (-8..7) and the glissando switch.
+    int8_t finetune;
+    uint8_t glissando;
+    uint8_t retrigger;               // this tick starts the note again (2: the delayed note)
+    uint8_t sample_offset_past_end;  // the note's offset lies past its unlooped sample
+    // ScreamTracker's own: the last non-zero parameter that most commands share, the retrigger
+    // count that runs on across rows, the middle-C rate of the note playing.
+    uint8_t shared_memory;
+    uint8_t retrig_count;
+    uint32_t base_rate;
+    ItTrack it;  // Impulse Tracker's own
 };
 
 inline constexpr int channel_limit = 32;

@@ -4,6 +4,7 @@
 
 #include "channels.h"
 #include "engine.h"
+#include "format.h"
 #include "mixer.h"
 #include "song_position.h"
 
@@ -26,10 +27,16 @@ void reset_playback(Engine& engine) {
     module.time_ms = 0;
     reset_song_position(module, engine.rate);
 
+    // The channels past the song's tracks carry IT's background notes: they start empty too.
     const int used = std::clamp<int>(module.channel_count, 0, channel_limit);
-    for (int i = 0; i < used; ++i) {
-        engine.channels[i] = MusicChannel{};
-        engine.channels[i].voice = &engine.voices[i];
+    const ModuleFormat& format = format_of(module);
+    for (int i = 0; i < channel_limit; ++i) {
+        MusicChannel& ch = engine.channels[i];
+        ch = MusicChannel{};
+        ch.voice = &engine.voices[i];
+        if (format.track_pan != nullptr && i < used) {
+            ch.pan = ch.track_pan = format.track_pan(module, i);
+        }
     }
 }
 

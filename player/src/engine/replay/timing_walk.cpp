@@ -3,33 +3,16 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "format.h"
 #include "song_position.h"
+#include "song_records.h"
 #include "track_row.h"
-#include "xm_loader.h"
 
 namespace yolka {
 
-namespace {
-
-constexpr uint8_t position_jump = 11;
-constexpr uint8_t pattern_break = 13;
-constexpr uint8_t extended = 14;
-constexpr uint8_t speed_or_tempo = 15;
-constexpr uint8_t extended_loop = 6;
-constexpr uint8_t extended_delay = 14;
-
-bool decides_timing(const NoteCell& c) {
-    if (c.effect == position_jump || c.effect == pattern_break || c.effect == speed_or_tempo) {
-        return true;
-    }
-    return c.effect == extended &&
-           ((c.param >> 4) == extended_loop || (c.param >> 4) == extended_delay);
-}
-
-}  // namespace
-
 TimingCells::TimingCells(const Module& song) {
     const int tracks = tracks_in_use(song);
+    const auto decides_timing = format_of(song).decides_timing;
     const int32_t slots = song.patterns == nullptr ? 0 : song.pattern_slots;
     pattern_rows_.reserve(static_cast<size_t>(slots));
     for (int32_t p = 0; p < slots; ++p) {
@@ -103,29 +86,13 @@ RowTiming TimingWalk::next_row() {
     cells_.row(pattern_at(m, m.order_position) != nullptr ? m.order_table[m.order_position] : -1,
                m.row, cell, last);
     bool jump_seen = false;
+    const auto timing_cell = format_of(m).timing_cell;
     for (; cell != last; ++cell) {
-        switch (cell->effect) {
-            case position_jump:
-                request_position_jump(m, cell->param, &jump_seen);
-                break;
-            case pattern_break:
-                request_pattern_break(m, cell->param, jump_seen);
-                break;
-            case speed_or_tempo:
-                set_speed_or_tempo(m, cell->param, rate_);
-                break;
-            default:
-                if ((cell->param >> 4) == extended_delay) {
-                    request_pattern_delay(m, cell->param & 0x0F);
-                } else {
-                    const int t = cell->track;
-                    pattern_loop(m, loop_row_[t], loop_count_[t], cell->param & 0x0F);
-                    const uint32_t bit = uint32_t{1} << t;
-                    loops_running_ =
-                        loop_count_[t] != 0 ? loops_running_ | bit : loops_running_ & ~bit;
-                }
-                break;
-        }
+        const int t = cell->track;
+        timing_cell(m, NoteCell{0, 0, 0, cell->effect, cell->param}, loop_row_[t], loop_count_[t],
+                    jump_seen, rate_);
+        const uint32_t bit = uint32_t{1} << t;
+        loops_running_ = loop_count_[t] != 0 ? loops_running_ | bit : loops_running_ & ~bit;
     }
     plan_next_row(m);
 

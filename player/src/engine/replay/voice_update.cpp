@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "channels.h"
+#include "format.h"
 #include "mixer.h"
 #include "replay.h"
 #include "settings.h"
@@ -267,7 +268,7 @@ void update_voice(MusicChannel& channel, Sample* row_sample, Module& module,
                 4608 - static_cast<int64_t>(channel.period) + channel.period_offset;
             freq = LinearFrequencies::of(units);
         } else {
-            freq = clamp_to_int32(14317056 / pitch);
+            freq = clamp_to_int32(format_of(module).amiga_clock / pitch);
         }
         voice->frequency = freq;
         // The step's integer part must stay below 256 frames per output frame (the mixer's

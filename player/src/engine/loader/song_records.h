@@ -1,6 +1,7 @@
-// Reads a FastTracker 2 XM file into a zeroed Module, hardened against damaged and hostile files.
-#ifndef YOLKA_PLAYER_XM_LOADER_H
-#define YOLKA_PLAYER_XM_LOADER_H
+// What every format's loader fills and shares: the limits that keep playback inside the
+// records, the song's texts, the load outcome, and the allocation of the song's records.
+#ifndef YOLKA_PLAYER_SONG_RECORDS_H
+#define YOLKA_PLAYER_SONG_RECORDS_H
 
 #include <atomic>
 #include <cstddef>
@@ -37,11 +38,6 @@ struct SongText {
 extern NoteCell empty_pattern_cells[max_rows * channel_limit];
 
 enum class LoadOutcome { ok, not_xm, unplayable, no_memory };
-
-// Anything but ok leaves a partly filled Module, which the caller releases with song_release:
-// not_xm for a wrong signature, unplayable for an instrument with more than 16 samples,
-// no_memory for a failed allocation. The texts go to `text` when it is not null.
-LoadOutcome xm_load(Module& module, FileStream* stream, SongText* text = nullptr);
 
 // Releases everything the loader allocated for the song, and the Module itself (from
 // song_alloc). Nothing may be playing it.

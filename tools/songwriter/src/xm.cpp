@@ -1,4 +1,4 @@
-#include "xmwriter/xmwriter.h"
+#include "songwriter/xm.h"
 
 #include <algorithm>
 #include <cstdio>

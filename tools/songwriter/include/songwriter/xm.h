@@ -1,6 +1,6 @@
 // Writes FastTracker 2 XM files from an in-memory description of a song.
 //
-//   #include "xmwriter/xmwriter.h"      (target `xmwriter`)
+//   #include "songwriter/xm.h"      (target `songwriter`)
 //
 //   xmwriter::Song song;
 //   song.channel_count = 2;

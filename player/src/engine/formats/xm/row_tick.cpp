@@ -9,7 +9,7 @@ namespace yolka {
 
 void channel_reset(MusicChannel& ch, const Sample& sample) {
     ch.volume = sample.volume;
-    ch.pan = sample.pan;
+    ch.pan = ch.track_pan >= 0 ? ch.track_pan : sample.pan;
 
     ch.volume_env_value = 64;
     ch.volume_env_point = 0;

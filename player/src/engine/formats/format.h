@@ -1,0 +1,49 @@
+// A format's rules, chosen once when the song is loaded: which row tick and later tick the replay
+// runs, which cells move the song position and how, and the clock of the Amiga period table. The
+// channels, voices, envelopes and mixer are the same for every format.
+//
+// A format plugs in with a folder formats/<name>/ holding its loader (`<name>_load`, filling the
+// Module and setting Module::format to its rules), its row tick and later ticks, and its rules
+// table (a ModuleFormat); then one line in formats/song_loader.cpp detects it by content.
+#ifndef YOLKA_PLAYER_FORMAT_H
+#define YOLKA_PLAYER_FORMAT_H
+
+#include <cstdint>
+
+#include "player/player.h"
+
+namespace yolka {
+struct Engine;
+}
+
+struct ModuleFormat {
+    const char* name;  // "XM", "MOD", ...
+    // The first tick of a row (notes, instruments, tick-0 effects) and every later tick.
+    void (*row_tick)(yolka::Engine& engine);
+    void (*later_tick)(yolka::Engine& engine);
+    // The cells that decide when rows start (jumps, breaks, loops, delays, speed and tempo), and
+    // what one does to the song position: the replay's row tick and the timing walk both apply
+    // `timing_cell`, so that durations and playback agree. `loop_row` and `loop_count` are the
+    // track's pattern loop; `jump_seen` marks a position jump earlier in the row.
+    bool (*decides_timing)(const NoteCell& cell);
+    void (*timing_cell)(Module& module, const NoteCell& cell, int32_t& loop_row,
+                        int32_t& loop_count, bool& jump_seen, int32_t rate);
+    // Frequency in Hz = amiga_clock / period on the Amiga table (the linear table has no clock).
+    int32_t amiga_clock;
+    // The panning a track starts with (0..255, 255 fully left), or null when the instrument's
+    // sample brings the panning. The song may say it (S3M's channel settings).
+    int32_t (*track_pan)(const Module& module, int track);
+};
+
+namespace yolka {
+
+extern const ModuleFormat xm_format;
+
+// The rules a song plays by: its loader's, or XM's for a song built without a loader.
+inline const ModuleFormat& format_of(const Module& module) {
+    return module.format != nullptr ? *module.format : xm_format;
+}
+
+}  // namespace yolka
+
+#endif

@@ -1,0 +1,112 @@
+// The first tick of an S3M row: notes, instruments, the volume column and the commands' tick-0
+// part, ScreamTracker's way.
+#include <algorithm>
+
+#include "engine.h"
+#include "replay.h"
+#include "s3m_loader.h"
+#include "s3m_rules.h"
+#include "track_row.h"
+
+namespace yolka {
+
+namespace {
+
+constexpr uint8_t tone_porta = 7;           // G
+constexpr uint8_t porta_volume_slide = 12;  // L
+constexpr uint8_t note_delay = 0xD;         // SDx
+
+bool is_note(uint8_t note) {
+    return note >= 1 && note <= 120;
+}
+
+Sample& sample_of(const Module& module, uint8_t instrument_index) {
+    if (module.instruments == nullptr || instrument_index >= module.instrument_count) {
+        return empty_sample;
+    }
+    Sample* s = module.instruments[instrument_index].samples[0];
+    return s != nullptr ? *s : empty_sample;
+}
+
+bool delays_note(const NoteCell& c, uint8_t param) {
+    return c.effect == s3m_special && (param >> 4) == note_delay && (param & 0x0F) != 0;
+}
+
+}  // namespace
+
+void s3m_start_cell(Module& module, MusicChannel& ch, const NoteCell& c) {
+    if (c.instrument != 0) {
+        ch.instrument_index = static_cast<uint8_t>(c.instrument - 1);
+        // An instrument alone gives its volume back, for the note playing on.
+        ch.volume = sample_of(module, ch.instrument_index).volume;
+        ch.update_flags |= UPDATE_VOLUME;
+    }
+    if (c.note == s3m_note_cut) {
+        ch.sample = &empty_sample;
+        ch.volume = 0;
+        ch.update_flags |= UPDATE_TRIGGER | UPDATE_VOLUME;
+    } else if (is_note(c.note)) {
+        Sample& sample = sample_of(module, ch.instrument_index);
+        const int note = c.note - 1;
+        const bool glide = c.effect == tone_porta || c.effect == porta_volume_slide;
+        if (glide && ch.sample != nullptr && ch.period != 0) {
+            ch.porta_target = s3m_period(note, ch.base_rate);
+            ch.real_note = static_cast<uint8_t>(note);
+        } else {
+            ch.sample = &sample;
+            ch.base_rate = sample.base_rate;
+            ch.real_note = static_cast<uint8_t>(note);
+            ch.note_period = s3m_clamp_period(module, s3m_period(note, ch.base_rate));
+            ch.period = ch.note_period;
+            ch.porta_target = ch.period;
+            ch.retrig_count = 0;
+            if ((ch.waveforms & 0x04) == 0) ch.vibrato_pos = 0;
+            if ((ch.waveforms & 0x40) == 0) ch.tremolo_pos = 0;
+            ch.update_flags |= UPDATE_TRIGGER | UPDATE_FREQUENCY | UPDATE_PAN;
+        }
+    }
+    if (c.volume != 0) {
+        ch.volume = std::min(c.volume - s3m_volume_base, 64);
+        ch.update_flags |= UPDATE_VOLUME;
+    }
+}
+
+void s3m_row_tick(Engine& engine) {
+    Module& m = *engine.song;
+    m.next_order = -1;
+    m.next_row = -1;
+    const NoteCell* cells = current_row_cells(m);
+    if (cells == nullptr) return;
+    const ModuleFormat& rules = s3m_format;
+    bool jump_seen = false;
+    const int tracks = tracks_in_use(m);
+    for (int i = 0; i < tracks; ++i) {
+        MusicChannel& ch = engine.channels[i];
+        const NoteCell& c = cells[i];
+        // The global volume may have moved, and the pitch comes back from an arpeggio or a
+        // vibrato of the tick before.
+        ch.update_flags = UPDATE_VOLUME | UPDATE_FREQUENCY;
+        ch.volume_offset = 0;
+        ch.period_offset = 0;
+        ch.volume_env_value = 64;
+        ch.fadeout_volume = 65536;
+        ch.panning_env_value = 32;
+        if (ch.sample == nullptr) ch.sample = &empty_sample;
+
+        const uint8_t param = s3m_effect_param(ch, c);
+        const bool delayed = delays_note(c, param);
+        const bool starts_note = !delayed && is_note(c.note);
+        if (!delayed) s3m_start_cell(m, ch, c);
+        if (rules.decides_timing(c)) {
+            NoteCell timing = c;
+            timing.param = param;
+            rules.timing_cell(m, timing, ch.loop_row, ch.loop_count, jump_seen, engine.rate);
+        }
+        S3mContext effect{m, ch, c, param, engine.rate, starts_note};
+        s3m_effect_first_tick(effect);
+        ch.period = s3m_clamp_period(m, ch.period);
+        update_voice(ch, ch.sample, m, engine.steps);
+    }
+}
+
+}  // namespace yolka

@@ -1,0 +1,64 @@
+// S3M's rules table: ScreamTracker 3's row and later ticks, and its timing commands.
+#include "s3m_rules.h"
+
+#include "song_position.h"
+
+namespace yolka {
+
+namespace {
+
+constexpr uint8_t pattern_loop_command = 0xB;   // SBx
+constexpr uint8_t pattern_delay_command = 0xE;  // SEx
+constexpr uint8_t lowest_tempo = 0x20;          // T below it is ignored
+
+bool decides_timing(const NoteCell& c) {
+    switch (c.effect) {
+        case s3m_speed:
+        case s3m_jump:
+        case s3m_break:
+        case s3m_tempo:
+            return true;
+        case s3m_special:
+            return (c.param >> 4) == pattern_loop_command ||
+                   (c.param >> 4) == pattern_delay_command;
+        default:
+            return false;
+    }
+}
+
+void timing_cell(Module& m, const NoteCell& c, int32_t& loop_row, int32_t& loop_count,
+                 bool& jump_seen, int32_t rate) {
+    switch (c.effect) {
+        case s3m_speed:
+            if (c.param != 0) m.speed = c.param;  // A00 changes nothing
+            break;
+        case s3m_jump:
+            request_position_jump(m, c.param, &jump_seen);
+            break;
+        case s3m_break:
+            request_pattern_break(m, c.param, jump_seen);
+            break;
+        case s3m_tempo:
+            if (c.param >= lowest_tempo) set_bpm(m, c.param, rate);
+            break;
+        default:
+            if ((c.param >> 4) == pattern_delay_command) {
+                request_pattern_delay(m, c.param & 0x0F);
+            } else {
+                pattern_loop(m, loop_row, loop_count, c.param & 0x0F);
+            }
+            break;
+    }
+}
+
+int32_t track_pan(const Module& module, int track) {
+    return module.track_pans[track & 31];
+}
+
+}  // namespace
+
+// ScreamTracker's periods are quarters of the Amiga's, on the same clock as FastTracker 2's.
+const ModuleFormat s3m_format{"S3M",       s3m_row_tick, s3m_later_tick, decides_timing,
+                              timing_cell, 14317056,     track_pan};
+
+}  // namespace yolka

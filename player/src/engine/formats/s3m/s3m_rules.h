@@ -1,0 +1,69 @@
+// ScreamTracker 3's rules on the shared engine: its periods, its effect memories and its effects,
+// chosen for a song when the S3M loader reads it.
+#ifndef YOLKA_PLAYER_S3M_RULES_H
+#define YOLKA_PLAYER_S3M_RULES_H
+
+#include <cstdint>
+
+#include "channels.h"
+#include "format.h"
+#include "player/player.h"
+
+namespace yolka {
+
+struct Engine;
+
+extern const ModuleFormat s3m_format;
+
+// Song flags the replay reads (Module::format_flags): the header's, with the fast slides of
+// ScreamTracker 3.00 added for its songs.
+inline constexpr uint16_t s3m_amiga_limits = 0x10;
+inline constexpr uint16_t s3m_fast_slides = 0x40;
+
+// Command numbers (A = 1) that the loader and the timing rules look at.
+inline constexpr uint8_t s3m_speed = 1;
+inline constexpr uint8_t s3m_jump = 2;
+inline constexpr uint8_t s3m_break = 3;
+inline constexpr uint8_t s3m_special = 19;
+inline constexpr uint8_t s3m_tempo = 20;
+
+// ScreamTracker's panning 0 (left) .. 15 (right) as the engine's 0..255, 255 fully left.
+constexpr int32_t s3m_pan(int32_t pan) {
+    return 255 - pan * 17;
+}
+
+// Pitch (pitch.cpp): the period of note 0..119 (octave * 12 + semitone) for a sample whose middle
+// C plays at `rate` Hz, in quarters of the Amiga's.
+int32_t s3m_period(int note, uint32_t rate);
+// The middle-C rate S2x sets.
+uint32_t s3m_finetune_rate(int finetune);
+// The period held inside the limits the song asks for.
+int32_t s3m_clamp_period(const Module& module, int32_t period);
+// The period rounded to the nearest semitone, for glissando.
+int32_t s3m_semitone_period(int32_t period, uint32_t rate);
+
+// The row tick and the later ticks (row_tick.cpp, later_ticks.cpp).
+void s3m_row_tick(Engine& engine);
+void s3m_later_tick(Engine& engine);
+
+// One track's view of its row while the effects run (effects.cpp).
+struct S3mContext {
+    Module& module;
+    MusicChannel& channel;
+    const NoteCell& cell;
+    uint8_t param;  // after the effect memories
+    int32_t rate;
+    bool note_started;  // the row started a note on this tick
+};
+// Takes the command's parameter through its memory and runs its tick-0 part.
+void s3m_effect_first_tick(S3mContext& effect);
+void s3m_effect_later_tick(S3mContext& effect);
+// The parameter a command plays with, its memory taken into account.
+uint8_t s3m_effect_param(MusicChannel& channel, const NoteCell& cell);
+
+// Starts the row's note, instrument and volume on this tick (the row tick, or a delayed tick).
+void s3m_start_cell(Module& module, MusicChannel& channel, const NoteCell& cell);
+
+}  // namespace yolka
+
+#endif

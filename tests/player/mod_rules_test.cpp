@@ -1,0 +1,256 @@
+// ProTracker's rules as the MOD replay plays them, and FastTracker 2's for the multi-channel
+// forms: channel state read after every tick of small writer-made songs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "format.h"
+#include "mod_harness.h"
+#include "mod_loader.h"
+
+namespace {
+
+using mod_harness::Play;
+using modwriter::Cell;
+using modwriter::period;
+using Values = std::vector<int32_t>;
+
+// A song whose track 0 plays `rows` from row 0, at speed 3 (F03 on track 3).
+modwriter::Song track_song(const std::vector<Cell>& rows) {
+    modwriter::Song song = mod_harness::basic_song();
+    song.patterns[0].at(0, 3) = {0, 0, 0xF, 0x03};
+    for (size_t r = 0; r < rows.size(); ++r) song.patterns[0].at(static_cast<int>(r), 0) = rows[r];
+    return song;
+}
+
+struct Case {
+    const char* name;
+    std::vector<Cell> rows;
+    Values expected;  // after every tick, speed 3
+};
+
+TEST(ModRules, PeriodsTickByTick) {
+    const uint16_t C2 = period("C-2"), D2 = period("D-2");
+    const Case cases[] = {
+        // 1xx, 2xx: no memory, a parameter of 0 slides nothing.
+        {"1xx without memory", {{C2, 1, 1, 2}, {0, 0, 1, 0}}, {428, 426, 424, 424, 424, 424}},
+        {"2xx without memory", {{C2, 1, 2, 3}, {0, 0, 2, 0}}, {428, 431, 434, 434, 434, 434}},
+        // 3xx: its own memory; the note it aims at does not start.
+        {"3xx keeps its speed",
+         {{C2, 1, 0, 0}, {D2, 0, 3, 5}, {0, 0, 3, 0}},
+         {428, 428, 428, 428, 423, 418, 418, 413, 408}},
+        {"3xx stops at its target",
+         {{C2, 1, 0, 0}, {D2, 0, 3, 40}},
+         {428, 428, 428, 428, 388, 381}},
+        // The limits 113..856.
+        {"1xx at the top", {{period("B-3"), 1, 1, 5}}, {113, 113, 113}},
+        {"1xx past the top", {{period("C#3"), 1, 1, 80}}, {202, 122, 113}},
+        {"2xx at the bottom", {{period("C-1"), 1, 2, 5}}, {856, 856, 856}},
+        {"E1x once, at tick 0",
+         {{period("C-3"), 1, 0xE, 0x1F}, {0, 0, 0xE, 0x12}},
+         {199, 199, 199, 197, 197, 197}},
+        {"E1x stops at the top", {{period("A#3"), 1, 0xE, 0x1F}}, {113, 113, 113}},
+        {"E2x stops at the bottom", {{period("C-1"), 1, 0xE, 0x2F}}, {856, 856, 856}},
+        // 4xy: nothing heard on tick 0; x and y remembered apart.
+        {"4xy from the second tick",
+         {{C2, 1, 4, 0x48}, {0, 0, 4, 0x00}},
+         {428, 428, 434, 428, 439, 442}},
+        // 0xy: the note, then x, then y semitones up from ProTracker's table.
+        {"0xy arpeggio", {{C2, 1, 0, 0x37}}, {428, 360, 285}},
+        // E31: the tone portamento is heard in semitones of the finetune's table.
+        {"E31 glissando", {{C2, 1, 0xE, 0x31}, {D2, 0, 3, 5}}, {428, 428, 428, 428, 404, 404}},
+        // ED2: the old note sounds until tick 2; ED with a delay past the row never plays.
+        {"ED2 note delay", {{C2, 1, 0, 0}, {D2, 1, 0xE, 0xD2}}, {428, 428, 428, 428, 428, 381}},
+        {"ED7 beyond the row", {{C2, 1, 0, 0}, {D2, 1, 0xE, 0xD7}}, {428, 428, 428, 428, 428, 428}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Play p(track_song(c.rows));
+        ASSERT_EQ(p.outcome, yolka::LoadOutcome::ok);
+        EXPECT_EQ(p.periods(static_cast<int>(c.expected.size())), c.expected);
+    }
+}
+
+TEST(ModRules, VolumesTickByTick) {
+    const uint16_t C2 = period("C-2");
+    const Case cases[] = {
+        // Axy: no memory; x wins when both are given.
+        {"Axy without memory", {{C2, 2, 0xA, 0x02}, {0, 0, 0xA, 0x00}}, {40, 38, 36, 36, 36, 36}},
+        {"Axy up wins", {{C2, 2, 0xA, 0x21}}, {40, 42, 44}},
+        {"Axy stops at 0", {{C2, 2, 0xA, 0x0F}, {0, 0, 0xA, 0x0F}}, {40, 25, 10, 10, 0, 0}},
+        {"Axy stops at 64", {{C2, 2, 0xA, 0xF0}}, {40, 55, 64}},
+        {"Cxx at most 64", {{C2, 1, 0xC, 0x50}}, {64, 64, 64}},
+        // A sample number without a note reloads the sample's volume.
+        {"sample without a note",
+         {{C2, 1, 0xC, 0x10}, {0, 2, 0, 0}, {0, 1, 0, 0}},
+         {16, 16, 16, 40, 40, 40, 64, 64, 64}},
+        // EAx/EBx: once at tick 0, no memory.
+        {"EAx and EBx",
+         {{C2, 2, 0xE, 0xA4}, {0, 0, 0xE, 0xB8}, {0, 0, 0xE, 0xA0}},
+         {44, 44, 44, 36, 36, 36, 36, 36, 36}},
+        // ECx cuts at tick x; EC0 at once.
+        {"EC0", {{C2, 1, 0xE, 0xC0}}, {0, 0, 0}},
+        {"EC2", {{C2, 1, 0xE, 0xC2}}, {64, 64, 0}},
+        // 7xy: the volume swings from the second tick, the channel's own volume stays.
+        {"7xy tremolo", {{C2, 2, 7, 0x88}, {0, 0, 0xC, 0x14}}, {40, 40, 62, 20, 20, 20}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Play p(track_song(c.rows));
+        ASSERT_EQ(p.outcome, yolka::LoadOutcome::ok);
+        EXPECT_EQ(p.volumes(static_cast<int>(c.expected.size())), c.expected);
+    }
+}
+
+// A sample number alone changes the volume at once but not the sound: the voice plays the old
+// sample until the next note starts the new one.
+TEST(ModRules, SampleChangeWithoutANoteKeepsTheSoundingSample) {
+    Play p(track_song({{period("C-2"), 1, 0, 0}, {0, 2, 0, 0}, {period("D-2"), 0, 0, 0}}));
+    const uint32_t one = p.song->instruments[0].samples[0]->length;
+    const uint32_t two = p.song->instruments[1].samples[0]->length;
+    ASSERT_NE(one, two);
+    p.periods(3);
+    p.periods(3);
+    EXPECT_EQ(p.ch().voice->sample->length, one);
+    EXPECT_EQ(p.ch().sample->length, two);
+    p.periods(1);
+    EXPECT_EQ(p.ch().voice->sample->length, two);
+    EXPECT_EQ(p.ch().volume, 40);
+}
+
+// E9x starts the note again every x ticks; on a row without a note, tick 0 too. Every start on
+// a sounding voice moves the channel to the partner voice, so the voice index tells them.
+TEST(ModRules, RetriggerEveryXTicks) {
+    struct Retrigger {
+        const char* name;
+        std::vector<Cell> rows;
+        Values voices;  // the channel's voice after every tick, speed 6
+    };
+    const uint16_t C2 = period("C-2");
+    const Retrigger cases[] = {
+        {"E92 with a note", {{C2, 1, 0xE, 0x92}}, {0, 0, 32, 32, 0, 0}},
+        {"E90 does nothing", {{C2, 1, 0xE, 0x90}}, {0, 0, 0, 0, 0, 0}},
+        {"E93 without a note",
+         {{C2, 1, 0, 0}, {0, 0, 0xE, 0x93}},
+         {0, 0, 0, 0, 0, 0, 32, 32, 32, 0, 0, 0}},
+        // EEx repeats the row's ticks without starting its note again.
+        {"EE1 with a note", {{C2, 1, 0xE, 0xE1}}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Retrigger& c : cases) {
+        SCOPED_TRACE(c.name);
+        modwriter::Song song = track_song(c.rows);
+        song.patterns[0].at(0, 3) = {0, 0, 0xF, 0x06};
+        Play p(song);
+        EXPECT_EQ(p.record(static_cast<int>(c.voices.size()), [&] { return p.ch().voice->index; }),
+                  c.voices);
+    }
+}
+
+// The note's period comes from the finetune's table: the sample's, or E5x's on the note's row.
+TEST(ModRules, Finetune) {
+    struct Tuned {
+        int8_t sample_finetune;
+        Cell cell;
+        int32_t period;
+    };
+    const uint16_t C2 = period("C-2");
+    for (const Tuned& t :
+         {Tuned{0, {C2, 1, 0, 0}, 428}, Tuned{-8, {C2, 1, 0, 0}, 453}, Tuned{7, {C2, 1, 0, 0}, 407},
+          Tuned{-1, {C2, 1, 0, 0}, 431}, Tuned{0, {C2, 1, 0xE, 0x58}, 453},
+          Tuned{-8, {C2, 1, 0xE, 0x50}, 428}, Tuned{0, {period("B-3"), 1, 0xE, 0x57}, 108}}) {
+        SCOPED_TRACE(testing::Message() << int(t.sample_finetune) << " E" << std::hex
+                                        << int(t.cell.effect) << int(t.cell.param));
+        modwriter::Song song = track_song({t.cell});
+        song.samples[0].finetune = t.sample_finetune;
+        Play p(song);
+        EXPECT_EQ(p.periods(1), Values{t.period});
+        // The voice plays it at Paula's PAL clock over the period.
+        EXPECT_EQ(p.ch().voice->frequency, 3546895 / t.period);
+    }
+}
+
+// The Amiga's wiring: tracks 0 and 3 left, 1 and 2 right (255 is left in the voice's panning),
+// for every form, also past the first four tracks.
+TEST(ModRules, TracksPanHardLeftRightRightLeft) {
+    Play four(mod_harness::basic_song());
+    Play eight(mod_harness::basic_song("8CHN", 8));
+    const int32_t expected[8] = {255, 0, 0, 255, 255, 0, 0, 255};
+    for (int t = 0; t < 4; ++t) EXPECT_EQ(four.ch(t).track_pan, expected[t]) << t;
+    for (int t = 0; t < 8; ++t) EXPECT_EQ(eight.ch(t).track_pan, expected[t]) << t;
+}
+
+// Multi-channel forms play by FastTracker 2's rules: periods in quarters, 1xx with memory.
+TEST(ModRules, MultiChannelFormsPlayAsFastTracker2) {
+    modwriter::Song song = mod_harness::basic_song("6CHN", 6);
+    song.patterns[0].at(0, 3) = {0, 0, 0xF, 0x03};
+    song.patterns[0].at(0, 5) = {period("C-2"), 1, 1, 2};
+    song.patterns[0].at(1, 5) = {0, 0, 1, 0};
+    Play p(song);
+    ASSERT_EQ(p.outcome, yolka::LoadOutcome::ok);
+    EXPECT_EQ(p.song->channel_count, 6);
+    EXPECT_EQ(p.song->format, &yolka::mod_fasttracker_format);
+    EXPECT_EQ(p.periods(6, 5), (Values{1712, 1704, 1696, 1696, 1688, 1680}));
+}
+
+// StarTrekker's 8 channels: each order names a pair of stored 4-channel patterns, the first
+// holding tracks 0..3 and the second 4..7.
+TEST(ModRules, Flt8PairsStoredPatterns) {
+    modwriter::Song song = mod_harness::basic_song("FLT8", 4);
+    song.add_pattern();
+    song.add_pattern();
+    song.add_pattern();
+    song.orders = {0, 2};
+    song.patterns[0].at(5, 1) = {period("C-2"), 1, 0, 0};
+    song.patterns[1].at(5, 1) = {period("D-2"), 2, 0, 0};
+    song.patterns[3].at(9, 3) = {period("E-2"), 1, 0, 0};
+    Play p(song);
+    ASSERT_EQ(p.outcome, yolka::LoadOutcome::ok);
+    ASSERT_EQ(p.song->channel_count, 8);
+    ASSERT_EQ(p.song->pattern_count, 2);
+    EXPECT_EQ(p.song->order_table[1], 1);
+    EXPECT_EQ(p.song->patterns[0].cells[5 * 8 + 1].note, 49);  // C-2 is FastTracker's C-4
+    EXPECT_EQ(p.song->patterns[0].cells[5 * 8 + 5].note, 51);
+    EXPECT_EQ(p.song->patterns[0].cells[5 * 8 + 5].instrument, 2);
+    EXPECT_EQ(p.song->patterns[1].cells[9 * 8 + 7].note, 53);
+}
+
+// The forms by their tags, and which rules each plays by.
+TEST(ModRules, FormsByTag) {
+    struct Tagged {
+        const char* tag;
+        int channels;
+        const char* tracker;
+        const ModuleFormat* rules;
+    };
+    const Tagged cases[] = {
+        {"M.K.", 4, "ProTracker", &yolka::mod_protracker_format},
+        {"M!K!", 4, "ProTracker", &yolka::mod_protracker_format},
+        {"FLT4", 4, "StarTrekker", &yolka::mod_protracker_format},
+        {"4CHN", 4, "FastTracker", &yolka::mod_protracker_format},
+        {"TDZ4", 4, "TakeTracker", &yolka::mod_protracker_format},
+        {"2CHN", 2, "FastTracker", &yolka::mod_fasttracker_format},
+        {"6CHN", 6, "FastTracker", &yolka::mod_fasttracker_format},
+        {"12CH", 12, "FastTracker", &yolka::mod_fasttracker_format},
+        {"32CH", 32, "FastTracker", &yolka::mod_fasttracker_format},
+        {"TDZ3", 3, "TakeTracker", &yolka::mod_fasttracker_format},
+        {"OCTA", 8, "OctaMED", &yolka::mod_fasttracker_format},
+        {"CD81", 8, "Falcon", &yolka::mod_fasttracker_format},
+    };
+    for (const Tagged& c : cases) {
+        SCOPED_TRACE(c.tag);
+        yolka::SongText text{};
+        modwriter::Song song = mod_harness::basic_song(c.tag, c.channels);
+        const std::vector<uint8_t> bytes = modwriter::write_mod(song);
+        yolka::MemoryFile file{bytes.data(), static_cast<int32_t>(bytes.size()), 0};
+        yolka::FileStream stream = yolka::memory_stream(file);
+        auto* module = static_cast<Module*>(yolka::song_alloc(sizeof(Module)));
+        ASSERT_EQ(yolka::song_load(*module, &stream, &text), yolka::LoadOutcome::ok);
+        EXPECT_EQ(module->channel_count, c.channels);
+        EXPECT_EQ(module->format, c.rules);
+        EXPECT_STREQ(text.tracker, c.tracker);
+        yolka::song_release(module);
+    }
+}
+
+}  // namespace

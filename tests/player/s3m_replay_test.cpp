@@ -1,0 +1,343 @@
+// ScreamTracker 3's rules on S3M songs made by the S3M writer: effect memories, slides at their
+// limits, what acts on a row's first tick and what on the later ones, retrigger, tremor,
+// finetune and the timing commands. The expected figures for memories, slides, retrigger and
+// tremor were checked against openmpt123 and xmp as black boxes (their renders of the same
+// songs, level per tick); where the two disagree the comment says which one we follow.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "engine.h"
+#include "memory_stream.h"
+#include "playback_reset.h"
+#include "replay.h"
+#include "s3m_loader.h"
+#include "s3m_rules.h"
+#include "songwriter/s3m.h"
+
+namespace yolka {
+namespace {
+
+using s3mwriter::command;
+using s3mwriter::note;
+using Values = std::vector<int32_t>;
+
+constexpr uint8_t C4 = note(4, 0);
+
+// A song of the writer loaded and started on an engine of its own, ticked by hand.
+struct Played {
+    std::vector<uint8_t> bytes;
+    Module* song = static_cast<Module*>(song_alloc(sizeof(Module)));
+    std::unique_ptr<Engine> engine = std::make_unique<Engine>();
+    LoadOutcome outcome;
+
+    explicit Played(const s3mwriter::Song& s) : bytes(s3mwriter::write_s3m(s)) {
+        MemoryFile file{bytes.data(), static_cast<int32_t>(bytes.size()), 0};
+        FileStream stream = memory_stream(file);
+        outcome = s3m_load(*song, &stream);
+        engine->song = song;
+        if (outcome == LoadOutcome::ok) reset_playback(*engine);
+    }
+    ~Played() { song_release(song); }
+    MusicChannel& ch(int i = 0) { return engine->channels[i]; }
+    void tick() { replay_tick(*engine); }
+    // Runs `ticks` ticks and gives what `read` sees after each.
+    template <typename Read>
+    Values record(int ticks, Read read) {
+        Values seen;
+        for (int i = 0; i < ticks; ++i) {
+            tick();
+            seen.push_back(read(*this));
+        }
+        return seen;
+    }
+    void skip(int ticks) {
+        for (int i = 0; i < ticks; ++i) tick();
+    }
+};
+
+int32_t heard_volume(Played& p) {
+    return p.ch().volume + p.ch().volume_offset;
+}
+int32_t period(Played& p) {
+    return p.ch().period + p.ch().period_offset;
+}
+
+// A one-track song: a long looped sample, C-4 at volume 32 on row 0, speed 6.
+s3mwriter::Song one_track(uint8_t start_volume = 32) {
+    s3mwriter::Song song;
+    song.use_channels(1);
+    song.orders = {0};
+    song.add_pattern().at(0, 0) = {C4, 1, start_volume, 0, 0};
+    song.instruments.push_back(
+        s3mwriter::Instrument::pcm8(std::vector<int16_t>(4000, 100)).with_loop(0, 4000));
+    return song;
+}
+
+void put(s3mwriter::Song& song, int row, char letter, uint8_t info) {
+    song.patterns[0].at(row, 0).command = command(letter);
+    song.patterns[0].at(row, 0).info = info;
+}
+
+TEST(S3mVolumeSlide, FirstTickAndLaterTicksAtTheLimits) {
+    struct Case {
+        const char* name;
+        uint8_t start;
+        uint8_t param;
+        uint16_t flags;
+        uint16_t cwt;
+        Values row;  // the heard volume after each tick of row 1
+    };
+    const Case cases[] = {
+        {"D04 down on later ticks", 32, 0x04, 0, 0x1320, {32, 28, 24, 20, 16, 12}},
+        {"D40 up on later ticks", 32, 0x40, 0, 0x1320, {32, 36, 40, 44, 48, 52}},
+        {"D04, fast-slides flag: tick 0 too", 32, 0x04, 0x40, 0x1320, {28, 24, 20, 16, 12, 8}},
+        {"D04 in a ScreamTracker 3.00 song", 32, 0x04, 0, 0x1300, {28, 24, 20, 16, 12, 8}},
+        {"D23: both nibbles slide down", 32, 0x23, 0, 0x1320, {32, 29, 26, 23, 20, 17}},
+        {"D3F fine up once", 32, 0x3F, 0, 0x1320, {35, 35, 35, 35, 35, 35}},
+        {"DF3 fine down once", 32, 0xF3, 0, 0x1320, {29, 29, 29, 29, 29, 29}},
+        {"DFF fine up by 15", 32, 0xFF, 0, 0x1320, {47, 47, 47, 47, 47, 47}},
+        {"D0F down by 15 on every tick", 32, 0x0F, 0, 0x1320, {17, 2, 0, 0, 0, 0}},
+        {"DF0 up by 15 on every tick", 32, 0xF0, 0, 0x1320, {47, 62, 64, 64, 64, 64}},
+        {"D80 stops at 64", 60, 0x80, 0, 0x1320, {60, 64, 64, 64, 64, 64}},
+        {"D08 stops at 0", 10, 0x08, 0, 0x1320, {10, 2, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s3mwriter::Song song = one_track(c.start);
+        song.flags = c.flags;
+        song.cwt = c.cwt;
+        put(song, 1, 'D', c.param);
+        Played p(song);
+        ASSERT_EQ(p.outcome, LoadOutcome::ok);
+        p.skip(6);
+        EXPECT_EQ(p.record(6, heard_volume), c.row);
+    }
+}
+
+TEST(S3mMemory, OneParameterSharedByMostCommands) {
+    struct Case {
+        const char* name;
+        char first;
+        uint8_t first_info;
+        char second;  // given 00 on the next row
+        Values row;   // heard volume on that row
+    };
+    const Case cases[] = {
+        {"E05 then D00 slides down by 5", 'E', 0x05, 'D', {32, 27, 22, 17, 12, 7}},
+        {"J37 then D00 slides down by 7", 'J', 0x37, 'D', {32, 25, 18, 11, 4, 0}},
+        {"Q40 then D00 slides up by 4", 'Q', 0x40, 'D', {32, 36, 40, 44, 48, 52}},
+        {"H44 keeps its own: D00 finds nothing", 'H', 0x44, 'D', {32, 32, 32, 32, 32, 32}},
+        {"O02 keeps its own: D00 finds nothing", 'O', 0x02, 'D', {32, 32, 32, 32, 32, 32}},
+        {"G07 keeps its own: D00 finds nothing", 'G', 0x07, 'D', {32, 32, 32, 32, 32, 32}},
+        {"D04 then K00 slides as D04", 'D', 0x04, 'K', {32, 28, 24, 20, 16, 12}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s3mwriter::Song song = one_track();
+        put(song, 1, c.first, c.first_info);
+        put(song, 2, c.second, 0x00);
+        Played p(song);
+        p.skip(12);
+        // The first row's own effect on the volume (D04) is where the second starts from.
+        const int32_t before = heard_volume(p);
+        Values expected = c.row;
+        for (int32_t& v : expected) v = v - 32 + before < 0 ? 0 : std::min(v - 32 + before, 64);
+        EXPECT_EQ(p.record(6, heard_volume), expected);
+    }
+}
+
+TEST(S3mPortamento, NormalFineAndExtraFineAtTheLimits) {
+    struct Case {
+        const char* name;
+        char letter;
+        uint8_t info;
+        uint16_t flags;
+        Values row;  // the period after each tick of row 1 (C-4 at 8363 Hz is 1712)
+    };
+    const Case cases[] = {
+        {"E10 down 64 a later tick", 'E', 0x10, 0, {1712, 1776, 1840, 1904, 1968, 2032}},
+        {"F10 up 64 a later tick", 'F', 0x10, 0, {1712, 1648, 1584, 1520, 1456, 1392}},
+        {"EF2 fine: 8 once", 'E', 0xF2, 0, {1720, 1720, 1720, 1720, 1720, 1720}},
+        {"FE3 extra fine: 3 once", 'F', 0xE3, 0, {1709, 1709, 1709, 1709, 1709, 1709}},
+        {"FDF: up to the floor", 'F', 0xDF, 0, {1712, 820, 64, 64, 64, 64}},
+        {"FDF with Amiga limits: B-3", 'F', 0xDF, 0x10, {1712, 820, 452, 452, 452, 452}},
+        {"EDF with Amiga limits: C-1", 'E', 0xDF, 0x10, {1712, 2604, 3424, 3424, 3424, 3424}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s3mwriter::Song song = one_track();
+        song.flags = c.flags;
+        put(song, 1, c.letter, c.info);
+        Played p(song);
+        p.skip(6);
+        EXPECT_EQ(p.record(6, period), c.row);
+    }
+}
+
+TEST(S3mRetrigger, VolumeTableAndACountThatRunsAcrossRows) {
+    // Every tick from the row's second: the first retrigger shows the volume step.
+    const std::pair<uint8_t, int32_t> steps[] = {
+        {0x0, 32}, {0x1, 31}, {0x2, 30}, {0x3, 28}, {0x4, 24}, {0x5, 16}, {0x6, 21}, {0x7, 16},
+        {0x8, 32}, {0x9, 33}, {0xA, 34}, {0xB, 36}, {0xC, 40}, {0xD, 48}, {0xE, 48}, {0xF, 64}};
+    for (const auto& [x, volume] : steps) {
+        SCOPED_TRACE(x);
+        s3mwriter::Song song = one_track();
+        put(song, 1, 'Q', static_cast<uint8_t>(x << 4 | 1));
+        Played p(song);
+        p.skip(6);
+        const Values row = p.record(2, heard_volume);
+        EXPECT_EQ(row, (Values{32, volume}));
+    }
+
+    // Openmpt123 and xmp disagree on where the count starts; this follows openmpt123, whose
+    // renders put the retriggers of Q24 on rows 1 and 2 at row 1 tick 4 and row 2 tick 2.
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, uint8_t>> rows;  // Q rows and their info
+        int note_row;                               // a row with a note of its own, or -1
+        Values heard;                               // rows 1..3
+    };
+    const Case cases[] = {
+        {"Q24 on two rows",
+         {{1, 0x24}, {2, 0x24}},
+         -1,
+         {32, 32, 32, 32, 30, 30, 30, 30, 28, 28, 28, 28, 28, 28, 28, 28, 28, 28}},
+        {"Q23 on three rows",
+         {{1, 0x23}, {2, 0x23}, {3, 0x23}},
+         -1,
+         {32, 32, 32, 30, 30, 30, 28, 28, 28, 26, 26, 26, 24, 24, 24, 22, 22, 22}},
+        {"Q23, a note on row 2 starts the count again",
+         {{1, 0x23}, {2, 0x23}, {3, 0x23}},
+         2,
+         {32, 32, 32, 30, 30, 30, 30, 30, 30, 28, 28, 28, 26, 26, 26, 24, 24, 24}},
+        {"Q24, a row without it keeps the count",
+         {{1, 0x24}, {3, 0x24}},
+         -1,
+         {32, 32, 32, 32, 30, 30, 30, 30, 30, 30, 30, 30, 30, 30, 28, 28, 28, 28}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s3mwriter::Song song = one_track();
+        for (const auto& [row, info] : c.rows) put(song, row, 'Q', info);
+        if (c.note_row >= 0) song.patterns[0].at(c.note_row, 0).note = C4;
+        Played p(song);
+        p.skip(6);
+        EXPECT_EQ(p.record(18, heard_volume), c.heard);
+    }
+}
+
+TEST(S3mTremor, OnXPlusOneOffYPlusOneAcrossRows) {
+    // I21 then I00 (the shared memory): 3 ticks on, 2 off, the count running into row 2; row 3
+    // has no tremor and is heard throughout. As openmpt123 plays it (xmp plays x on, y off).
+    s3mwriter::Song song = one_track();
+    put(song, 1, 'I', 0x21);
+    put(song, 2, 'I', 0x00);
+    Played p(song);
+    p.skip(6);
+    EXPECT_EQ(p.record(18, heard_volume),
+              (Values{32, 32, 32, 0, 0, 32, 32, 32, 0, 0, 32, 32, 32, 32, 32, 32, 32, 32}));
+}
+
+TEST(S3mFinetune, S2xSetsTheMiddleCRateOfTheRowsNote) {
+    // The voice's frequency for C-4 with S2x: 14317056 / (8363 * 16 * 107 / rate), in whole
+    // numbers at each step.
+    const std::pair<uint8_t, int32_t> cases[] = {
+        {0x0, 7896}, {0x8, 8362}, {0xF, 8761}, {0x7, 8280}};
+    for (const auto& [finetune, frequency] : cases) {
+        SCOPED_TRACE(finetune);
+        s3mwriter::Song song = one_track();
+        song.patterns[0].at(1, 0) = {C4, 0, s3mwriter::no_volume, command('S'),
+                                     static_cast<uint8_t>(0x20 | finetune)};
+        Played p(song);
+        p.skip(7);
+        EXPECT_EQ(p.ch().voice->frequency, frequency);
+    }
+}
+
+TEST(S3mInstrument, WithoutANoteGivesItsVolumeAndKeepsTheSample) {
+    // As both openmpt123 and xmp play it: the volume comes back, the sound does not change.
+    s3mwriter::Song song = one_track();
+    auto quiet = s3mwriter::Instrument::pcm8(std::vector<int16_t>(100, -50));
+    quiet.volume = 20;
+    song.instruments.push_back(quiet);
+    put(song, 1, 'D', 0x08);
+    song.patterns[0].at(2, 0).instrument = 2;
+    Played p(song);
+    p.skip(7);
+    const Sample* playing = p.ch().sample;
+    p.skip(5);
+    EXPECT_EQ(p.ch().volume, 0);
+    p.tick();
+    EXPECT_EQ(p.ch().volume, 20);
+    EXPECT_EQ(p.ch().sample, playing);
+    EXPECT_EQ(p.ch().instrument_index, 1);
+}
+
+TEST(S3mNotes, CutAndDelayAndNoteCut) {
+    s3mwriter::Song song = one_track();
+    put(song, 1, 'S', 0xC2);                                      // cut at tick 2
+    song.patterns[0].at(2, 0) = {C4, 1, 40, command('S'), 0xD3};  // starts at tick 3
+    song.patterns[0].at(3, 0).note = s3mwriter::note_cut;
+    Played p(song);
+    p.skip(6);
+    EXPECT_EQ(p.record(6, heard_volume), (Values{32, 32, 0, 0, 0, 0}));
+    EXPECT_EQ(p.record(6, heard_volume), (Values{0, 0, 0, 40, 40, 40}));
+    p.tick();
+    EXPECT_EQ(heard_volume(p), 0);
+    EXPECT_EQ(p.ch().sample, &empty_sample);
+}
+
+}  // namespace
+}  // namespace yolka
+
+namespace yolka {
+namespace {
+
+TEST(S3mPitch, VibratoArpeggioAndPeriodsAsTheOtherPlayersHearThem) {
+    // C-5 at 8363 Hz: period 856 (the octave's shift after the scaling; shifting the table first
+    // made 848, 1 % sharp, where openmpt123 and xmp both play 1045 Hz for a 16-frame cycle).
+    struct Case {
+        const char* name;
+        char letter;
+        uint8_t info;
+        Values rows;  // period heard after each tick of rows 1..3 (the effect on rows 1 and 2)
+    };
+    const Case cases[] = {
+        // The first tick shows the position reached; the later ones show it, then move on.
+        {"H48",
+         'H',
+         0x48,
+         {856, 856, 880, 901, 915, 919, 915, 915, 901, 880, 856, 831, 856, 856, 856, 856, 856,
+          856}},
+        {"U48 at a quarter of the depth",
+         'U',
+         0x48,
+         {856, 856, 862, 867, 870, 871, 870, 870, 867, 862, 856, 849, 856, 856, 856, 856, 856,
+          856}},
+        {"J47 then J00",
+         'J',
+         0x47,
+         {856, 678, 570, 856, 678, 570, 856, 678, 570, 856, 678, 570, 856, 856, 856, 856, 856,
+          856}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s3mwriter::Song song = one_track();
+        song.patterns[0].at(0, 0).note = note(5, 0);
+        put(song, 1, c.letter, c.info);
+        put(song, 2, c.letter, c.letter == 'J' ? 0 : c.info);
+        Played p(song);
+        p.skip(6);
+        EXPECT_EQ(p.record(18, period), c.rows);
+    }
+    // Notes across the octaves and rates.
+    EXPECT_EQ(s3m_period(4 * 12, 8363), 1712);
+    EXPECT_EQ(s3m_period(5 * 12 + 7, 8363), 570);
+    EXPECT_EQ(s3m_period(5 * 12, 16726), 428);
+    EXPECT_EQ(s3m_period(9 * 12 + 11, 8363), 28);
+}
+
+}  // namespace
+}  // namespace yolka

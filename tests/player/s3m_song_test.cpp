@@ -1,0 +1,422 @@
+// S3M songs through the library and the loader: the file's fields as the song holds them, the
+// timing commands in durations, AdLib songs, damaged files, and real songs nobody here wrote.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "library_songs.h"
+#include "memory_stream.h"
+#include "s3m_loader.h"
+#include "s3m_rules.h"
+#include "song_bytes.h"
+#include "songwriter/s3m.h"
+
+namespace {
+
+using library_songs::load;
+using library_songs::Player;
+using library_songs::render;
+using s3mwriter::command;
+using s3mwriter::note;
+
+// One track, one sample; `rows` patterns of 64 rows with a note on each pattern's first row.
+s3mwriter::Song plain_song(int patterns = 1) {
+    s3mwriter::Song song;
+    song.use_channels(1);
+    for (int p = 0; p < patterns; ++p) {
+        song.add_pattern().at(0, 0) = {note(4, 0), 1, 32, 0, 0};
+        song.orders.push_back(static_cast<uint8_t>(p));
+    }
+    song.instruments.push_back(
+        s3mwriter::Instrument::pcm8(std::vector<int16_t>(4000, 60)).with_loop(0, 4000));
+    return song;
+}
+
+void put(s3mwriter::Song& song, int pattern, int row, int channel, char letter, uint8_t info) {
+    song.patterns[pattern].at(row, channel).command = command(letter);
+    song.patterns[pattern].at(row, channel).info = info;
+}
+
+// Frames of a tick at 44100 Hz and `bpm`, as the engine counts them.
+int64_t tick_frames(int bpm) {
+    return static_cast<int64_t>(1000.0 / (bpm * static_cast<double>(0.4f)) * 44100 *
+                                static_cast<double>(0.001f));
+}
+
+TEST(S3mTiming, CommandsThatMoveTheSongPosition) {
+    struct Case {
+        const char* name;
+        void (*make)(s3mwriter::Song&);
+        int patterns;
+        int64_t frames;  // of the first pass
+    };
+    const int64_t t125 = tick_frames(125);
+    const Case cases[] = {
+        {"break on row 3", [](s3mwriter::Song& s) { put(s, 0, 3, 0, 'C', 0x00); }, 1, 4 * 6 * t125},
+        {"A00 changes nothing",
+         [](s3mwriter::Song& s) {
+             put(s, 0, 0, 0, 'A', 0x00);
+             put(s, 0, 3, 0, 'C', 0x00);
+         },
+         1, 4 * 6 * t125},
+        {"A03",
+         [](s3mwriter::Song& s) {
+             put(s, 0, 0, 0, 'A', 0x03);
+             put(s, 0, 3, 0, 'C', 0x00);
+         },
+         1, 4 * 3 * t125},
+        {"A40 is a speed of 64, not a tempo",
+         [](s3mwriter::Song& s) {
+             put(s, 0, 0, 0, 'A', 0x40);
+             put(s, 0, 0, 1, 'C', 0x00);
+         },
+         1, 64 * t125},
+        {"T1F is ignored",
+         [](s3mwriter::Song& s) {
+             put(s, 0, 0, 0, 'T', 0x1F);
+             put(s, 0, 3, 0, 'C', 0x00);
+         },
+         1, 4 * 6 * t125},
+        {"T20 is the slowest tempo",
+         [](s3mwriter::Song& s) {
+             put(s, 0, 0, 0, 'T', 0x20);
+             put(s, 0, 3, 0, 'C', 0x00);
+         },
+         1, 4 * 6 * tick_frames(32)},
+        {"break is decimal: C10 goes to row 10",
+         [](s3mwriter::Song& s) { put(s, 0, 0, 0, 'C', 0x10); }, 2, (1 + 54) * 6 * t125},
+        {"pattern loop: SB0, SB2",
+         [](s3mwriter::Song& s) {
+             put(s, 0, 1, 0, 'S', 0xB0);
+             put(s, 0, 2, 0, 'S', 0xB2);
+             put(s, 0, 3, 0, 'C', 0x00);
+         },
+         1, (1 + 2 * 3 + 1) * 6 * t125},
+        {"pattern delay SE2 with a break",
+         [](s3mwriter::Song& s) { put(s, 0, 0, 0, 'S', 0xE2), put(s, 0, 0, 1, 'C', 0x00); }, 1,
+         3 * 6 * t125},
+        {"jump and break on one row: order 2, row 62",
+         [](s3mwriter::Song& s) {
+             put(s, 0, 0, 0, 'B', 0x02);
+             put(s, 0, 0, 1, 'C', 0x62);
+         },
+         3, (1 + 2) * 6 * t125},
+        {"loop then jump back to the start ends the pass",
+         [](s3mwriter::Song& s) {
+             put(s, 0, 0, 0, 'S', 0xB0);
+             put(s, 0, 1, 0, 'S', 0xB1);
+             put(s, 0, 2, 0, 'B', 0x00);
+         },
+         1, (2 * 2 + 1) * 6 * t125},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s3mwriter::Song song = plain_song(c.patterns);
+        song.use_channels(2);
+        c.make(song);
+        Player p = load(s3mwriter::write_s3m(song));
+        ASSERT_NE(p, nullptr);
+        yolka_song_info info;
+        ASSERT_EQ(yolka_get_song_info(p.get(), &info), YOLKA_OK);
+        EXPECT_EQ(info.pass_ms, c.frames * 1000 / 44100);
+        EXPECT_EQ(render(p.get(), 44100 * 60).size() / 2, static_cast<size_t>(c.frames));
+    }
+}
+
+TEST(S3mOrders, SkipMarkersEndMarkerAndJumpsIntoTheStoredList) {
+    const int64_t row = 6 * tick_frames(125);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> orders;
+        int jump_from_first;  // a B on pattern 0's first row to this stored position, or -1
+        int64_t frames;
+    };
+    const Case cases[] = {
+        {"skip markers are passed over", {0, 254, 1, 254, 2}, -1, 3 * 64 * row},
+        {"the end marker ends the list", {0, 1, 255, 2}, -1, 2 * 64 * row},
+        {"a jump names a stored position", {0, 254, 1, 2}, 3, (1 + 64) * row},
+        {"a jump to a skip marker plays what follows it", {0, 254, 1, 2}, 1, (1 + 128) * row},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s3mwriter::Song song = plain_song(3);
+        song.orders = c.orders;
+        if (c.jump_from_first >= 0)
+            put(song, 0, 0, 0, 'B', static_cast<uint8_t>(c.jump_from_first));
+        Player p = load(s3mwriter::write_s3m(song));
+        ASSERT_NE(p, nullptr);
+        yolka_song_info info;
+        yolka_get_song_info(p.get(), &info);
+        EXPECT_EQ(info.pass_ms, c.frames * 1000 / 44100);
+    }
+}
+
+// The loader's view of a song of the writer.
+struct Loaded {
+    std::vector<uint8_t> bytes;
+    Module* song = static_cast<Module*>(yolka::song_alloc(sizeof(Module)));
+    yolka::SongText text{};
+    yolka::LoadOutcome outcome;
+    explicit Loaded(const s3mwriter::Song& s) : Loaded(s3mwriter::write_s3m(s)) {}
+    explicit Loaded(std::vector<uint8_t> b) : bytes(std::move(b)) {
+        yolka::MemoryFile file{bytes.data(), static_cast<int32_t>(bytes.size()), 0};
+        yolka::FileStream stream = yolka::memory_stream(file);
+        outcome = yolka::s3m_load(*song, &stream, &text);
+    }
+    ~Loaded() { yolka::song_release(song); }
+    const Sample& sample(int i) const { return *song->instruments[i].samples[0]; }
+};
+
+TEST(S3mLoader, SampleWidthsSignsAndStereo) {
+    struct Case {
+        const char* name;
+        uint8_t bits;
+        uint16_t ffi;
+        bool stereo;
+        std::vector<int16_t> frames;
+        std::optional<std::vector<uint8_t>> raw;
+        std::vector<int16_t> data;
+    };
+    const Case cases[] = {
+        {"8-bit signed", 8, 1, false, {-128, 0, 127}, {}, {-32768, 0, 32512}},
+        {"8-bit unsigned", 8, 2, false, {-128, 0, 127}, {}, {-32768, 0, 32512}},
+        {"unsigned bytes",
+         8,
+         2,
+         false,
+         {0, 0, 0},
+         std::vector<uint8_t>{0x00, 0x80, 0xFF},
+         {-32768, 0, 32512}},
+        {"the same bytes signed",
+         8,
+         1,
+         false,
+         {0, 0, 0},
+         std::vector<uint8_t>{0x00, 0x80, 0xFF},
+         {0, -32768, -256}},
+        {"16-bit signed", 16, 1, false, {-32768, 5, 32767}, {}, {-32768, 5, 32767}},
+        {"16-bit unsigned", 16, 2, false, {-32768, 5, 32767}, {}, {-32768, 5, 32767}},
+        {"8-bit stereo: both halves in one", 8, 2, true, {100, -100, 50, 50}, {}, {19200, -6400}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s3mwriter::Song song = plain_song();
+        song.ffi = c.ffi;
+        s3mwriter::Instrument& ins = song.instruments[0];
+        ins = c.bits == 16 ? s3mwriter::Instrument::pcm16(c.frames)
+                           : s3mwriter::Instrument::pcm8(c.frames);
+        ins.stereo = c.stereo;
+        ins.raw_data = c.raw;
+        Loaded l(song);
+        ASSERT_EQ(l.outcome, yolka::LoadOutcome::ok);
+        const Sample& s = l.sample(0);
+        ASSERT_EQ(s.length, c.data.size());
+        EXPECT_EQ(std::vector<int16_t>(s.data, s.data + s.length), c.data);
+    }
+}
+
+TEST(S3mLoader, LoopsRatesAndVolumes) {
+    struct Case {
+        const char* name;
+        bool loop;
+        uint32_t start, end;
+        uint32_t c2spd;
+        uint8_t volume;
+        uint8_t mode;
+        uint32_t loop_start, loop_length, rate;
+        uint8_t kept_volume;
+    };
+    const Case cases[] = {
+        {"a loop", true, 10, 50, 16000, 40, 2, 10, 40, 16000, 40},
+        {"a loop past the end ends there", true, 10, 500, 8363, 64, 2, 10, 90, 8363, 64},
+        {"a loop that ends before it starts is none", true, 60, 50, 8363, 64, 1, 0, 100, 8363, 64},
+        {"no loop flag", false, 10, 50, 8363, 64, 1, 0, 100, 8363, 64},
+        {"a rate of 0 plays at 8363 Hz", false, 0, 0, 0, 64, 1, 0, 100, 8363, 64},
+        {"a volume past 64 plays at 64", false, 0, 0, 8363, 99, 1, 0, 100, 8363, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s3mwriter::Song song = plain_song();
+        s3mwriter::Instrument& ins = song.instruments[0];
+        ins = s3mwriter::Instrument::pcm8(std::vector<int16_t>(100, 7));
+        ins.loop = c.loop;
+        ins.loop_start = c.start;
+        ins.loop_end = c.end;
+        ins.c2spd = c.c2spd;
+        ins.volume = c.volume;
+        Loaded l(song);
+        const Sample& s = l.sample(0);
+        EXPECT_EQ(s.loop_mode, c.mode);
+        EXPECT_EQ(s.loop_start, c.loop_start);
+        EXPECT_EQ(s.loop_length, c.loop_length);
+        EXPECT_EQ(s.base_rate, c.rate);
+        EXPECT_EQ(s.volume, c.kept_volume);
+    }
+}
+
+TEST(S3mLoader, ChannelSettingsPansAndTexts) {
+    s3mwriter::Song song = plain_song();
+    song.channels.fill(255);
+    song.channels[0] = 0;     // L1
+    song.channels[1] = 8;     // R1
+    song.channels[2] = 0x81;  // L2, disabled
+    song.channels[4] = 16;    // AdLib
+    std::array<uint8_t, 32> pans{};
+    pans[1] = 0x20 | 5;  // R1 at 5 by the table
+    pans[0] = 0x07;      // bit 5 clear: the default stays
+    song.pans = pans;
+    song.patterns[0].at(1, 2) = {note(5, 0), 1, 10, 0, 0};
+    song.patterns[0].at(1, 1) = {note(5, 0), 1, 10, command('D'), 0x04};
+    song.cwt = 0x3213;
+    song.title = "A title of twenty-eight ch.";
+    {
+        Loaded l(song);
+        ASSERT_EQ(l.outcome, yolka::LoadOutcome::ok);
+        EXPECT_EQ(l.song->channel_count, 5);
+        EXPECT_EQ(l.song->track_pans[0], yolka::s3m_pan(3));
+        EXPECT_EQ(l.song->track_pans[1], yolka::s3m_pan(5));
+        const NoteCell* row = l.song->patterns[0].cells + 5;
+        EXPECT_EQ(row[1].note, 5 * 12 + 1);
+        EXPECT_EQ(row[1].volume, yolka::s3m_volume_base + 10);
+        EXPECT_EQ(row[1].effect, 4);
+        EXPECT_EQ(row[2].note, 0) << "a disabled channel's cells are dropped";
+        EXPECT_STREQ(l.text.tracker, "Impulse Tracker 2.13");
+    }
+    song.master_volume = 0x30;  // mono: every track in the middle
+    song.cwt = 0x1320;
+    Loaded mono(song);
+    EXPECT_EQ(mono.song->track_pans[1], 128);
+    EXPECT_STREQ(mono.text.tracker, "ScreamTracker 3.20");
+}
+
+TEST(S3mAdlib, LoadsPlaysSilentlyAndSaysSo) {
+    s3mwriter::Song song = plain_song();
+    song.channels.fill(255);
+    song.channels[0] = 16;  // an AdLib melody channel
+    song.channels[1] = 0;
+    s3mwriter::Instrument adlib;
+    adlib.type = s3mwriter::InstrumentType::adlib_melody;
+    adlib.name = "organ";
+    adlib.adlib = {0x21, 0x31, 0x4F, 0x00, 0xF2, 0xF2, 0x52, 0x53, 0, 0, 0x0E, 0};
+    song.instruments = {adlib};
+    song.patterns[0].at(0, 0) = {note(4, 0), 1, 64, 0, 0};
+    song.patterns[0].at(5, 1) = {note(4, 0), 1, 64, 0, 0};
+    Player p = load(s3mwriter::write_s3m(song));
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(yolka_song_format(p.get()), "S3M");
+    EXPECT_NE(std::strstr(yolka_song_warning(p.get()), "AdLib"), nullptr);
+    EXPECT_STREQ(yolka_instrument_name(p.get(), 0), "organ");
+    const std::vector<int16_t> all = render(p.get(), 44100 * 20);
+    EXPECT_EQ(all.size() / 2, 64u * 6 * static_cast<size_t>(tick_frames(125)));
+    EXPECT_TRUE(std::all_of(all.begin(), all.end(), [](int16_t v) { return v == 0; }));
+
+    Player pcm = load(s3mwriter::write_s3m(plain_song()));
+    EXPECT_STREQ(yolka_song_warning(pcm.get()), "");
+}
+
+TEST(S3mDamaged, RefusedOrPlayedSafely) {
+    s3mwriter::Song base = plain_song(2);
+    base.use_channels(4);
+    put(base, 0, 5, 1, 'Q', 0x31);
+    put(base, 1, 2, 2, 'S', 0xB2);
+    base.instruments.push_back(s3mwriter::Instrument::pcm16(std::vector<int16_t>(300, 1000)));
+    s3mwriter::Layout at;
+    const std::vector<uint8_t> good = s3mwriter::write_s3m(base, &at);
+    struct Case {
+        std::string name;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    const auto patched = [&](const char* name, size_t offset, std::vector<uint8_t> values) {
+        std::vector<uint8_t> b = good;
+        for (size_t i = 0; i < values.size(); ++i) b.at(offset + i) = values[i];
+        cases.push_back({name, b});
+    };
+    for (size_t cut : {size_t{0x2F}, size_t{0x60}, at.instrument_pointers + 1, at.instruments[0],
+                       at.patterns[0] + 10, at.sample_data[0] + 7, at.end - 1}) {
+        cases.push_back(
+            {"cut at " + std::to_string(cut),
+             std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(cut))});
+    }
+    patched("65535 orders", 0x20, {0xFF, 0xFF});
+    patched("65535 instruments", 0x22, {0xFF, 0xFF});
+    patched("65535 patterns", 0x24, {0xFF, 0xFF});
+    patched("instrument past the end", at.instrument_pointers, {0xFF, 0xFF});
+    patched("pattern past the end", at.pattern_pointers, {0xFF, 0xFF});
+    patched("sample data past the end", at.instruments[0] + 0x0D, {0xFF, 0xFF, 0xFF});
+    patched("length 4 GB", at.instruments[0] + 0x10, {0xFF, 0xFF, 0xFF, 0xFF});
+    patched("loop 4 GB", at.instruments[0] + 0x14,
+            {0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF});
+    patched("packed sample", at.instruments[0] + 0x1E, {1});
+    patched("packed length 0", at.patterns[0], {0, 0});
+    patched("packed length past the end", at.patterns[0], {0xFF, 0xFF});
+    patched("orders name pattern 200", at.orders, {200, 201});
+    patched("speed 0, tempo 0, volume 255", 0x30, {255, 0, 0});
+    patched("pattern bytes all 0xFF", at.patterns[0] + 2, std::vector<uint8_t>(64, 0xFF));
+    patched("notes past octave 9", at.patterns[0] + 3, {0xFE, 0xFF});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        yolka_status status = YOLKA_ERROR_ARGUMENT;
+        const yolka_options options{44100, 0};
+        Player p(yolka_load_memory(c.bytes.data(), c.bytes.size(), &options, &status));
+        if (p == nullptr) {
+            EXPECT_EQ(status, YOLKA_ERROR_FORMAT);
+            continue;
+        }
+        EXPECT_EQ(status, YOLKA_OK);
+        yolka_song_info info;
+        yolka_get_song_info(p.get(), &info);
+        EXPECT_LE(info.channels, 32);
+        // A minute of it, then a seek into the middle.
+        render(p.get(), 44100 * 60, 4410);
+        EXPECT_EQ(yolka_seek_ms(p.get(), info.pass_ms / 2), YOLKA_OK);
+        render(p.get(), 44100, 4410);
+    }
+    // Too short to hold the signature: not an S3M song at all.
+    EXPECT_EQ(load(std::vector<uint8_t>(good.begin(), good.begin() + 0x2F)), nullptr);
+}
+
+// Songs from Debian's gl-117-data and pachi-data (tests/data/README.md). Their durations are
+// what openmpt123 --info --subsong 0 gives for them (libopenmpt 0.6 of Debian 12): the first
+// song of the order list, up to its end marker or its return to a played row. xmp --load-only -v
+// gives the same to the second (0:26, 0:57, 0:47); openmpt123 without --subsong adds the second
+// song that stage1 keeps after its end marker (0:51.759).
+struct RealSong {
+    const char* file;
+    int64_t openmpt_ms;
+};
+const RealSong real_songs[] = {
+    {"loser.s3m", 25600},
+    {"electro.s3m", 56533},
+    {"stage1.s3m", 46639},
+};
+
+TEST(S3mRealSongs, LoadWithTheirDurations) {
+    for (const RealSong& s : real_songs) {
+        SCOPED_TRACE(s.file);
+        Player p = load(song_bytes::read_file(library_songs::corpus(s.file)));
+        ASSERT_NE(p, nullptr);
+        yolka_song_info info;
+        yolka_get_song_info(p.get(), &info);
+        EXPECT_STREQ(yolka_song_format(p.get()), "S3M");
+        // Within a thousandth: the engine's ticks are whole frames (at 100 BPM, 1102 of the
+        // 1102.5 a tick lasts at 44100 Hz), so a song falls short by up to half a frame a tick.
+        EXPECT_NEAR(static_cast<double>(info.pass_ms), static_cast<double>(s.openmpt_ms),
+                    static_cast<double>(s.openmpt_ms) / 1000.0);
+        std::printf("%-12s %8lld ms (openmpt123 %lld ms) %s\n", s.file,
+                    static_cast<long long>(info.pass_ms), static_cast<long long>(s.openmpt_ms),
+                    info.tracker);
+    }
+}
+
+TEST(S3mRealSongs, SeeksLandOnTheFrameOfAStraightRender) {
+    for (const RealSong& s : real_songs) {
+        library_songs::expect_exact_seeks(s.file,
+                                          song_bytes::read_file(library_songs::corpus(s.file)), 0);
+    }
+}
+
+}  // namespace
