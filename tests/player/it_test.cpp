@@ -610,6 +610,22 @@ TEST(ItReplay, SampleSustainLoopEndsAtNoteOff) {
     EXPECT_EQ(s.ch().voice->sample, record.samples[1]);
 }
 
+// Note off in sample mode: nothing fades the note, which plays on past its sustain loop.
+TEST(ItReplay, SampleModeNoteOffPlaysOn) {
+    Song song = one_channel_song();
+    song.patterns[0].at(0, 0) = {itwriter::note("C-5"), 1};
+    song.patterns[0].at(1, 0) = {itwriter::note_off};
+    Loaded s(song);
+    ASSERT_NE(s.module, nullptr);
+    s.ticks(6);
+    const int32_t before = s.ch().voice->volume;
+    s.ticks(12);
+    EXPECT_EQ(s.ch().it.released, 1);
+    EXPECT_EQ(s.ch().it.playing, 1);
+    EXPECT_GT(before, 0);
+    EXPECT_EQ(s.ch().voice->volume, before);
+}
+
 // ---- Damaged files -----------------------------------------------------------------------
 
 TEST(ItDamaged, CutOrCorruptedFilesLoadSafelyOrNotAtAll) {

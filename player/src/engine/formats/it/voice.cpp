@@ -292,12 +292,9 @@ void it_take_cell(ItContext& c) {
             }
         }
     } else if (cell.note == it_cell_note_off) {
-        if (!instruments) {
-            // Without instruments nothing could fade the note: it stops.
-            cut_note(ch);
-        } else {
-            release_note(c.module, c.song, ch);
-        }
+        // Without instruments nothing fades the note: it only leaves its sustain loop and plays
+        // on (as xmp and openmpt123 play it).
+        release_note(c.module, c.song, ch);
     } else if (cell.note == it_cell_note_cut) {
         cut_note(ch);
     } else if (cell.note == it_cell_note_fade) {
