@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "format.h"
 #include "library_songs.h"
 #include "song_bytes.h"
 #include "songwriter/mod.h"
@@ -268,6 +269,15 @@ TEST(ModSongs, StereoSeparation) {
     EXPECT_EQ(yolka_set_stereo_separation(nullptr, 100), YOLKA_ERROR_ARGUMENT);
     EXPECT_EQ(yolka_stereo_separation(nullptr), 0);
     EXPECT_EQ(yolka_song_format(nullptr), nullptr);
+}
+
+// The greeting's module layer loads through the same detection.
+TEST(ModSongs, TheModuleLayerLoadsModToo) {
+    Module* m = song_bytes::load(song_bytes::read_file(data("android-commando_hiscore.mod")));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->channel_count, 4);
+    EXPECT_STREQ(yolka::format_of(*m).name, "MOD");
+    EXPECT_TRUE(module_free(m));
 }
 
 // XM is known by its content too, whatever the file is called, and reports its format.

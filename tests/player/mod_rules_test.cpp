@@ -58,6 +58,8 @@ TEST(ModRules, PeriodsTickByTick) {
          {428, 428, 434, 428, 439, 442}},
         // 0xy: the note, then x, then y semitones up from ProTracker's table.
         {"0xy arpeggio", {{C2, 1, 0, 0x37}}, {428, 360, 285}},
+        // E31: the tone portamento is heard in semitones of the finetune's table.
+        {"E31 glissando", {{C2, 1, 0xE, 0x31}, {D2, 0, 3, 5}}, {428, 428, 428, 428, 404, 404}},
         // ED2: the old note sounds until tick 2; ED with a delay past the row never plays.
         {"ED2 note delay", {{C2, 1, 0, 0}, {D2, 1, 0xE, 0xD2}}, {428, 428, 428, 428, 428, 381}},
         {"ED7 beyond the row", {{C2, 1, 0, 0}, {D2, 1, 0xE, 0xD7}}, {428, 428, 428, 428, 428, 428}},
@@ -132,6 +134,8 @@ TEST(ModRules, RetriggerEveryXTicks) {
         {"E93 without a note",
          {{C2, 1, 0, 0}, {0, 0, 0xE, 0x93}},
          {0, 0, 0, 0, 0, 0, 32, 32, 32, 0, 0, 0}},
+        // EEx repeats the row's ticks without starting its note again.
+        {"EE1 with a note", {{C2, 1, 0xE, 0xE1}}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const Retrigger& c : cases) {
         SCOPED_TRACE(c.name);

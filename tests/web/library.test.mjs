@@ -5,15 +5,17 @@ import { readFile } from "node:fs/promises";
 import { basename } from "node:path";
 import { before, test } from "node:test";
 
-import { firstDifference, moduleUrl, nativeInfo, nativeWav, samples, songs } from "./helpers.mjs";
+import { firstDifference, modSongs, moduleUrl, nativeInfo, nativeWav, samples, songs } from "./helpers.mjs";
 
 const { loadSong, Player, YolkaError, YolkaNode, init } = await import(moduleUrl);
 
 let corpus;
+let mods;
 let first;
 before(async () => {
     // The XM songs first (the tests below take the first as their example), then the S3M ones.
     corpus = [...await songs(), ...await songs([".s3m"])];
+    mods = await modSongs();
     assert.ok(corpus.length > 0, "no songs in the corpus");
     first = await readFile(corpus[0]);
 });
@@ -48,7 +50,7 @@ function thrown(call) {
 }
 
 test("every song renders 20 s equal to yolka-render's, at 44100 and 48000 Hz", async (t) => {
-    for (const song of corpus) {
+    for (const song of [...corpus, ...mods]) {
         const bytes = await readFile(song);
         for (const rate of [44100, 48000]) {
             await t.test(`${basename(song)} at ${rate}`, async () => {
@@ -103,7 +105,7 @@ test("seeks land on the frame and play on as the straight render does", async ()
 });
 
 test("information and positions agree with yolka-render --info and its whole render", async (t) => {
-    for (const song of corpus) {
+    for (const song of [...corpus, ...mods]) {
         await t.test(basename(song), async () => {
             const expected = await nativeInfo(song, 48000);
             const player = await loadSong(await readFile(song), { sampleRate: 48000 });
