@@ -230,6 +230,23 @@ TEST(ItReplay, GxxSharesTheSlideMemoryOnlyWithoutTheCompatibleFlag) {
     }
 }
 
+// A tone portamento reaches its note and stops there, C-5 (pitch 0 in linear units) included.
+TEST(ItReplay, TonePortamentoStopsOnItsNote) {
+    Song song = one_channel_song();
+    auto& p = song.patterns[0];
+    p.at(0, 0) = {itwriter::note("D-5"), 1};
+    p.at(1, 0) = {itwriter::note("C-5"), 0, itwriter::no_volume, 'G', 0x02};  // 8 units a tick
+    for (int r = 2; r < 6; ++r) p.at(r, 0) = {itwriter::no_note, 0, itwriter::no_volume, 'G', 0};
+    Loaded s(song);
+    ASSERT_NE(s.module, nullptr);
+    s.ticks(6);
+    EXPECT_EQ(s.ch().period, 2 * 64);
+    s.ticks(6);
+    EXPECT_EQ(s.ch().period, 2 * 64 - 5 * 8);
+    s.ticks(18);
+    EXPECT_EQ(s.ch().period, 0);
+}
+
 // Vibrato: every tick from the first, or with old effects from the second at twice the depth.
 TEST(ItReplay, OldEffectsVibratoStartsLaterAndDeeper) {
     int32_t first_tick[2] = {};
