@@ -230,6 +230,23 @@ TEST(ItReplay, GxxSharesTheSlideMemoryOnlyWithoutTheCompatibleFlag) {
     }
 }
 
+// A tone portamento reaches its note and stops there, C-5 (pitch 0 in linear units) included.
+TEST(ItReplay, TonePortamentoStopsOnItsNote) {
+    Song song = one_channel_song();
+    auto& p = song.patterns[0];
+    p.at(0, 0) = {itwriter::note("D-5"), 1};
+    p.at(1, 0) = {itwriter::note("C-5"), 0, itwriter::no_volume, 'G', 0x02};  // 8 units a tick
+    for (int r = 2; r < 6; ++r) p.at(r, 0) = {itwriter::no_note, 0, itwriter::no_volume, 'G', 0};
+    Loaded s(song);
+    ASSERT_NE(s.module, nullptr);
+    s.ticks(6);
+    EXPECT_EQ(s.ch().period, 2 * 64);
+    s.ticks(6);
+    EXPECT_EQ(s.ch().period, 2 * 64 - 5 * 8);
+    s.ticks(18);
+    EXPECT_EQ(s.ch().period, 0);
+}
+
 // Vibrato: every tick from the first, or with old effects from the second at twice the depth.
 TEST(ItReplay, OldEffectsVibratoStartsLaterAndDeeper) {
     int32_t first_tick[2] = {};
@@ -608,6 +625,22 @@ TEST(ItReplay, SampleSustainLoopEndsAtNoteOff) {
     EXPECT_EQ(s.ch().voice->sample, record.samples[0]);
     s.ticks(19);
     EXPECT_EQ(s.ch().voice->sample, record.samples[1]);
+}
+
+// Note off in sample mode: nothing fades the note, which plays on past its sustain loop.
+TEST(ItReplay, SampleModeNoteOffPlaysOn) {
+    Song song = one_channel_song();
+    song.patterns[0].at(0, 0) = {itwriter::note("C-5"), 1};
+    song.patterns[0].at(1, 0) = {itwriter::note_off};
+    Loaded s(song);
+    ASSERT_NE(s.module, nullptr);
+    s.ticks(6);
+    const int32_t before = s.ch().voice->volume;
+    s.ticks(12);
+    EXPECT_EQ(s.ch().it.released, 1);
+    EXPECT_EQ(s.ch().it.playing, 1);
+    EXPECT_GT(before, 0);
+    EXPECT_EQ(s.ch().voice->volume, before);
 }
 
 // ---- Damaged files -----------------------------------------------------------------------

@@ -15,8 +15,9 @@ export const corpus = resolve(process.env.YOLKA_CORPUS_DIR ?? join(root, "tests"
 export const render = join(nativeBuild, "bin", "yolka-render");
 export const moduleUrl = new URL(`file://${join(webBuild, "yolka.mjs")}`).href;
 
-export async function songs() {
-    return (await readdir(corpus)).filter((name) => name.endsWith(".xm")).sort()
+// The corpus songs of the given formats (by their files' extensions), sorted.
+export async function songs(extensions = [".xm"]) {
+    return (await readdir(corpus)).filter((name) => extensions.some((e) => name.endsWith(e))).sort()
         .map((name) => join(corpus, name));
 }
 

@@ -1,5 +1,5 @@
-// yolka.mjs in Node against the native library: every song's samples, exact seeks, information,
-// errors and hostile songs.
+// yolka.mjs in Node against the native library: every song's samples (XM and S3M), exact seeks,
+// information, errors and hostile songs.
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import { basename } from "node:path";
@@ -13,7 +13,8 @@ let corpus;
 let mods;
 let first;
 before(async () => {
-    corpus = await songs();
+    // The XM songs first (the tests below take the first as their example), then the S3M ones.
+    corpus = [...await songs(), ...await songs([".s3m"])];
     mods = await modSongs();
     assert.ok(corpus.length > 0, "no songs in the corpus");
     first = await readFile(corpus[0]);

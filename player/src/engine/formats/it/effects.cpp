@@ -71,7 +71,7 @@ uint8_t remember(uint8_t& memory, uint8_t param) {
 
 void tone_porta(ItContext& c, int32_t speed) {
     MusicChannel& ch = c.ch;
-    if (ch.it.porta_target == 0 || speed == 0) return;
+    if (ch.it.porta_active == 0 || speed == 0) return;
     const bool linear = (c.song.flags & it_linear_slides) != 0;
     // Linear: higher is higher; periods: lower is higher.
     const bool up = linear ? ch.it.porta_target > ch.period : ch.it.porta_target < ch.period;
@@ -81,7 +81,7 @@ void tone_porta(ItContext& c, int32_t speed) {
                : (up ? ch.period <= ch.it.porta_target : ch.period >= ch.it.porta_target);
     if (reached) {
         ch.period = ch.it.porta_target;
-        ch.it.porta_target = 0;
+        ch.it.porta_active = 0;
     }
 }
 
@@ -192,11 +192,13 @@ void s_command(ItContext& c, uint8_t p) {
 }  // namespace
 
 void it_slide_pitch(const ItSong& song, MusicChannel& ch, int32_t units, bool up) {
+    // Slides stop far beyond hearing either way, so that a song looping for days cannot run the
+    // pitch out of range.
+    const int64_t by = up ? units : -units;
     if ((song.flags & it_linear_slides) != 0) {
-        ch.period += up ? units : -units;
+        ch.period = static_cast<int32_t>(std::clamp<int64_t>(ch.period + by, -16384, 16384));
     } else {
-        ch.period += up ? -units : units;
-        ch.period = std::max(ch.period, 1);
+        ch.period = static_cast<int32_t>(std::clamp<int64_t>(int64_t{ch.period} - by, 1, 1 << 30));
     }
 }
 

@@ -32,6 +32,7 @@ struct ItTrack {
     int32_t pitch_shift;   // vibrato, arpeggio: this tick only (linear units or period)
     uint32_t c5speed;
     int32_t porta_target;
+    uint8_t porta_active;  // a tone portamento has a target to reach
     // Memories.
     uint8_t mem_d, mem_efg, mem_g, mem_i, mem_j, mem_n, mem_o, mem_p, mem_q, mem_s, mem_t, mem_w,
         mem_y, mem_volume_column;

@@ -241,8 +241,8 @@ void it_update_background(Engine& engine, const ItSong& song) {
 int32_t it_note_pitch(const ItSong& song, const ItTrack& t, int note) {
     if ((song.flags & it_linear_slides) != 0) return (note - 60) * 64;
     const double hz = t.c5speed * std::pow(2.0, (note - 60) / 12.0);
-    if (!(hz >= 1.0)) return 0x7FFFFFFF;
-    return static_cast<int32_t>(std::min(it_period_clock / hz, 2147483647.0));
+    if (!(hz >= 1.0)) return 1 << 30;
+    return static_cast<int32_t>(std::min(it_period_clock / hz, 1073741824.0));
 }
 
 void it_take_cell(ItContext& c) {
@@ -265,10 +265,7 @@ void it_take_cell(ItContext& c) {
             t.row_note = static_cast<uint8_t>(n);
             if (uses_tone_porta(cell) && t.playing != 0 && ch.sample != nullptr) {
                 t.porta_target = it_note_pitch(c.song, t, played);
-                if ((c.song.flags & it_linear_slides) == 0 && t.porta_target == 0) {
-                    t.porta_target = 1;
-                }
-                if (t.porta_target == 0) t.porta_target = ch.period == 0 ? 1 : 0;
+                t.porta_active = 1;
                 // A new instrument on a portamento row takes its volume; with compatible Gxx
                 // its envelopes start again too.
                 if (cell.instrument != 0) {
@@ -292,12 +289,9 @@ void it_take_cell(ItContext& c) {
             }
         }
     } else if (cell.note == it_cell_note_off) {
-        if (!instruments) {
-            // Without instruments nothing could fade the note: it stops.
-            cut_note(ch);
-        } else {
-            release_note(c.module, c.song, ch);
-        }
+        // Without instruments nothing fades the note: it only leaves its sustain loop and plays
+        // on (as xmp and openmpt123 play it).
+        release_note(c.module, c.song, ch);
     } else if (cell.note == it_cell_note_cut) {
         cut_note(ch);
     } else if (cell.note == it_cell_note_fade) {
@@ -459,6 +453,7 @@ void it_update_track(ItContext& c) {
     }
     ch.update_flags = 0;
     const int64_t ceiling = 256 * static_cast<int64_t>(c.engine.steps.rate) - 1;
+    if (!(hz >= 0.0)) hz = 0.0;  // also NaN
     const int64_t f = std::clamp<int64_t>(static_cast<int64_t>(std::min(hz, 2e9)), 100, ceiling);
     const uint64_t step = c.engine.steps.step(static_cast<uint32_t>(f));
     const auto increment = static_cast<int32_t>(step >> 32);
