@@ -31,7 +31,7 @@ try {
         repeatCount: seconds === undefined ? 0 : -1,
     });
 } catch (error) {
-    // The library's reason ("not an XM file"), or the file system's.
+    // The library's reason ("not an XM, MOD, S3M or IT song"), or the file system's.
     console.error(`render.mjs: cannot load ${songPath}: ${error.message}`);
     process.exit(1);
 }

@@ -524,7 +524,7 @@ TEST(LibraryArguments, BadArgumentsHaveTheirDocumentedResults) {
         EXPECT_GT(std::string(yolka_status_text(s)).size(), 3u);
     }
     EXPECT_STREQ(yolka_status_text(static_cast<yolka_status>(99)), "unknown status");
-    EXPECT_STREQ(yolka_status_text(YOLKA_ERROR_FORMAT), "not an XM file");
+    EXPECT_STREQ(yolka_status_text(YOLKA_ERROR_FORMAT), "not an XM, MOD, S3M or IT song");
     EXPECT_STREQ(yolka_version(), YOLKA_PROJECT_VERSION);
 }
 

@@ -357,7 +357,7 @@ TEST_F(RenderTool, LoadErrorsSayWhy) {
     const fs::path junk = path("not-a-song.xm");
     std::ofstream(junk) << "This is plain text, not an XM module.\n";
     const std::pair<fs::path, std::string> cases[] = {
-        {junk, junk.string() + " is not an XM, MOD or S3M file"},
+        {junk, junk.string() + " is not an XM, MOD, S3M or IT file"},
         {path("missing.xm"), "cannot open " + path("missing.xm").string() + ": No such file"},
         {path(""), "Is a directory"},
     };

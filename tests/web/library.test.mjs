@@ -244,8 +244,8 @@ test("songs come as an ArrayBuffer, a Uint8Array (a part of a larger one too) or
 
 test("songs that do not load reject with the library's status and text", async () => {
     const cases = [
-        { name: "text", bytes: new TextEncoder().encode("Extended Mod: one letter short of a song"), status: "format", message: "not an XM file" },
-        { name: "empty", bytes: new Uint8Array(0), status: "format", message: "not an XM file" },
+        { name: "text", bytes: new TextEncoder().encode("Extended Mod: one letter short of a song"), status: "format", message: "not an XM, MOD, S3M or IT song" },
+        { name: "empty", bytes: new Uint8Array(0), status: "format", message: "not an XM, MOD, S3M or IT song" },
         { name: "a rate too low", bytes: first, options: { sampleRate: 7999 }, status: "argument", message: "invalid argument" },
         { name: "a rate beyond a C int", bytes: first, options: { sampleRate: 2 ** 32 + 44100 }, status: "argument", message: "invalid argument" },
         { name: "a repeat count below -1", bytes: first, options: { repeatCount: -2 }, status: "argument", message: "invalid argument" },

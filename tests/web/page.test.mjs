@@ -169,7 +169,7 @@ test("player.html says why a file is not a song", async () => {
         await page.setFiles("#file", [join(dir, "notes.xm")]);
         await page.evaluate(until(`document.getElementById("message").className === "error"`));
         assert.equal(await page.evaluate(`document.getElementById("message").textContent`),
-            "notes.xm: not an XM file");
+            "notes.xm: not an XM, MOD, S3M or IT song");
         assert.equal(await page.evaluate(`document.getElementById("play").disabled`), true);
     } finally {
         await rm(dir, { recursive: true, force: true });

@@ -36,7 +36,7 @@ const char usage[] =
     "\n"
     "The description is UTF-8 text of `key = value` lines, every key optional:\n"
     "year, left_initial, right_initial, header, left, middle, right, under, wish,\n"
-    "marquee1, marquee2, marquee3, text (a UTF-8 text file), song (an XM, MOD or S3M file).\n"
+    "marquee1, marquee2, marquee3, text (a UTF-8 text file), song (an XM, MOD, S3M or IT file).\n"
     "Paths are relative to the description. Exit codes: 0 done, 1 the card is wrong or\n"
     "cannot be made, 2 bad command line. See yolka-card(1).\n";
 

@@ -12,7 +12,7 @@ namespace play {
 
 const char* const help_text =
     "Usage: yolka-play [OPTION]... FILE...\n"
-    "Plays XM, MOD and S3M modules through the sound device, one after another.\n"
+    "Plays XM, MOD, S3M and IT modules through the sound device, one after another.\n"
     "\n"
     "  -l, --loop            start the list again after its last song\n"
     "  -r, --repeat N        play each song N more times after the first pass\n"

@@ -1,4 +1,4 @@
-// yolka-render: renders an XM, MOD or S3M song to a WAV file through the player library, or
+// yolka-render: renders an XM, MOD, S3M or IT song to a WAV file through the player library, or
 // describes it.
 #include <unistd.h>
 
@@ -23,9 +23,9 @@ constexpr const char* usage_text =
     "       yolka-render --help | --version\n"
     "Renders the song to 16-bit stereo WAV (OUT.wav \"-\": standard output) at HZ frames a\n"
     "second (8000..192000, default 44100): once through (at most 20 minutes), or exactly N\n"
-    "seconds. SONG is an XM, MOD or S3M file (known by its content). --separation sets the stereo\n"
-    "separation, 0 (mono) to 200 (default 100: the song's own panning). --info prints what the\n"
-    "song is, as JSON, instead.\n";
+    "seconds. SONG is an XM, MOD, S3M or IT file (known by its content). --separation sets\n"
+    "the stereo separation, 0 (mono) to 200 (default 100: the song's own panning). --info\n"
+    "prints what the song is, as JSON, instead.\n";
 
 constexpr int64_t longest_song_seconds = 20 * 60;
 // The WAV size fields are 32 bits wide.
@@ -147,7 +147,7 @@ void report_load_failure(const char* path, yolka_status status) {
         if (probe != nullptr) std::fclose(probe);
         std::fprintf(stderr, "yolka-render: cannot open %s: %s\n", path, why);
     } else if (status == YOLKA_ERROR_FORMAT) {
-        std::fprintf(stderr, "yolka-render: %s is not an XM, MOD or S3M file\n", path);
+        std::fprintf(stderr, "yolka-render: %s is not an XM, MOD, S3M or IT file\n", path);
     } else {
         std::fprintf(stderr, "yolka-render: cannot load %s: %s\n", path, yolka_status_text(status));
     }

@@ -10,7 +10,7 @@
 // Wrong argument types throw a TypeError; values the library refuses throw (or reject with) a
 // YolkaError whose status says why.
 
-/** Why the library refused: "format" for bytes that are not an XM song, "argument" for a value out
+/** Why the library refused: "format" for bytes that are not an XM, MOD, S3M or IT song, "argument" for a value out
  * of range, "memory" when WebAssembly memory ran out ("open" and "read" are a file's, which the
  * module never opens). */
 export type YolkaStatus = "open" | "read" | "format" | "memory" | "argument";
@@ -18,7 +18,7 @@ export type YolkaStatus = "open" | "read" | "format" | "memory" | "argument";
 export class YolkaError extends Error {
     readonly name: "YolkaError";
     readonly status: YolkaStatus;
-    /** The library's text for the status, e.g. "not an XM file". */
+    /** The library's text for the status, e.g. "not an XM, MOD, S3M or IT song". */
     readonly message: string;
 }
 
@@ -147,7 +147,7 @@ export interface InitOptions {
  * only to hand the wasm in or name where it is. The first call's options count. */
 export function init(options?: InitOptions): Promise<void>;
 
-/** Loads a song. Rejects with a YolkaError ("format" for bytes that are not an XM song, "argument"
+/** Loads a song. Rejects with a YolkaError ("format" for bytes that are not an XM, MOD, S3M or IT song, "argument"
  * for options out of range) or a TypeError. A damaged song loads as far as it can be mended. */
 export function loadSong(bytes: SongBytes, options?: LoadOptions): Promise<Player>;
 

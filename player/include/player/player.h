@@ -142,8 +142,8 @@ typedef struct FileCallbacks {
 void module_set_file_callbacks(FileOpenHook open, FileCloseHook close, FileReadHook read,
                                FileSeekHook seek, FileTellHook tell);
 
-// Loads a song (XM, MOD, S3M; the format is known from the content) through the installed hooks;
-// null on failure. Release with module_free.
+// Loads a song (XM, MOD, S3M, IT; the format is known from the content) through the installed
+// hooks; null on failure. Release with module_free.
 Module* module_load(const char* path, SampleLoadCallback sample_loader);
 // Stops playback, then releases the song. False only for null.
 bool module_free(Module* module);

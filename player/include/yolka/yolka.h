@@ -74,8 +74,8 @@ typedef struct yolka_options {
 /* The library's version as "major.minor.patch"; never null. */
 YOLKA_API const char* yolka_version(void);
 
-/* A short English text for a status, e.g. "not an XM file"; never null (an unknown value
- * gives "unknown status"). */
+/* A short English text for a status, e.g. "not an XM, MOD, S3M or IT song"; never null (an unknown
+ * value gives "unknown status"). */
 YOLKA_API const char* yolka_status_text(yolka_status status);
 
 /* Loads a song from `size` bytes at `data`. The bytes are copied as needed: the caller may

@@ -17,7 +17,7 @@ extern "C" const char* yolka_status_text(yolka_status status) {
         case YOLKA_ERROR_READ:
             return "cannot read the file";
         case YOLKA_ERROR_FORMAT:
-            return "not an XM file";
+            return "not an XM, MOD, S3M or IT song";
         case YOLKA_ERROR_MEMORY:
             return "out of memory";
         case YOLKA_ERROR_ARGUMENT:
