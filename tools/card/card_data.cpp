@@ -20,8 +20,13 @@ std::optional<std::vector<datagen::DatafileObject>> card_objects(
     static std::vector<datagen::DatafileObject> last_objects;
     const std::lock_guard lock(cache_mutex);
     if (!last_input || last_input->first != fonts || last_input->second != art) {
+        // A new header with the same fonts: the font objects are kept.
+        const bool same_fonts = last_input && last_input->first == fonts &&
+                                last_input->second.cyrillic_captions == art.cyrillic_captions &&
+                                last_input->second.cyrillic_under == art.cyrillic_under;
         last_input.reset();
-        auto made = datagen::make_datafile_objects(fonts, art, error);
+        auto made =
+            datagen::make_datafile_objects(fonts, art, error, same_fonts ? &last_objects : nullptr);
         if (!made) return std::nullopt;
         last_objects = std::move(*made);
         last_input.emplace(fonts, art);
