@@ -29,8 +29,8 @@ std::string datafile_body(const std::vector<DatafileObject>& objects) {
     return out;
 }
 
-std::string pack_datafile(const std::vector<DatafileObject>& objects) {
-    return "slh!" + lzss_compress(datafile_body(objects));
+std::string pack_datafile(const std::vector<DatafileObject>& objects, LzssMemo* memo) {
+    return "slh!" + lzss_compress(datafile_body(objects), memo);
 }
 
 }  // namespace yolka::datagen

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "lzss.h"
+
 namespace yolka::datagen {
 
 // An object type as Allegro spells it: four characters, "BMP ", "FONT", "PAL ", "DATA".
@@ -24,6 +26,6 @@ struct DatafileObject {
 std::string datafile_body(const std::vector<DatafileObject>& objects);
 
 // The whole file as `load_datafile` reads it: "slh!" and the compressed body.
-std::string pack_datafile(const std::vector<DatafileObject>& objects);
+std::string pack_datafile(const std::vector<DatafileObject>& objects, LzssMemo* memo = nullptr);
 
 }  // namespace yolka::datagen

@@ -37,9 +37,21 @@ std::unique_ptr<TrueTypeFont> open_lettering_face(const std::string& serif_bold)
     return TrueTypeFont::open(serif_bold, lettering_size);
 }
 
-std::optional<std::vector<DatafileObject>> make_datafile_objects(const DatafileFonts& fonts,
-                                                                 const DatafileCard& card,
-                                                                 std::string& error) {
+std::optional<std::vector<DatafileObject>> make_datafile_objects(
+    const DatafileFonts& fonts, const DatafileCard& card, std::string& error,
+    const std::vector<DatafileObject>* same_fonts) {
+    if (same_fonts != nullptr && same_fonts->size() == 9) {
+        auto pictures = paint_header_pictures({fonts.serif_bold, fonts.sans_bold}, card.header);
+        if (!pictures) {
+            error = "cannot open the fonts of the header pictures";
+            return std::nullopt;
+        }
+        std::vector<DatafileObject> objects = *same_fonts;
+        objects[4] = bitmap_object("D4_HEADER_MIDDLE_BMP", pictures->middle);
+        objects[7] = bitmap_object("D7_HEADER_RIGHT_BMP", pictures->right);
+        objects[8] = bitmap_object("D8_HEADER_LEFT_BMP", pictures->left);
+        return objects;
+    }
     auto console = load_console_font(fonts.console, error);
     if (!console) {
         error = fonts.console + ": " + error;

@@ -29,10 +29,11 @@ struct DatafileCard {
 };
 
 // The nine objects in index order (D0_TEAM_BMP ... D8_HEADER_LEFT_BMP, the names `dat` once gave
-// them after their files); empty, with the reason, on failure.
-std::optional<std::vector<DatafileObject>> make_datafile_objects(const DatafileFonts& fonts,
-                                                                 const DatafileCard& card,
-                                                                 std::string& error);
+// them after their files); empty, with the reason, on failure. Given the nine objects of a card
+// with the same fonts and the same two flags, only the header's pictures are drawn again.
+std::optional<std::vector<DatafileObject>> make_datafile_objects(
+    const DatafileFonts& fonts, const DatafileCard& card, std::string& error,
+    const std::vector<DatafileObject>* same_fonts = nullptr);
 
 // The faces the caption font (object 1) and the font of the word under them (object 0) are
 // rendered from, to measure a card's texts by.

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "datafile_objects.h"
 #include "lzss.h"
@@ -78,6 +79,41 @@ TEST(DatafilePack, GridWithoutCellsGivesNoFont) {
 TEST(DatafilePack, CompressionOfARepeat) {
     EXPECT_EQ(lzss_compress("abcabcabc"), bytes({0x07, 'a', 'b', 'c', 0xEE, 0xF3}));
     EXPECT_EQ(lzss_compress(""), "");
+}
+
+// Packing with a memo resumes from a state the last input left, so each of these inputs, packed
+// one after another through one memo, must still come out as when packed alone: the same start
+// and a changed end, a change early on, a shorter and a longer input, one ending where a state
+// was saved, and the first input again.
+TEST(DatafilePack, CompressionResumedGivesTheSameBytes) {
+    std::mt19937 random(11);
+    std::string base;
+    while (base.size() < 70000) {
+        if (random() % 2 == 0 || base.size() < 40)
+            for (int i = 0; i < 30; ++i) base.push_back(char('a' + random() % 4));
+        else
+            base += base.substr(base.size() - 1 - random() % 30, 3 + random() % 20);
+    }
+    std::string late = base;
+    late[60000] = '!';
+    std::string early = base;
+    early[100] = '!';
+    const std::vector<std::string> inputs = {
+        base,
+        late,
+        base + "tail",
+        base.substr(0, 50000),
+        early,
+        base.substr(0, 16384),
+        base.substr(0, 16385) + "xyz",
+        base + base.substr(0, 5000),
+        "",
+        "abcabcabc",
+        base,
+    };
+    LzssMemo memo;
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        EXPECT_EQ(lzss_compress(inputs[i], &memo), lzss_compress(inputs[i])) << "input " << i;
 }
 
 class DatafileReadBack : public ::testing::Test {

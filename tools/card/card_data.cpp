@@ -12,15 +12,21 @@ namespace {
 // The maker page makes the card again at each pause in typing, mostly from the same pictures
 // and fonts: the last card's nine objects are kept, and made again only when what they are
 // made from changes.
+std::mutex cache_mutex;
+
 std::optional<std::vector<datagen::DatafileObject>> card_objects(
     const datagen::DatafileFonts& fonts, const datagen::DatafileCard& art, std::string& error) {
-    static std::mutex mutex;
     static std::optional<std::pair<datagen::DatafileFonts, datagen::DatafileCard>> last_input;
     static std::vector<datagen::DatafileObject> last_objects;
-    const std::lock_guard lock(mutex);
+    const std::lock_guard lock(cache_mutex);
     if (!last_input || last_input->first != fonts || last_input->second != art) {
+        // A new header with the same fonts: the font objects are kept.
+        const bool same_fonts = last_input && last_input->first == fonts &&
+                                last_input->second.cyrillic_captions == art.cyrillic_captions &&
+                                last_input->second.cyrillic_under == art.cyrillic_under;
         last_input.reset();
-        auto made = datagen::make_datafile_objects(fonts, art, error);
+        auto made =
+            datagen::make_datafile_objects(fonts, art, error, same_fonts ? &last_objects : nullptr);
         if (!made) return std::nullopt;
         last_objects = std::move(*made);
         last_input.emplace(fonts, art);
@@ -37,7 +43,10 @@ std::string card_datafile(const Card& card, const CardDefaults& defaults, std::s
     if (card.texts != builtin_card_texts())
         objects->push_back(
             datagen::data_object("D9_CARD_TEXTS_TXT", card_texts_object(card.texts)));
-    return datagen::pack_datafile(*objects);
+    // The texts object comes last, so the packer resumes from its state at the objects' end.
+    static datagen::LzssMemo memo;
+    const std::lock_guard lock(cache_mutex);
+    return datagen::pack_datafile(*objects, &memo);
 }
 
 CardData make_card_data(const std::string& name, const std::string& description,

@@ -467,6 +467,10 @@ const generator = (() => {
         }
     }
     return {
+        // Starts compiling the generator before the first card is asked for.
+        warm() {
+            if (worker === null && !failed) start.call(this);
+        },
         make(ini, files) {
             if (worker === null && !failed) start.call(this);
             if (worker !== null) {
@@ -1322,6 +1326,8 @@ async function start() {
     preview.compile();
     const fragment = location.hash.slice(1);
     if (fragment !== "") {
+        // A link's card waits on the generator: it compiles while the link is read.
+        generator.warm();
         await openLink(fragment);
         return;
     }
