@@ -4,8 +4,9 @@
 #
 #   bench/load_compare.sh [--rounds N] [SONG.xm ...]
 #
-# Songs default to tests/data/*.xm. The figures are in-process times of load, duration and
-# free; pin the run to one core (taskset -c 1 bench/load_compare.sh) to keep them steady.
+# Songs default to the real songs of tests/data (XM, MOD, S3M, IT). The figures are in-process times
+# of load, duration and free; pin the run to one core (taskset -c 1 bench/load_compare.sh) to keep
+# them steady.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -20,7 +21,7 @@ while (($#)); do
 done
 if ((${#songs[@]} == 0)); then
     shopt -s nullglob
-    songs=("$root"/tests/data/*.xm)
+    songs=("$root"/tests/data/*.{xm,mod,s3m,it})
 fi
 ((${#songs[@]})) || { echo "no songs to load" >&2; exit 1; }
 

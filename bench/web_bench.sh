@@ -9,9 +9,10 @@
 #
 #   bench/web_bench.sh [--rounds N] [--seconds S] [SONG.xm ...]
 #
-# Songs default to tests/data/*.xm, S to 1200 (20 minutes, the songs playing on through their
-# loops). Build first: scripts/build.sh build and scripts/build-web.sh. Targets: Node's CPU time at
-# most 2.5 times the native one; yolka.wasm at most 100 KB (50 KB gzipped); the package 200 KB.
+# Songs default to the real songs of tests/data (XM, MOD, S3M, IT), S to 1200 (20 minutes, the
+# songs playing on through their loops). Build first: scripts/build.sh build and
+# scripts/build-web.sh. Targets: Node's CPU time at most 2.5 times the native one; yolka.wasm at
+# most 150 KB with every format; the package 200 KB.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -64,7 +65,7 @@ module=$(stat -c %s "$web/yolka.mjs")
 read -r packed unpacked < <(cd "$web/npm" && npm pack --dry-run --json 2>/dev/null |
     node -e 'const [p] = JSON.parse(require("fs").readFileSync(0, "utf8")); console.log(p.size, p.unpackedSize)')
 kb() { awk -v b="$1" 'BEGIN { printf "%.1f KB", b / 1024 }'; }
-echo "yolka.wasm $(kb "$wasm"), gzipped $(kb "$wasm_gz") (targets: 100 KB, 50 KB); yolka.mjs $(kb "$module")"
+echo "yolka.wasm $(kb "$wasm"), gzipped $(kb "$wasm_gz") (target: 150 KB with every format); yolka.mjs $(kb "$module")"
 echo "npm package $(kb "$unpacked") unpacked, $(kb "$packed") packed (target: 200 KB)"
 
 node bench/web_audio_thread.mjs

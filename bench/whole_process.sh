@@ -5,7 +5,7 @@
 songs_and_render() {
     if ((${#songs[@]} == 0)); then
         shopt -s nullglob
-        songs=("$root"/tests/data/*.xm)
+        songs=("$root"/tests/data/*.{xm,mod,s3m,it})
     fi
     ((${#songs[@]})) || { echo "no songs to render" >&2; exit 1; }
     render=$root/build/bin/yolka-render
