@@ -21,12 +21,6 @@ export async function songs(extensions = [".xm"]) {
         .map((name) => join(corpus, name));
 }
 
-// The real MOD songs beside the XM ones.
-export async function modSongs() {
-    return (await readdir(corpus)).filter((name) => name.endsWith(".mod")).sort()
-        .map((name) => join(corpus, name));
-}
-
 const run = promisify(execFile);
 
 // yolka-render's WAV of a song (its samples from byte 44 on), for `args` such as --rate.

@@ -5,7 +5,7 @@ import { readFile } from "node:fs/promises";
 import { basename } from "node:path";
 import { before, test } from "node:test";
 
-import { firstDifference, modSongs, moduleUrl, nativeInfo, nativeWav, samples, songs } from "./helpers.mjs";
+import { firstDifference, moduleUrl, nativeInfo, nativeWav, samples, songs } from "./helpers.mjs";
 
 const { loadSong, Player, YolkaError, YolkaNode, init } = await import(moduleUrl);
 
@@ -13,9 +13,10 @@ let corpus;
 let mods;
 let first;
 before(async () => {
-    // The XM songs first (the tests below take the first as their example), then the S3M ones.
-    corpus = [...await songs(), ...await songs([".s3m"])];
-    mods = await modSongs();
+    // The XM songs first (the tests below take the first as their example), then the S3M and IT
+    // ones.
+    corpus = [...await songs(), ...await songs([".s3m", ".it"])];
+    mods = await songs([".mod"]);
     assert.ok(corpus.length > 0, "no songs in the corpus");
     first = await readFile(corpus[0]);
 });
