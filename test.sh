@@ -24,6 +24,10 @@ windows_start=$(date +%s)
 scripts/build-windows.sh build-win
 scripts/package.sh build build-win
 tests/windows/run.sh build-win/bin build/bin dist
+# The web build made again by the packaging carries the Windows greeting in the card maker: its
+# Windows card against yolka-card's.
+YOLKA_WEB_BUILD=$PWD/build-web YOLKA_NATIVE_BUILD=$PWD/build \
+    node --test --test-name-pattern='Windows card' tests/web/maker-page.test.mjs
 echo "The Windows build and checks took $(($(date +%s) - windows_start)) s."
 
 # The Debian packages: lintian, and a clean Debian 12 (made once in build-root) to install, use

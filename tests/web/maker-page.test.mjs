@@ -205,7 +205,9 @@ for (const name of ["english", "russian"]) {
 }
 
 // The Windows card, where this build's page carries the Windows greeting (its zip was in dist/).
-const carriesWindows = existsSync(maker) && readFileSync(maker, "latin1").includes('data-maker-code="windows"');
+// The element itself, not the page script's selector for it.
+const carriesWindows = existsSync(maker) &&
+    readFileSync(maker, "latin1").includes('<script type="application/octet-stream" data-maker-code="windows">');
 if (carriesWindows) {
     test("the Windows card from the page holds yolka-card's Windows card's files", async () => {
         const ini = join(cards, "english.ini");
