@@ -8,6 +8,7 @@
 #include "format.h"
 #include "mod_harness.h"
 #include "mod_loader.h"
+#include "mod_periods.h"
 
 namespace {
 
@@ -29,6 +30,22 @@ struct Case {
     std::vector<Cell> rows;
     Values expected;  // after every tick, speed 3
 };
+
+// A stored period becomes the nearest note, in ProTracker's three octaves and beyond them: each
+// octave below and above its own, and a period between two notes the nearer (the lower on a tie).
+TEST(ModRules, PeriodsToNotes) {
+    struct Case {
+        int period;
+        int note;
+    };
+    const Case cases[] = {
+        {1712, 25}, {906, 36}, {856, 37}, {453, 48},  {428, 49}, {113, 72}, {107, 73}, {57, 84},
+        {53, 85},   {28, 96},  {1, 96},   {5000, 25}, {832, 37}, {831, 38}, {110, 72}, {109, 73},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(yolka::mod_note_of_period(c.period), c.note) << "period " << c.period;
+    }
+}
 
 TEST(ModRules, PeriodsTickByTick) {
     const uint16_t C2 = period("C-2"), D2 = period("D-2");

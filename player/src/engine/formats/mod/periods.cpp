@@ -28,22 +28,32 @@ struct Tables {
 };
 const Tables tables;
 
-// Octaves 0 and 4..5 beyond ProTracker's three, by doubling and halving.
-int32_t extended_period(int index) {
-    if (index < 12) return finetune_zero[index] * 2;
-    if (index < 48) return finetune_zero[index - 12];
-    if (index < 60) return finetune_zero[index - 36] / 2;
-    return finetune_zero[index - 48] / 4;
-}
+// Octaves 0 and 4..5 beyond ProTracker's three, by doubling and halving: falling throughout.
+struct ExtendedPeriods {
+    int32_t period[72];
+    constexpr ExtendedPeriods() : period{} {
+        for (int i = 0; i < 72; ++i) {
+            period[i] = i < 12   ? finetune_zero[i] * 2
+                        : i < 48 ? finetune_zero[i - 12]
+                        : i < 60 ? finetune_zero[i - 24] / 2
+                                 : finetune_zero[i - 36] / 4;
+        }
+    }
+};
+constexpr ExtendedPeriods extended;
 
 }  // namespace
 
 uint8_t mod_note_of_period(int period) {
-    int best = 0;
-    for (int i = 1; i < 72; ++i) {
-        if (std::abs(extended_period(i) - period) < std::abs(extended_period(best) - period)) {
-            best = i;
-        }
+    // The periods fall, so the nearest is the first at or below the period or the one before it;
+    // on a tie the lower note.
+    int at = 0;
+    while (at < 72 && extended.period[at] > period) ++at;
+    int best = at;
+    if (at == 72) {
+        best = 71;
+    } else if (at > 0 && extended.period[at - 1] - period <= period - extended.period[at]) {
+        best = at - 1;
     }
     return static_cast<uint8_t>(protracker_first_note - 12 + best);
 }
