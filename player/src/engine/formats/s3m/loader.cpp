@@ -71,14 +71,23 @@ int32_t pan_of(uint8_t setting, uint8_t table_entry, bool has_table, bool stereo
 }
 
 // Reads one stored sample channel as signed 16-bit frames into `out`.
+// One read for all the frames, widened in place: each frame's bytes are read before its 16-bit
+// value is written over them (8-bit bytes wait in the buffer's upper half).
 void read_frames(Reader& in, int16_t* out, uint32_t frames, bool sixteen, bool unsigned_data) {
+    auto* bytes = reinterpret_cast<uint8_t*>(out);
     if (sixteen) {
-        const uint16_t flip = unsigned_data ? 0x8000 : 0;
-        for (uint32_t k = 0; k < frames; ++k) out[k] = static_cast<int16_t>(in.u16() ^ flip);
+        in.read(bytes, int64_t{frames} * 2);
+        const unsigned flip = unsigned_data ? 0x8000 : 0;
+        for (uint32_t k = 0; k < frames; ++k) {
+            out[k] = static_cast<int16_t>((bytes[2 * k] | bytes[2 * k + 1] << 8) ^ flip);
+        }
     } else {
+        const uint8_t* raw = bytes + frames;
+        in.read(bytes + frames, frames);
         const uint8_t flip = unsigned_data ? 0x80 : 0;
-        for (uint32_t k = 0; k < frames; ++k)
-            out[k] = static_cast<int16_t>(static_cast<int8_t>(in.u8() ^ flip) * 256);
+        for (uint32_t k = 0; k < frames; ++k) {
+            out[k] = static_cast<int16_t>(static_cast<int8_t>(raw[k] ^ flip) * 256);
+        }
     }
 }
 
@@ -133,10 +142,13 @@ InstrumentOutcome load_instrument(Reader& in, Module& module, Instrument& ins, i
         read_frames(in, s->data, length, sixteen, unsigned_data);
         if (stereo) {
             // One voice plays both halves: the right half is mixed into the left.
-            for (uint32_t k = 0; k < length; ++k) {
-                int16_t right[1];
-                read_frames(in, right, 1, sixteen, unsigned_data);
-                s->data[k] = static_cast<int16_t>((s->data[k] + right[0]) / 2);
+            int16_t right[1024];
+            for (uint32_t k = 0; k < length; k += 1024) {
+                const uint32_t n = std::min<uint32_t>(1024, length - k);
+                read_frames(in, right, n, sixteen, unsigned_data);
+                for (uint32_t j = 0; j < n; ++j) {
+                    s->data[k + j] = static_cast<int16_t>((s->data[k + j] + right[j]) / 2);
+                }
             }
         }
     }
