@@ -25,8 +25,8 @@ pass "yolka-render, yolka-play and yolka-card say they are version $version"
 
 # section | page | its NAME line
 pages=(
-    "1|yolka-render|yolka-render - render an XM module to a WAV file, or describe it"
-    "1|yolka-play|yolka-play - play XM modules in the terminal"
+    "1|yolka-render|yolka-render - render an XM, MOD, S3M or IT module to a WAV file, or describe it"
+    "1|yolka-play|yolka-play - play XM, MOD, S3M and IT modules in the terminal"
     "1|yolka-card|yolka-card - make a New Year greeting card for every platform at once"
     "6|yolka|yolka - New Year greeting with music"
 )
