@@ -379,6 +379,18 @@ TEST(ItReplay, S7xTurnsTheVolumeEnvelopeOffAndOn) {
     EXPECT_EQ(s.ch().it.env_on[0], 1);
 }
 
+// S78 on an instrument that has no volume envelope: there is nothing to switch on, and the note
+// plays on at its volume.
+TEST(ItReplay, S78WithoutAVolumeEnvelopeLeavesTheNoteAlone) {
+    Song song = instrument_song(Instrument::of_sample("plain", 1));
+    song.patterns[0].at(0, 0) = {itwriter::note("C-5"), 1, itwriter::no_volume, 'S', 0x78};
+    Loaded s(song);
+    ASSERT_NE(s.module, nullptr);
+    s.ticks(12);
+    EXPECT_EQ(s.ch().it.playing, 1);
+    EXPECT_EQ(s.ch().it.env_value[0], 64);
+}
+
 // The old instrument layout (files before IT 2.00) keeps its envelope and fade-out.
 TEST(ItSong, OldInstrumentLayoutLoads) {
     Song song = instrument_song(enveloped(64));

@@ -363,7 +363,10 @@ void it_update_track(ItContext& c) {
     int32_t pitch_env = 0;
     if (ins != nullptr && t.playing != 0) {
         int32_t value = 0;
-        if (t.env_on[it_volume_env] != 0) {
+        // S78 and its kin switch on an envelope the instrument may not have: one without nodes
+        // stays off.
+        const auto on = [&](int k) { return t.env_on[k] != 0 && ins->envelope[k].count != 0; };
+        if (on(it_volume_env)) {
             const ItEnvelope& e = ins->envelope[it_volume_env];
             const bool going = envelope_tick(e, t.env_pos[it_volume_env], t.released != 0, value);
             volume_env = std::clamp(value, 0, 64);
@@ -373,15 +376,15 @@ void it_update_track(ItContext& c) {
                 if (e.value[e.count - 1] == 0) t.playing = 0;
             }
         }
-        if (t.env_on[it_panning_env] != 0 &&
+        if (on(it_panning_env) &&
             envelope_tick(ins->envelope[it_panning_env], t.env_pos[it_panning_env], t.released != 0,
                           value)) {
             pan_env = value;
-        } else if (t.env_on[it_panning_env] != 0) {
+        } else if (on(it_panning_env)) {
             pan_env = value;
         }
         const ItEnvelope& p = ins->envelope[it_pitch_env];
-        if (t.env_on[it_pitch_env] != 0 && (p.flags & it_env_filter) == 0) {
+        if (on(it_pitch_env) && (p.flags & it_env_filter) == 0) {
             envelope_tick(p, t.env_pos[it_pitch_env], t.released != 0, value);
             pitch_env = value;
         }
