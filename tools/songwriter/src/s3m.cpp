@@ -3,39 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "byte_out.h"
+
 namespace s3mwriter {
 namespace {
 
-class Out {
-  public:
-    explicit Out(std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-    size_t size() const { return bytes_.size(); }
-    void u8(uint8_t v) { bytes_.push_back(v); }
-    void u16(uint16_t v) {
-        u8(static_cast<uint8_t>(v));
-        u8(static_cast<uint8_t>(v >> 8));
-    }
-    void u32(uint32_t v) {
-        u16(static_cast<uint16_t>(v));
-        u16(static_cast<uint16_t>(v >> 16));
-    }
-    void text(const std::string& s, size_t width) {
-        for (size_t i = 0; i < width; ++i) u8(static_cast<uint8_t>(i < s.size() ? s[i] : 0));
-    }
-    void bytes(const std::vector<uint8_t>& b) { bytes_.insert(bytes_.end(), b.begin(), b.end()); }
-    // Pads to the next paragraph, where a parapointer can name it.
-    size_t align() {
-        while (bytes_.size() % 16 != 0) u8(0);
-        return bytes_.size();
-    }
-    void put_u16(size_t at, uint16_t v) {
-        bytes_.at(at) = static_cast<uint8_t>(v);
-        bytes_.at(at + 1) = static_cast<uint8_t>(v >> 8);
-    }
-
-  private:
-    std::vector<uint8_t>& bytes_;
-};
+using Out = songwriter::ByteOut;
 
 std::vector<uint8_t> pack_pattern(const Pattern& pattern) {
     if (pattern.raw_data) return *pattern.raw_data;

@@ -4,33 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "byte_out.h"
+
 namespace xmwriter {
 namespace {
 
-class Out {
-  public:
-    explicit Out(std::vector<uint8_t>& bytes) : bytes_(bytes) {}
-    size_t size() const { return bytes_.size(); }
-    void u8(uint8_t v) { bytes_.push_back(v); }
-    void u16(uint16_t v) {
-        u8(static_cast<uint8_t>(v));
-        u8(static_cast<uint8_t>(v >> 8));
-    }
-    void u32(uint32_t v) {
-        u16(static_cast<uint16_t>(v));
-        u16(static_cast<uint16_t>(v >> 16));
-    }
-    void text(const std::string& s, size_t width, char pad) {
-        for (size_t i = 0; i < width; ++i) u8(static_cast<uint8_t>(i < s.size() ? s[i] : pad));
-    }
-    void bytes(const std::vector<uint8_t>& b) { bytes_.insert(bytes_.end(), b.begin(), b.end()); }
-    // Pads with zeros or cuts back so that the structure begun at `start` is `length` bytes long:
-    // what follows then starts where the stored size says, as a reader will look for it.
-    void fit(size_t start, size_t length) { bytes_.resize(start + length, 0); }
-
-  private:
-    std::vector<uint8_t>& bytes_;
-};
+using Out = songwriter::ByteOut;
 
 void write_cell(Out& out, Cell cell, Packing packing) {
     if (cell.note == 255) cell.note = key_off;
