@@ -2,9 +2,10 @@
 # Installs the Debian packages the build and the tests need, and only those that are missing.
 # With --windows also what the Windows build, its checks under Wine and the packages need, and a
 # source entry for apt so that Allegro's sources can be fetched. With --web also what the web
-# build (scripts/build-web.sh) and its checks need: emscripten, node and npm, chromium, and the
-# same source entry (the greeting's page draws with Allegro built for WebAssembly, and the card
-# generator of the maker page renders with FreeType and zlib built from their sources likewise).
+# build (scripts/build-web.sh) and its checks need: emscripten, node and npm, chromium, Firefox
+# with node-ws to speak to it, and the same source entry (the greeting's page draws with Allegro
+# built for WebAssembly, and the card generator of the maker page renders with FreeType and zlib
+# built from their sources likewise).
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -47,10 +48,11 @@ if ((windows)); then
   )
 fi
 if ((web)); then
-  # Debian's emscripten (its system libraries come prebuilt); chromium for the page checks;
-  # TypeScript's compiler to check the module's declarations; fontTools to subset the fonts the
-  # card generator carries into the maker page
-  packages+=(emscripten chromium node-typescript python3-fonttools)
+  # Debian's emscripten (its system libraries come prebuilt); chromium and Firefox for the page
+  # checks, and a WebSocket client for node to drive Firefox with; TypeScript's compiler to check
+  # the module's declarations; fontTools to subset the fonts the card generator carries into the
+  # maker page
+  packages+=(emscripten chromium firefox-esr node-ws node-typescript python3-fonttools)
   # node and npm, unless the machine has its own (one from elsewhere brings npm with it)
   command -v node >/dev/null || packages+=(nodejs)
   command -v npm >/dev/null || packages+=(npm)
