@@ -1,8 +1,9 @@
 // What the web checks share: where things are, the native reference renders, a static server.
 import { execFile } from "node:child_process";
 import { createReadStream } from "node:fs";
-import { readdir, stat } from "node:fs/promises";
+import { mkdtemp, readFile, readdir, rm, stat, writeFile } from "node:fs/promises";
 import { createServer } from "node:http";
+import { tmpdir } from "node:os";
 import { dirname, extname, join, resolve, sep } from "node:path";
 import { fileURLToPath } from "node:url";
 import { promisify } from "node:util";
@@ -80,4 +81,61 @@ export async function serve() {
             server.closeAllConnections();
         }),
     };
+}
+
+// What the page checks in either browser share: a clock the test turns (animation frames come
+// only when it steps, at the times it says), the canvas as RGB bytes, and yolka-frame's frames.
+export const testClock = `(() => {
+    const queue = [];
+    let now = 1000;
+    window.requestAnimationFrame = (callback) => queue.push(callback);
+    window.testClock = {
+        get ready() { return queue.length > 0; },
+        step(ms) {
+            now += ms;
+            for (const callback of queue.splice(0)) callback(now);
+        },
+        // 20 ms at a time until the card (its state() from the page's hook) has composed n frames.
+        runTo(state, n) {
+            this.step(0);
+            for (let guard = 0; state().frames < n && guard < 100000; ++guard) this.step(20);
+            return state().frames;
+        },
+    };
+})();`;
+
+// The preview's 640 x 570 pixels as base64 of their RGB bytes.
+export const canvasRgb = `(() => {
+    const pixels = document.getElementById("screen").getContext("2d").getImageData(0, 0, 640, 570).data;
+    const rgb = new Uint8Array(640 * 570 * 3);
+    for (let i = 0, j = 0; i < pixels.length; i += 4, j += 3) rgb.set(pixels.subarray(i, i + 3), j);
+    let text = "";
+    for (let i = 0; i < rgb.length; i += 8192) text += String.fromCharCode(...rgb.subarray(i, i + 8192));
+    return btoa(text);
+})()`;
+
+// yolka-frame's frame n of the card whose files are in `data`, with no input, as RGB bytes.
+export async function nativeFrame(data, n) {
+    const dir = await mkdtemp(join(tmpdir(), "yolka-frame-"));
+    try {
+        await writeFile(join(dir, "input"), "");
+        await run(join(nativeBuild, "bin", "yolka-frame"), ["--data", data, "--input", join(dir, "input"), String(n), join(dir, "frame.ppm")]);
+        const ppm = await readFile(join(dir, "frame.ppm"));
+        return ppm.subarray(ppm.length - 640 * 570 * 3);
+    } finally {
+        await rm(dir, { recursive: true, force: true });
+    }
+}
+
+// How many pixels of two RGB frames differ, and where the first is (-1 when none).
+export function pixelDifference(seen, reference) {
+    let differing = 0;
+    let first = -1;
+    for (let i = 0; i < Math.min(seen.length, reference.length); i += 3) {
+        if (seen[i] !== reference[i] || seen[i + 1] !== reference[i + 1] || seen[i + 2] !== reference[i + 2]) {
+            if (first < 0) first = i / 3;
+            ++differing;
+        }
+    }
+    return { differing, first: first < 0 ? null : [first % 640, Math.floor(first / 640)] };
 }

@@ -1,0 +1,161 @@
+// The card maker (build-web/yolka-maker.html) and the greeting's page (build-web/yolka.html) in
+// headless Firefox from file://, as the chromium checks have them: yolka-card's card and
+// yolka-frame's frames, a share link in a new tab, bad links and songs. Firefox must be there.
+import assert from "node:assert/strict";
+import { execFile } from "node:child_process";
+import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { after, before, test } from "node:test";
+import { promisify } from "node:util";
+
+import { launch } from "./firefox.mjs";
+import { canvasRgb, nativeBuild, nativeFrame, pixelDifference, root, testClock, until, webBuild } from "./helpers.mjs";
+
+const run = promisify(execFile);
+const makerUrl = `file://${join(webBuild, "yolka-maker.html")}`;
+const bin = join(nativeBuild, "bin");
+const cards = join(root, "tests", "card");
+const fixtures = join(root, "tests", "web", "fixtures");
+
+let browser;
+let work;
+before(async () => {
+    browser = await launch();
+    work = await mkdtemp(join(tmpdir(), "yolka-firefox-test-"));
+});
+after(async () => {
+    await browser?.close();
+    await rm(work, { recursive: true, force: true });
+});
+
+async function open(url, clock = true) {
+    const tab = await browser.newPage(clock ? { preload: testClock } : {});
+    await tab.goto(url);
+    return tab;
+}
+
+const uncaught = (tab) => tab.console.filter((line) => /^uncaught|error/i.test(line));
+
+// The page's frame n (its state() from `hook`) against yolka-frame's of the card in `data`.
+async function assertFrame(tab, hook, data, n, what) {
+    assert.equal(await tab.evaluate(`window.testClock.runTo(() => ${hook}.state(), ${n})`), n, what);
+    const seen = Buffer.from(await tab.evaluate(canvasRgb), "base64");
+    assert.equal(seen.length, 640 * 570 * 3, what);
+    const { differing, first } = pixelDifference(seen, await nativeFrame(data, n));
+    assert.equal(differing, 0, `${what}, frame ${n}: ${differing} pixels differ, the first at ${first}`);
+}
+
+// yolka-card's card from a description: its folder.
+async function cliCard(ini, name) {
+    const out = join(work, name);
+    await run(join(bin, "yolka-card"), [ini, "-o", out, "--web-page", join(webBuild, "yolka.html")]);
+    return out;
+}
+
+// A description's own files (named as it names them, from the test cards' folder) as a page-side
+// object of byte arrays.
+async function filesExpression(names) {
+    const entries = await Promise.all(names.map(async (name) =>
+        `${JSON.stringify(name)}: new Uint8Array(${JSON.stringify([...await readFile(resolve(cards, name))])})`));
+    return `{ ${entries.join(", ")} }`;
+}
+
+const ready = (hook) => until(`window.testClock.ready && ${hook}.state().frames > 0`, 30000);
+const cardBytes = `window.yolkaMaker.cardHtml().then((page) => {
+    let text = "";
+    for (let i = 0; i < page.length; i += 8192) text += String.fromCharCode(...page.subarray(i, i + 8192));
+    return btoa(text);
+})`;
+
+test("a description given to the maker makes yolka-card's page, and the preview draws its frames", async () => {
+    const ini = join(cards, "english.ini");
+    const cli = await cliCard(ini, "english");
+    const tab = await open(makerUrl);
+    await tab.evaluate(ready("window.yolkaMaker"));
+    const errors = await tab.evaluate(`window.yolkaMaker.setDescription(${JSON.stringify(await readFile(ini, "utf8"))},
+        ${await filesExpression(["english.txt", "../data/heroes03.xm"])})`);
+    assert.deepEqual(errors, []);
+    const page = Buffer.from(await tab.evaluate(cardBytes), "base64");
+    assert.ok(page.equals(await readFile(join(cli, "yolka-card.html"))), "the page is yolka-card's, byte for byte");
+    await assertFrame(tab, "window.yolkaMaker", cli, 300, "the preview");
+    assert.deepEqual(uncaught(tab), []);
+    await tab.close();
+});
+
+test("a share link opened in a new tab shows the same card", async () => {
+    // The Russian card with the built-in song, which a link can carry.
+    const ini = join(work, "link.ini");
+    const text = join(cards, "russian.txt");
+    await writeFile(ini, (await readFile(join(cards, "russian.ini"), "utf8")).replace(/^song.*$/m, "")
+        .replace("text = russian.txt", `text = ${text}`));
+    const cli = await cliCard(ini, "link");
+    const tab = await open(makerUrl, false);
+    await tab.evaluate(until("window.yolkaMaker.state().frames > 0", 30000));
+    assert.deepEqual(await tab.evaluate(`window.yolkaMaker.setDescription(${JSON.stringify(await readFile(ini, "utf8"))},
+        ${await filesExpression([text])})`), []);
+    const address = await tab.evaluate(`window.yolkaMaker.link(location.href)`);
+    assert.ok(address.startsWith(`${makerUrl}#y1.`), address);
+    await tab.close();
+
+    const shared = await open(address);
+    await shared.evaluate(ready("window.yolkaMaker"));
+    assert.equal(await shared.evaluate(`document.body.classList.contains("shared")`), true);
+    assert.equal(await shared.evaluate(`getComputedStyle(document.getElementById("form")).display`), "none");
+    await assertFrame(shared, "window.yolkaMaker", cli, 400, "the shared card");
+    assert.deepEqual(uncaught(shared), []);
+    await shared.close();
+});
+
+// yolka-card's message for a song it refuses (from the key on), as the page must show it.
+async function cliSongMessage(file) {
+    const ini = join(work, "bad-song.ini");
+    await writeFile(ini, `song = ${file}\n`);
+    const failed = await run(join(bin, "yolka-card"), [ini, "-o", join(work, "bad-song")]).then(() => null, (e) => e);
+    assert.notEqual(failed, null, `yolka-card takes ${file} as a song`);
+    const line = failed.stderr.split("\n")[0];
+    return line.slice(line.indexOf("song: "));
+}
+
+test("bad links and a refused song give their messages, and the form goes on making cards", async () => {
+    const good = (await readFile(join(fixtures, "maker-link-y1.txt"), "utf8")).trim();
+    for (const [what, fragment] of [["not base64url", "y1.@@@@"], ["cut short", good.slice(0, Math.floor(good.length * 0.6))],
+        ["a later version", "y7.AAAA"]]) {
+        const tab = await open(`${makerUrl}#${fragment}`, false);
+        await tab.evaluate(until(`!document.getElementById("message").hidden`, 30000));
+        assert.match(await tab.evaluate(`document.getElementById("message").textContent`),
+            /link does not hold a card|newer card maker|damaged|mistakes/, what);
+        assert.equal(await tab.evaluate(`document.body.classList.contains("shared")`), false, what);
+        assert.deepEqual(await tab.evaluate(`window.yolkaMaker.setDescription("year = 2031\\n", {})`), [], what);
+        assert.ok(await tab.evaluate("window.yolkaMaker.cardHtml().then((page) => page.length)") > 100000, what);
+        await tab.close();
+    }
+
+    // A file that is no song, picked in the song's input.
+    const notSong = join(cards, "english.txt");
+    const expected = (await cliSongMessage(notSong)).replace(notSong, "english.txt");
+    const tab = await open(makerUrl, false);
+    await tab.evaluate(until("window.yolkaMaker.state().frames > 0", 30000));
+    await tab.setFiles("#songFile", [notSong]);
+    await tab.evaluate(until(`document.getElementById("error-song").textContent !== ""`));
+    assert.equal(await tab.evaluate(`document.getElementById("error-song").textContent`), expected);
+    for (const id of ["downloadCard", "saveDescription", "copyLink"]) {
+        assert.equal(await tab.evaluate(`document.getElementById("${id}").disabled`), true, id);
+    }
+    await assert.rejects(tab.evaluate("window.yolkaMaker.cardHtml()"), /errors/);
+    // A song after it is the card's.
+    await tab.setFiles("#songFile", [join(root, "tests", "data", "heroes01.xm")]);
+    await tab.evaluate(until(`document.getElementById("songName").textContent === "heroes01.xm"`));
+    await tab.evaluate(until(`document.getElementById("error-song").textContent === "" && !window.yolkaMaker.state().busy`));
+    assert.equal(await tab.evaluate(`document.getElementById("downloadCard").disabled`), false);
+    assert.deepEqual(uncaught(tab), []);
+    await tab.close();
+});
+
+test("the greeting's page draws the Linux build's frames", async () => {
+    const tab = await open(`file://${join(webBuild, "yolka.html")}`);
+    await tab.evaluate(ready("window.yolka"));
+    await assertFrame(tab, "window.yolka", bin, 300, "the greeting");
+    assert.deepEqual(uncaught(tab), []);
+    await tab.close();
+});
