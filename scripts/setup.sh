@@ -49,10 +49,10 @@ if ((windows)); then
 fi
 if ((web)); then
   # Debian's emscripten (its system libraries come prebuilt); chromium and Firefox for the page
-  # checks, and a WebSocket client for node to drive Firefox with; TypeScript's compiler to check
-  # the module's declarations; fontTools to subset the fonts the card generator carries into the
-  # maker page
-  packages+=(emscripten chromium firefox-esr node-ws node-typescript python3-fonttools)
+  # checks, a WebSocket client for node to drive Firefox with and a sound server for it to play
+  # into; TypeScript's compiler to check the module's declarations; fontTools to subset the fonts
+  # the card generator carries into the maker page
+  packages+=(emscripten chromium firefox-esr node-ws pulseaudio node-typescript python3-fonttools)
   # node and npm, unless the machine has its own (one from elsewhere brings npm with it)
   command -v node >/dev/null || packages+=(nodejs)
   command -v npm >/dev/null || packages+=(npm)

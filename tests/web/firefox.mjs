@@ -3,7 +3,7 @@
 // inputs, console lines. The WebSocket client is Debian's node-ws.
 import { spawn } from "node:child_process";
 import { existsSync } from "node:fs";
-import { mkdtemp, rm, writeFile } from "node:fs/promises";
+import { mkdir, mkdtemp, rm, writeFile } from "node:fs/promises";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
@@ -36,6 +36,46 @@ const prefs = {
     "toolkit.telemetry.reportingpolicy.firstRun": false,
 };
 
+// A test process that ends without closing what it started (an uncaught error) takes it along:
+// unlike chromium on its pipe, Firefox and PulseAudio would stay.
+function tiedToUs(child, exited) {
+    const orphaned = () => child.kill("SIGKILL");
+    process.once("exit", orphaned);
+    exited.then(() => process.off("exit", orphaned));
+}
+
+// Firefox plays only through a sound server (chromium falls back to a silent output of its own):
+// a PulseAudio of the browser's own, with one null sink, in a private runtime folder.
+async function soundServer(folder) {
+    if (!existsSync("/usr/bin/pulseaudio")) throw new Error("No pulseaudio: scripts/setup.sh --web installs it");
+    const run = join(folder, "run");
+    await mkdir(run, { mode: 0o700 });
+    const child = spawn("/usr/bin/pulseaudio", ["-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+        "--disallow-exit", "--log-target=stderr", "--load=module-native-protocol-unix",
+        "--load=module-null-sink sink_name=yolka rate=44100 channels=2 format=s16le"], {
+        stdio: ["ignore", "ignore", "pipe"],
+        env: { ...process.env, HOME: folder, XDG_RUNTIME_DIR: run },
+    });
+    let log = "";
+    child.stderr.on("data", (data) => (log += data));
+    const exited = new Promise((resolve) => child.on("exit", resolve));
+    tiedToUs(child, exited);
+    for (let i = 0; !existsSync(join(run, "pulse", "native")); ++i) {
+        if (i === 200 || child.exitCode !== null) {
+            child.kill();
+            throw new Error(`PulseAudio did not start:\n${log}`);
+        }
+        await new Promise((r) => setTimeout(r, 50));
+    }
+    return {
+        env: { XDG_RUNTIME_DIR: run },
+        async stop() {
+            child.kill();
+            await exited;
+        },
+    };
+}
+
 // A value the protocol serialised (its RemoteValue) as a plain one.
 function plain(remote) {
     switch (remote.type) {
@@ -51,18 +91,31 @@ function plain(remote) {
     }
 }
 
-export async function launch() {
+// With `sound`, pages play into a sound server of their own that nobody hears.
+export async function launch({ sound = false } = {}) {
     if (!existsSync(firefoxPath)) throw new Error(`No ${firefoxPath}: scripts/setup.sh --web installs firefox-esr`);
     const WebSocket = webSocketClass();
-    const profile = await mkdtemp(join(tmpdir(), "yolka-firefox-"));
+    const folder = await mkdtemp(join(tmpdir(), "yolka-firefox-"));
+    const profile = join(folder, "profile");
+    await mkdir(profile);
+    const server = sound ? await soundServer(folder) : null;
     await writeFile(join(profile, "user.js"),
         Object.entries(prefs).map(([key, value]) => `user_pref(${JSON.stringify(key)}, ${JSON.stringify(value)});\n`).join(""));
     const child = spawn(firefoxPath, ["--headless", "--no-remote", "--profile", profile, "--remote-debugging-port=0", "about:blank"], {
         stdio: ["ignore", "ignore", "pipe"],
-        env: { ...process.env, MOZ_CRASHREPORTER_DISABLE: "1" },
+        env: { ...process.env, MOZ_CRASHREPORTER_DISABLE: "1", ...server?.env },
     });
     let stderr = "";
     const exited = new Promise((resolve) => child.on("exit", resolve));
+    tiedToUs(child, exited);
+    // Nothing of it is left behind when it does not start.
+    const abandon = async (error) => {
+        if (child.exitCode === null) child.kill("SIGKILL");
+        await exited;
+        await server?.stop();
+        await rm(folder, { recursive: true, force: true });
+        throw error;
+    };
     const address = await new Promise((resolve, reject) => {
         const timer = setTimeout(() => reject(new Error(`firefox did not listen within 60 s:\n${stderr}`)), 60000);
         child.stderr.on("data", (data) => {
@@ -77,13 +130,13 @@ export async function launch() {
             clearTimeout(timer);
             reject(new Error(`firefox ended (${code}) before it listened:\n${stderr}`));
         });
-    });
+    }).catch(abandon);
 
     const socket = new WebSocket(`${address}/session`, { perMessageDeflate: false });
     await new Promise((resolve, reject) => {
         socket.once("open", resolve);
         socket.once("error", reject);
-    });
+    }).catch(abandon);
     const waiting = new Map();
     const listeners = new Set();
     let nextId = 1;
@@ -130,6 +183,19 @@ export async function launch() {
             await send("script.addPreloadScript", { functionDeclaration: `() => { ${preload} }`, contexts: [context] });
         }
         const target = { context };
+        // A reference to the element, brought into view.
+        async function element(selector) {
+            const answer = await send("script.evaluate", {
+                expression: `(() => {
+                    const element = document.querySelector(${JSON.stringify(selector)});
+                    element?.scrollIntoView({ block: "center" });
+                    return element;
+                })()`,
+                target, awaitPromise: false, resultOwnership: "root",
+            });
+            if (answer.type === "exception" || answer.result.type !== "node") throw new Error(`no ${selector}`);
+            return { sharedId: answer.result.sharedId };
+        }
         async function evaluate(expression, timeoutMs = 60000) {
             let timer;
             const timeout = new Promise((_, reject) => {
@@ -156,12 +222,14 @@ export async function launch() {
             evaluate,
             // Picks files in a file input, as a user would (its input and change events follow).
             async setFiles(selector, files) {
-                const answer = await send("script.evaluate", {
-                    expression: `document.querySelector(${JSON.stringify(selector)})`,
-                    target, awaitPromise: false, resultOwnership: "root",
-                });
-                if (answer.type === "exception" || answer.result.type !== "node") throw new Error(`no ${selector}`);
-                await send("input.setFiles", { context, element: { sharedId: answer.result.sharedId }, files });
+                await send("input.setFiles", { context, element: await element(selector), files });
+            },
+            // A real click (a user's gesture) on the element's middle.
+            async click(selector) {
+                const origin = { type: "element", element: await element(selector) };
+                await send("input.performActions", { context, actions: [{ type: "pointer", id: "mouse", actions: [
+                    { type: "pointerMove", x: 0, y: 0, origin }, { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 },
+                ] }] });
             },
             async setViewport(width, height) {
                 await send("browsingContext.setViewport", { context, viewport: { width, height } });
@@ -185,7 +253,8 @@ export async function launch() {
             child.kill("SIGKILL");
             await exited;
         }
-        await rm(profile, { recursive: true, force: true });
+        await server?.stop();
+        await rm(folder, { recursive: true, force: true });
     }
 
     return { newPage, close, send };

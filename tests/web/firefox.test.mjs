@@ -1,6 +1,7 @@
 // The card maker (build-web/yolka-maker.html) and the greeting's page (build-web/yolka.html) in
 // headless Firefox from file://, as the chromium checks have them: yolka-card's card and
-// yolka-frame's frames, a share link in a new tab, bad links and songs. Firefox must be there.
+// yolka-frame's frames, a share link in a new tab, bad links and songs, yolka-render's samples.
+// Firefox must be there.
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
@@ -10,7 +11,9 @@ import { after, before, test } from "node:test";
 import { promisify } from "node:util";
 
 import { launch } from "./firefox.mjs";
-import { canvasRgb, nativeBuild, nativeFrame, pixelDifference, root, testClock, until, webBuild } from "./helpers.mjs";
+import {
+    assertSamePixels, canvasRgb, nativeBuild, nativeFrame, nativeWav, root, testClock, until, webBuild,
+} from "./helpers.mjs";
 
 const run = promisify(execFile);
 const makerUrl = `file://${join(webBuild, "yolka-maker.html")}`;
@@ -21,7 +24,7 @@ const fixtures = join(root, "tests", "web", "fixtures");
 let browser;
 let work;
 before(async () => {
-    browser = await launch();
+    browser = await launch({ sound: true });
     work = await mkdtemp(join(tmpdir(), "yolka-firefox-test-"));
 });
 after(async () => {
@@ -40,10 +43,7 @@ const uncaught = (tab) => tab.console.filter((line) => /^uncaught|error/i.test(l
 // The page's frame n (its state() from `hook`) against yolka-frame's of the card in `data`.
 async function assertFrame(tab, hook, data, n, what) {
     assert.equal(await tab.evaluate(`window.testClock.runTo(() => ${hook}.state(), ${n})`), n, what);
-    const seen = Buffer.from(await tab.evaluate(canvasRgb), "base64");
-    assert.equal(seen.length, 640 * 570 * 3, what);
-    const { differing, first } = pixelDifference(seen, await nativeFrame(data, n));
-    assert.equal(differing, 0, `${what}, frame ${n}: ${differing} pixels differ, the first at ${first}`);
+    assertSamePixels(Buffer.from(await tab.evaluate(canvasRgb), "base64"), await nativeFrame(data, n), `${what}, frame ${n}`);
 }
 
 // yolka-card's card from a description: its folder.
@@ -152,10 +152,19 @@ test("bad links and a refused song give their messages, and the form goes on mak
     await tab.close();
 });
 
-test("the greeting's page draws the Linux build's frames", async () => {
+test("the greeting's page draws the Linux build's frames, and after a click plays yolka-render's samples", async () => {
     const tab = await open(`file://${join(webBuild, "yolka.html")}`);
     await tab.evaluate(ready("window.yolka"));
     await assertFrame(tab, "window.yolka", bin, 300, "the greeting");
+    assert.equal((await tab.evaluate("window.yolka.state()")).audioFrames, 0, "no music before a gesture");
+    await tab.click("#screen");
+    await tab.evaluate(until("window.yolka.state().audioHash !== null"));
+    const wav = await nativeWav(join(bin, "summer.xm"), "--seconds", "2");
+    let hash = 0x811c9dc5;
+    for (const byte of wav.subarray(44)) hash = Math.imul(hash ^ byte, 0x01000193);
+    const state = await tab.evaluate("window.yolka.state()");
+    assert.equal(state.sampleRate, 44100);
+    assert.equal(state.audioHash, (hash >>> 0).toString(16).padStart(8, "0"));
     assert.deepEqual(uncaught(tab), []);
     await tab.close();
 });

@@ -1,4 +1,5 @@
 // What the web checks share: where things are, the native reference renders, a static server.
+import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { createReadStream } from "node:fs";
 import { mkdtemp, readFile, readdir, rm, stat, writeFile } from "node:fs/promises";
@@ -127,15 +128,16 @@ export async function nativeFrame(data, n) {
     }
 }
 
-// How many pixels of two RGB frames differ, and where the first is (-1 when none).
-export function pixelDifference(seen, reference) {
+// Two RGB frames are the same pixel for pixel; else how many differ, and where the first is.
+export function assertSamePixels(seen, reference, what) {
+    assert.equal(seen.length, reference.length, what);
     let differing = 0;
     let first = -1;
-    for (let i = 0; i < Math.min(seen.length, reference.length); i += 3) {
+    for (let i = 0; i < seen.length; i += 3) {
         if (seen[i] !== reference[i] || seen[i + 1] !== reference[i + 1] || seen[i + 2] !== reference[i + 2]) {
             if (first < 0) first = i / 3;
             ++differing;
         }
     }
-    return { differing, first: first < 0 ? null : [first % 640, Math.floor(first / 640)] };
+    assert.equal(differing, 0, `${what}: ${differing} pixels differ, the first at (${first % 640}, ${Math.floor(first / 640)})`);
 }

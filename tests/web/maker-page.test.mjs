@@ -12,7 +12,9 @@ import { after, before, test } from "node:test";
 import { promisify } from "node:util";
 
 import { launch } from "./chromium.mjs";
-import { nativeBuild, nativeWav, root, serve, until, webBuild } from "./helpers.mjs";
+import {
+    assertSamePixels, canvasRgb, nativeBuild, nativeFrame, nativeWav, root, serve, testClock, until, webBuild,
+} from "./helpers.mjs";
 
 const run = promisify(execFile);
 const maker = join(webBuild, "yolka-maker.html");
@@ -20,33 +22,6 @@ const makerUrl = `file://${maker}`;
 const bin = join(nativeBuild, "bin");
 const cards = join(root, "tests", "card");
 const fixtures = join(root, "tests", "web", "fixtures");
-
-const testClock = `(() => {
-    const queue = [];
-    let now = 1000;
-    window.requestAnimationFrame = (callback) => queue.push(callback);
-    window.testClock = {
-        get ready() { return queue.length > 0; },
-        step(ms) {
-            now += ms;
-            for (const callback of queue.splice(0)) callback(now);
-        },
-        runTo(state, n) {
-            this.step(0);
-            for (let guard = 0; state().frames < n && guard < 100000; ++guard) this.step(20);
-            return state().frames;
-        },
-    };
-})();`;
-
-const canvasRgb = `(() => {
-    const pixels = document.getElementById("screen").getContext("2d").getImageData(0, 0, 640, 570).data;
-    const rgb = new Uint8Array(640 * 570 * 3);
-    for (let i = 0, j = 0; i < pixels.length; i += 4, j += 3) rgb.set(pixels.subarray(i, i + 3), j);
-    let text = "";
-    for (let i = 0; i < rgb.length; i += 8192) text += String.fromCharCode(...rgb.subarray(i, i + 8192));
-    return btoa(text);
-})()`;
 
 let browser;
 let work;
@@ -64,23 +39,6 @@ async function cliCard(ini, name) {
     const out = join(work, `cli-${name}`);
     await run(join(bin, "yolka-card"), [ini, "-o", out, "--web-page", join(webBuild, "yolka.html")]);
     return out;
-}
-
-async function nativeFrame(data, n) {
-    const dir = await mkdtemp(join(work, "frame-"));
-    await writeFile(join(dir, "input"), "");
-    await run(join(bin, "yolka-frame"), ["--data", data, "--input", join(dir, "input"), String(n), join(dir, "frame.ppm")]);
-    const ppm = await readFile(join(dir, "frame.ppm"));
-    return ppm.subarray(ppm.length - 640 * 570 * 3);
-}
-
-function assertSamePixels(seen, reference, what) {
-    assert.equal(seen.length, reference.length, what);
-    let differing = 0;
-    for (let i = 0; i < seen.length; i += 3) {
-        if (seen[i] !== reference[i] || seen[i + 1] !== reference[i + 1] || seen[i + 2] !== reference[i + 2]) ++differing;
-    }
-    assert.equal(differing, 0, `${what}: ${differing} pixels differ`);
 }
 
 // The page's frame n (its state() from `hook`) against yolka-frame's of the card in `data`.

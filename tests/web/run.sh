@@ -4,7 +4,7 @@
 # installed from its tarball (package.test.mjs), and the pages in headless chromium (page.test.mjs;
 # card.test.mjs: the greeting's page against yolka-frame and yolka-render; maker.test.mjs: the card
 # generator in WebAssembly against yolka-card; maker-page.test.mjs: the maker's page against
-# yolka-card and yolka-frame).
+# yolka-card and yolka-frame), and both pages in headless Firefox over WebDriver BiDi (firefox.test.mjs).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 YOLKA_WEB_BUILD=$(realpath "${1:-build-web}")
