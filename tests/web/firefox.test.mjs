@@ -83,7 +83,7 @@ test("a description given to the maker makes yolka-card's page, and the preview 
     await tab.close();
 });
 
-test("a share link opened in a new tab shows the same card", async () => {
+test("a share link opened in a new tab shows the same card, filling the window", async () => {
     // The Russian card with the built-in song, which a link can carry.
     const ini = join(work, "link.ini");
     const text = join(cards, "russian.txt");
@@ -98,10 +98,22 @@ test("a share link opened in a new tab shows the same card", async () => {
     assert.ok(address.startsWith(`${makerUrl}#y1.`), address);
     await tab.close();
 
-    const shared = await open(address);
+    // A window wide enough for the form's two-column layout.
+    const shared = await browser.newPage({ preload: testClock });
+    await shared.setViewport(1000, 700);
+    await shared.goto(address);
     await shared.evaluate(ready("window.yolkaMaker"));
     assert.equal(await shared.evaluate(`document.body.classList.contains("shared")`), true);
     assert.equal(await shared.evaluate(`getComputedStyle(document.getElementById("form")).display`), "none");
+    // The card fills the window above the bar, on one of its axes.
+    const box = await shared.evaluate(`(() => {
+        const rect = (id) => document.getElementById(id).getBoundingClientRect().toJSON();
+        return { card: rect("screen"), stage: rect("previewBox"), bar: rect("sharedBar"), height: innerHeight };
+    })()`);
+    const what = JSON.stringify(box);
+    assert.ok(box.stage.top <= 0 && box.stage.bottom <= box.bar.top && box.bar.top - box.stage.bottom < 4, what);
+    assert.ok(box.card.width <= box.stage.width && box.card.height <= box.stage.height, what);
+    assert.ok(box.stage.width - box.card.width < 2 || box.stage.height - box.card.height < 2, what);
     await assertFrame(shared, "window.yolkaMaker", cli, 400, "the shared card");
     assert.deepEqual(uncaught(shared), []);
     await shared.close();
