@@ -8,7 +8,7 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-export const firefoxPath = "/usr/bin/firefox-esr";
+const firefoxPath = "/usr/bin/firefox-esr";
 
 // Debian installs node modules in /usr/share/nodejs, where a node of its own looks on its own and
 // another node only with NODE_PATH.
@@ -172,13 +172,15 @@ export async function launch({ sound = false } = {}) {
     // A new tab; `preload` runs in each of its documents before the page's own scripts.
     async function newPage({ preload } = {}) {
         const { context } = await send("browsingContext.create", { type: "tab" });
+        // Its console lines, and its uncaught exceptions as "uncaught: ...", as chromium.mjs has them.
         const console = [];
-        listeners.add((message) => {
+        const logged = (message) => {
             const entry = message.params;
             if (message.method !== "log.entryAdded" || entry.source?.context !== context) return;
             const words = entry.type === "javascript" ? `uncaught: ${entry.text}` : entry.text;
             console.push(entry.level === "error" && entry.type !== "javascript" ? `error: ${words}` : words);
-        });
+        };
+        listeners.add(logged);
         if (preload !== undefined) {
             await send("script.addPreloadScript", { functionDeclaration: `() => { ${preload} }`, contexts: [context] });
         }
@@ -237,6 +239,7 @@ export async function launch({ sound = false } = {}) {
             // Closes the tab: a page left open goes on running (and playing) in the background.
             async close() {
                 await send("browsingContext.close", { context });
+                listeners.delete(logged);
             },
         };
     }
