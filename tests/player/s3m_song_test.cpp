@@ -306,7 +306,8 @@ TEST(S3mAdlib, LoadsPlaysSilentlyAndSaysSo) {
     Player p = load(s3mwriter::write_s3m(song));
     ASSERT_NE(p, nullptr);
     EXPECT_STREQ(yolka_song_format(p.get()), "S3M");
-    EXPECT_NE(std::strstr(yolka_song_warning(p.get()), "AdLib"), nullptr);
+    EXPECT_STREQ(yolka_song_warning(p.get()),
+                 "AdLib instruments are not played: 1 of 1 stay silent.");
     EXPECT_STREQ(yolka_instrument_name(p.get(), 0), "organ");
     const std::vector<int16_t> all = render(p.get(), 44100 * 20);
     EXPECT_EQ(all.size() / 2, 64u * 6 * static_cast<size_t>(tick_frames(125)));

@@ -14,6 +14,7 @@
 #include "pcm16.h"
 #include "player_record.h"
 #include "replay.h"
+#include "short_text.h"
 #include "track_row.h"
 
 using namespace yolka;
@@ -137,9 +138,12 @@ yolka_player* load(MemoryFile& file, const yolka_options* options, yolka_status*
                 throw std::bad_alloc();
         }
         if (p->song->adlib_instruments > 0) {
-            std::snprintf(p->warning, sizeof p->warning,
-                          "AdLib instruments are not played: %d of %d stay silent.",
-                          p->song->adlib_instruments, p->song->instrument_count);
+            ShortText(p->warning)
+                .text("AdLib instruments are not played: ")
+                .number(p->song->adlib_instruments)
+                .text(" of ")
+                .number(p->song->instrument_count)
+                .text(" stay silent.");
         }
         p->rate = rate;
         p->repeat_count = repeats;

@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "format.h"
 #include "it_loader.h"
 #include "it_song.h"
+#include "short_text.h"
 
 namespace yolka {
 
@@ -64,10 +64,10 @@ void name_tracker(char (&out)[21], uint16_t cwt, uint16_t cmwt) {
         maker = "IT-compatible";
         version = -1;
     }
-    if (version < 0) {
-        std::snprintf(out, sizeof out, "%s", maker);
-    } else {
-        std::snprintf(out, sizeof out, "%s %x.%02x", maker, (version >> 8) & 0xF, version & 0xFF);
+    ShortText name(out);
+    name.text(maker);
+    if (version >= 0) {
+        name.text(" ").number((version >> 8) & 0xF, 16).text(".").number(version & 0xFF, 16, 2);
     }
 }
 

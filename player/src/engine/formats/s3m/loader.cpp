@@ -1,10 +1,10 @@
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
 #include "file_reader.h"
 #include "s3m_loader.h"
 #include "s3m_rules.h"
+#include "short_text.h"
 
 namespace yolka {
 
@@ -39,21 +39,22 @@ void read_text(Reader& in, int64_t offset, size_t width, char (&out)[N]) {
 void tracker_name(uint16_t cwt, char (&out)[21]) {
     const int major = (cwt >> 8) & 0x0F;
     const int minor = cwt & 0xFF;
+    const char* names[] = {"ScreamTracker", "Imago Orpheus", "Impulse Tracker", "Schism Tracker",
+                           "OpenMPT"};
     switch (cwt >> 12) {
-        case 1:
-            std::snprintf(out, sizeof out, "ScreamTracker %X.%02X", major, minor);
-            break;
-        case 2:
-            std::snprintf(out, sizeof out, "Imago Orpheus %X.%02X", major, minor);
-            break;
-        case 3:
-            std::snprintf(out, sizeof out, "Impulse Tracker %X.%02X", major, minor);
-            break;
         case 4:
-            std::snprintf(out, sizeof out, "Schism Tracker");
+            ShortText(out).text(names[3]);
             break;
+        case 1:
+        case 2:
+        case 3:
         case 5:
-            std::snprintf(out, sizeof out, "OpenMPT %X.%02X", major, minor);
+            ShortText(out)
+                .text(names[(cwt >> 12) - 1])
+                .text(" ")
+                .number(major, 16, 1, true)
+                .text(".")
+                .number(minor, 16, 2, true);
             break;
         default:
             out[0] = '\0';
