@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "it_replay.h"
+#include "song_position.h"
 #include "track_row.h"
 
 namespace yolka {
@@ -379,6 +380,11 @@ void it_effects_later_tick(ItContext& c) {
         }
         case it_r:
             tremolo(c);
+            break;
+        case it_t:
+            if (const int32_t by = it_tempo_slide(t.mem_t); by != 0) {
+                slide_tempo(c.module, by, c.engine.rate);
+            }
             break;
         case it_w:
             slide_xy(t.mem_w, false, c.module.global_volume, 128);
