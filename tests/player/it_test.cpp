@@ -248,28 +248,47 @@ TEST(ItReplay, TonePortamentoStopsOnItsNote) {
     EXPECT_EQ(s.ch().period, 0);
 }
 
-// Vibrato: every tick from the first, or with old effects from the second at twice the depth.
-TEST(ItReplay, OldEffectsVibratoStartsLaterAndDeeper) {
-    int32_t first_tick[2] = {};
-    int32_t deepest[2] = {};
+// Vibrato, as openmpt123 plays it: the position moves before it is read, so the first tick is
+// already off the note, rising. With old effects the first tick of each row leaves the pitch where
+// it was (on the note's row, the note's own), and the swing goes down first, twice as deep.
+TEST(ItReplay, VibratoOnTheFirstTickAndWithOldEffects) {
+    int32_t shift[2][8] = {};
     for (const bool old : {false, true}) {
         Song song = one_channel_song();
         if (old) song.flags |= 0x10;
         song.patterns[0].at(0, 0) = {itwriter::note("C-5"), 1, itwriter::no_volume, 'H', 0x48};
+        song.patterns[0].at(1, 0) = {itwriter::no_note, 0, itwriter::no_volume, 'H', 0x00};
         Loaded s(song);
         ASSERT_NE(s.module, nullptr);
-        const int32_t base = 8363;
-        // The note starts at the wave's zero; the second tick shows whether the first moved it.
-        s.ticks(2);
-        first_tick[old] = s.engine->voices[0].frequency - base;
-        for (int i = 0; i < 4; ++i) {
+        for (int32_t& at : shift[old]) {
             s.ticks(1);
-            deepest[old] = std::max(deepest[old], std::abs(s.engine->voices[0].frequency - base));
+            at = s.engine->voices[0].frequency - 8363;
         }
     }
-    EXPECT_NE(first_tick[0], 0);
-    EXPECT_EQ(first_tick[1], 0);
-    EXPECT_GT(deepest[1], deepest[0] * 3 / 2);
+    const int32_t* now = shift[0];
+    const int32_t* old = shift[1];
+    EXPECT_GT(now[0], 0);
+    EXPECT_GT(now[1], now[0]);
+    EXPECT_NE(now[6], now[5]);  // row 1's first tick moves on
+    EXPECT_EQ(old[0], 0);
+    EXPECT_LT(old[1], 0);
+    EXPECT_EQ(old[6], old[5]);  // row 1's first tick holds the pitch
+    EXPECT_LT(*std::min_element(old, old + 8), -*std::max_element(now, now + 8) * 3 / 2);
+}
+
+// Pxy: the low nibble pans right, the high one left; PxF and PFx once on the first tick (as
+// openmpt123 plays them). The channel starts in the middle (32 of 0..64, 0 left).
+TEST(ItReplay, PanSlideDirections) {
+    const std::pair<uint8_t, int32_t> cases[] = {{0x04, 32 + 5 * 4}, {0x40, 32 - 5 * 4}, {0x2F, 30},
+                                                 {0xF2, 34},         {0x0F, 64},         {0xF0, 0}};
+    for (const auto& [param, pan] : cases) {
+        Song song = one_channel_song();
+        song.patterns[0].at(0, 0) = {itwriter::note("C-5"), 1, itwriter::no_volume, 'P', param};
+        Loaded s(song);
+        ASSERT_NE(s.module, nullptr);
+        s.ticks(6);
+        EXPECT_EQ(s.ch().it.pan, pan) << std::hex << int{param};
+    }
 }
 
 // The volume column's slides: their own memory, not Dxx's.
