@@ -4,7 +4,7 @@
 #
 #   bench/load_compare.sh [--rounds N] [SONG.xm ...]
 #
-# Songs default to the real songs of tests/data (XM, MOD, S3M, IT). The figures are in-process times
+# Songs default to the real songs of tests/data (XM, MOD, S3M, IT) and ours of bench/songs. The figures are in-process times
 # of load, duration and free; pin the run to one core (taskset -c 1 bench/load_compare.sh) to keep
 # them steady.
 set -euo pipefail
@@ -21,7 +21,7 @@ while (($#)); do
 done
 if ((${#songs[@]} == 0)); then
     shopt -s nullglob
-    songs=("$root"/tests/data/*.{xm,mod,s3m,it})
+    songs=("$root"/tests/data/*.{xm,mod,s3m,it} "$root"/bench/songs/*.it)
 fi
 ((${#songs[@]})) || { echo "no songs to load" >&2; exit 1; }
 

@@ -8,7 +8,8 @@
 # --against times another yolka-render (say, one built from an older commit) in the same rounds
 # and prints this one's CPU time over it.
 #
-# Songs default to the real songs of tests/data (XM, MOD, S3M, IT). yolka-render comes from
+# Songs default to the real songs of tests/data (XM, MOD, S3M, IT) and ours of bench/songs (a
+# dense IT song whose new-note actions fill every background channel: make_dense_it writes it). yolka-render comes from
 # build/bin (build it first: scripts/build.sh build). The peers are the Debian packages xmp and openmpt123, run as
 # black boxes.
 set -euo pipefail

@@ -1,11 +1,11 @@
 # Sourced by the whole-process benchmarks (with `root` set to the project's folder and `songs` to
 # the songs named): their songs and renderer, CPU seconds of one command, and a median.
 
-# The test songs when none were named; yolka-render, which must have been built.
+# The test songs and bench/songs when none were named; yolka-render, which must have been built.
 songs_and_render() {
     if ((${#songs[@]} == 0)); then
         shopt -s nullglob
-        songs=("$root"/tests/data/*.{xm,mod,s3m,it})
+        songs=("$root"/tests/data/*.{xm,mod,s3m,it} "$root"/bench/songs/*.it)
     fi
     ((${#songs[@]})) || { echo "no songs to render" >&2; exit 1; }
     render=$root/build/bin/yolka-render

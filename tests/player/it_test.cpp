@@ -14,6 +14,7 @@
 #include "file_reader.h"
 #include "it_loader.h"
 #include "it_song.h"
+#include "library_songs.h"
 #include "playback_reset.h"
 #include "song_bytes.h"
 #include "songwriter/it.h"
@@ -247,28 +248,47 @@ TEST(ItReplay, TonePortamentoStopsOnItsNote) {
     EXPECT_EQ(s.ch().period, 0);
 }
 
-// Vibrato: every tick from the first, or with old effects from the second at twice the depth.
-TEST(ItReplay, OldEffectsVibratoStartsLaterAndDeeper) {
-    int32_t first_tick[2] = {};
-    int32_t deepest[2] = {};
+// Vibrato, as openmpt123 plays it: the position moves before it is read, so the first tick is
+// already off the note, rising. With old effects the first tick of each row leaves the pitch where
+// it was (on the note's row, the note's own), and the swing goes down first, twice as deep.
+TEST(ItReplay, VibratoOnTheFirstTickAndWithOldEffects) {
+    int32_t shift[2][8] = {};
     for (const bool old : {false, true}) {
         Song song = one_channel_song();
         if (old) song.flags |= 0x10;
         song.patterns[0].at(0, 0) = {itwriter::note("C-5"), 1, itwriter::no_volume, 'H', 0x48};
+        song.patterns[0].at(1, 0) = {itwriter::no_note, 0, itwriter::no_volume, 'H', 0x00};
         Loaded s(song);
         ASSERT_NE(s.module, nullptr);
-        const int32_t base = 8363;
-        // The note starts at the wave's zero; the second tick shows whether the first moved it.
-        s.ticks(2);
-        first_tick[old] = s.engine->voices[0].frequency - base;
-        for (int i = 0; i < 4; ++i) {
+        for (int32_t& at : shift[old]) {
             s.ticks(1);
-            deepest[old] = std::max(deepest[old], std::abs(s.engine->voices[0].frequency - base));
+            at = s.engine->voices[0].frequency - 8363;
         }
     }
-    EXPECT_NE(first_tick[0], 0);
-    EXPECT_EQ(first_tick[1], 0);
-    EXPECT_GT(deepest[1], deepest[0] * 3 / 2);
+    const int32_t* now = shift[0];
+    const int32_t* old = shift[1];
+    EXPECT_GT(now[0], 0);
+    EXPECT_GT(now[1], now[0]);
+    EXPECT_NE(now[6], now[5]);  // row 1's first tick moves on
+    EXPECT_EQ(old[0], 0);
+    EXPECT_LT(old[1], 0);
+    EXPECT_EQ(old[6], old[5]);  // row 1's first tick holds the pitch
+    EXPECT_LT(*std::min_element(old, old + 8), -*std::max_element(now, now + 8) * 3 / 2);
+}
+
+// Pxy: the low nibble pans right, the high one left; PxF and PFx once on the first tick (as
+// openmpt123 plays them). The channel starts in the middle (32 of 0..64, 0 left).
+TEST(ItReplay, PanSlideDirections) {
+    const std::pair<uint8_t, int32_t> cases[] = {{0x04, 32 + 5 * 4}, {0x40, 32 - 5 * 4}, {0x2F, 30},
+                                                 {0xF2, 34},         {0x0F, 64},         {0xF0, 0}};
+    for (const auto& [param, pan] : cases) {
+        Song song = one_channel_song();
+        song.patterns[0].at(0, 0) = {itwriter::note("C-5"), 1, itwriter::no_volume, 'P', param};
+        Loaded s(song);
+        ASSERT_NE(s.module, nullptr);
+        s.ticks(6);
+        EXPECT_EQ(s.ch().it.pan, pan) << std::hex << int{param};
+    }
 }
 
 // The volume column's slides: their own memory, not Dxx's.
@@ -442,6 +462,139 @@ TEST(ItTiming, PatternLoopsAndBreaks) {
         EXPECT_EQ(info.orders, 2) << c.name;
         yolka_free(p);
     }
+}
+
+// Frames of a tick at `bpm` and 44100 Hz, as the player's timing rule has them.
+int64_t tick_frames(int bpm) {
+    return static_cast<int64_t>(1000.0 / (bpm * static_cast<double>(0.4f)) * 44100 *
+                                static_cast<double>(0.001f));
+}
+
+// Tempo slides: every later tick of the row (not the first of each SEx repeat) moves the tempo,
+// which that tick then lasts; T00 repeats the track's last Txx, slide or set; IT's tempos stay in
+// 32..255. Playback's tempo after every tick is the one listed, the duration the sum of the
+// ticks. (openmpt123 plays these rows to the same frame counts.)
+TEST(ItTiming, TempoSlides) {
+    struct Slide {
+        int row, track;
+        char effect;
+        uint8_t param;
+    };
+    struct Case {
+        const char* name;
+        uint8_t tempo;
+        std::vector<Slide> cells;
+        std::vector<std::pair<int, int>> ticks;  // (tempo, ticks at it), in order
+    };
+    const Case cases[] = {
+        {"T05 at row 0",
+         125,
+         {{0, 0, 'T', 0x05}},
+         {{125, 1}, {120, 1}, {115, 1}, {110, 1}, {105, 1}, {100, 1}, {100, 42}}},
+        {"T13, then T00 repeats it",
+         125,
+         {{0, 0, 'T', 0x13}, {2, 0, 'T', 0x00}},
+         {{125, 1},
+          {128, 1},
+          {131, 1},
+          {134, 1},
+          {137, 1},
+          {140, 8},
+          {143, 1},
+          {146, 1},
+          {149, 1},
+          {152, 1},
+          {155, 1},
+          {155, 30}}},
+        {"T00 after a tempo set sets it again",
+         125,
+         {{0, 0, 'T', 0x02}, {1, 0, 'T', 0x80}, {2, 1, 'T', 0x40}, {3, 0, 'T', 0x00}},
+         {{125, 1},
+          {123, 1},
+          {121, 1},
+          {119, 1},
+          {117, 1},
+          {115, 1},
+          {128, 6},
+          {64, 6},
+          {128, 30}}},
+        {"down to 32 at most", 40, {{0, 0, 'T', 0x0F}}, {{40, 1}, {32, 5}, {32, 42}}},
+        {"up to 255 at most", 250, {{0, 0, 'T', 0x1F}}, {{250, 1}, {255, 5}, {255, 42}}},
+        {"two tracks add up",
+         125,
+         {{0, 0, 'T', 0x04}, {0, 1, 'T', 0x11}},
+         {{125, 1}, {122, 1}, {119, 1}, {116, 1}, {113, 1}, {110, 1}, {110, 42}}},
+        {"SE1 repeats the row: its first tick again does not slide",
+         125,
+         {{0, 0, 'T', 0x01}, {0, 1, 'S', 0xE1}},
+         {{125, 1},
+          {124, 1},
+          {123, 1},
+          {122, 1},
+          {121, 1},
+          {120, 1},
+          {120, 1},
+          {119, 1},
+          {118, 1},
+          {117, 1},
+          {116, 1},
+          {115, 1},
+          {115, 42}}},
+    };
+    for (const Case& c : cases) {
+        Song song = one_channel_song(8);
+        song.channels = 2;
+        song.patterns.clear();
+        song.add_pattern(8);
+        song.tempo = c.tempo;
+        for (const Slide& s : c.cells)
+            song.patterns[0].at(s.row, s.track) = {itwriter::no_note, 0, itwriter::no_volume,
+                                                   s.effect, s.param};
+        song.patterns[0].at(0, 0).note = itwriter::note("C-5");
+        song.patterns[0].at(0, 0).instrument = 1;
+        int64_t frames = 0;
+        int ticks = 0;
+        for (const auto& [tempo, count] : c.ticks) {
+            frames += count * tick_frames(tempo);
+            ticks += count;
+        }
+
+        Loaded s(song);
+        ASSERT_NE(s.module, nullptr) << c.name;
+        int at = 0;
+        for (const auto& [tempo, count] : c.ticks) {
+            for (int i = 0; i < count; ++i, ++at) {
+                s.ticks(1);
+                ASSERT_EQ(s.module->bpm, tempo) << c.name << ", tick " << at;
+            }
+        }
+        EXPECT_EQ(s.module->tick, 0) << c.name << ": the pass lasts " << ticks << " ticks";
+        EXPECT_EQ(s.module->row, 7) << c.name;
+
+        const auto bytes = itwriter::write_it(song);
+        yolka_player* p = yolka_load_memory(bytes.data(), bytes.size(), nullptr, nullptr);
+        ASSERT_NE(p, nullptr) << c.name;
+        yolka_song_info info{};
+        yolka_get_song_info(p, &info);
+        EXPECT_EQ(info.pass_ms, frames * 1000 / 44100) << c.name;
+        std::vector<int16_t> pcm(static_cast<size_t>(frames + 1000) * 2);
+        EXPECT_EQ(static_cast<int64_t>(yolka_render_s16(p, pcm.data(), pcm.size() / 2)), frames)
+            << c.name;
+        yolka_free(p);
+    }
+}
+
+// A seek into the middle of tempo slides lands where playing there does, sample for sample.
+TEST(ItTiming, SeeksIntoTempoSlidesAreExact) {
+    Song song = one_channel_song(16);
+    for (int r = 0; r < 16; ++r)
+        song.patterns[0].at(r, 0) = {static_cast<int16_t>(itwriter::note("C-5") + r % 5), 1, 64};
+    const std::pair<int, uint8_t> slides[] = {{0, 0x0A}, {4, 0x00}, {8, 0x1F}, {12, 0x00}};
+    for (const auto& [row, param] : slides) {
+        song.patterns[0].at(row, 0).effect = 'T';
+        song.patterns[0].at(row, 0).param = param;
+    }
+    library_songs::expect_exact_seeks("tempo slides", itwriter::write_it(song), 1);
 }
 
 // Real songs: the durations Impulse Tracker's players give them (xmp and openmpt123 agree, to

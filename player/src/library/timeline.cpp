@@ -61,9 +61,9 @@ RowTiming PassWalk::next_row() {
     const size_t passes = starts_.size();
     for (;;) {
         const int64_t due = starts_.back() + longest_pass_frames_;
-        const int64_t k = std::max<int64_t>((due - r.frame + r.tick_frames - 1) / r.tick_frames, 1);
+        const int32_t k = walk_.first_tick_from(due - r.frame);
         if (k >= r.ticks) break;
-        begin_pass(r.frame + k * r.tick_frames, static_cast<int32_t>(k));
+        begin_pass(r.frame + walk_.tick_offset(k), k);
     }
     if (starts_.size() == passes) go_round();
     return r;

@@ -33,6 +33,12 @@ struct ModuleFormat {
     // The panning a track starts with (0..255, 255 fully left), or null when the instrument's
     // sample brings the panning. The song may say it (S3M's channel settings).
     int32_t (*track_pan)(const Module& module, int track);
+    // A tempo cell that has a memory (IT's Txx), on the row's first tick after `timing_cell`: sets
+    // the tempo, or returns the change each later tick of the row makes (0 for none), the track's
+    // memory updated. Null when the format's timing cells set the tempo. Playback and the timing
+    // walk both apply it, the later ticks through slide_tempo.
+    int32_t (*tempo_cell)(Module& module, const NoteCell& cell, uint8_t& memory,
+                          int32_t rate) = nullptr;
 };
 
 namespace yolka {

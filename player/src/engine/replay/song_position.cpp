@@ -1,5 +1,7 @@
 #include "song_position.h"
 
+#include <algorithm>
+
 #include "channels.h"
 #include "track_row.h"
 
@@ -41,6 +43,10 @@ void set_speed_or_tempo(Module& module, uint8_t value, int32_t rate) {
     } else {
         set_bpm(module, value, rate);
     }
+}
+
+void slide_tempo(Module& module, int32_t by, int32_t rate) {
+    set_bpm(module, std::clamp(module.bpm + by, 32, 255), rate);
 }
 
 // A break or a loop can name a row that the pattern lacks (a break row past the end of a shorter

@@ -54,9 +54,11 @@ WalkState TimingWalk::state() const {
                 song_.bpm,
                 song_.pattern_delay_ticks,
                 {},
+                {},
                 {}};
     std::copy(loop_row_, loop_row_ + channel_limit, s.loop_row);
     std::copy(loop_count_, loop_count_ + channel_limit, s.loop_count);
+    std::copy(tempo_memory_, tempo_memory_ + channel_limit, s.tempo_memory);
     return s;
 }
 
@@ -65,7 +67,8 @@ bool TimingWalk::in_state(const WalkState& s) const {
            song_.next_order == s.next_order && song_.next_row == s.next_row &&
            song_.speed == s.speed && song_.bpm == s.bpm && song_.pattern_delay_ticks == s.delay &&
            std::equal(loop_row_, loop_row_ + channel_limit, s.loop_row) &&
-           std::equal(loop_count_, loop_count_ + channel_limit, s.loop_count);
+           std::equal(loop_count_, loop_count_ + channel_limit, s.loop_count) &&
+           std::equal(tempo_memory_, tempo_memory_ + channel_limit, s.tempo_memory);
 }
 
 TimingWalk::TimingWalk(const Module& song, const TimingCells& cells, int32_t rate)
@@ -86,20 +89,59 @@ RowTiming TimingWalk::next_row() {
     cells_.row(pattern_at(m, m.order_position) != nullptr ? m.order_table[m.order_position] : -1,
                m.row, cell, last);
     bool jump_seen = false;
-    const auto timing_cell = format_of(m).timing_cell;
+    const ModuleFormat& format = format_of(m);
+    // The row's tempo slides, track by track as playback applies them.
+    int32_t slides[channel_limit];
+    int slide_count = 0;
     for (; cell != last; ++cell) {
         const int t = cell->track;
-        timing_cell(m, NoteCell{0, 0, 0, cell->effect, cell->param}, loop_row_[t], loop_count_[t],
-                    jump_seen, rate_);
+        const NoteCell c{0, 0, 0, cell->effect, cell->param};
+        format.timing_cell(m, c, loop_row_[t], loop_count_[t], jump_seen, rate_);
         const uint32_t bit = uint32_t{1} << t;
         loops_running_ = loop_count_[t] != 0 ? loops_running_ | bit : loops_running_ & ~bit;
+        if (format.tempo_cell != nullptr) {
+            const int32_t by = format.tempo_cell(m, c, tempo_memory_[t], rate_);
+            if (by != 0) slides[slide_count++] = by;
+        }
     }
     plan_next_row(m);
 
-    const RowTiming timing{frame_,       m.order_position,   m.row,
-                           row_ticks(m), m.samples_per_tick, loop_running};
-    frame_ += static_cast<int64_t>(timing.ticks) * timing.tick_frames;
+    const int32_t ticks = row_ticks(m);
+    RowTiming timing{frame_, m.order_position, m.row, ticks, m.samples_per_tick, 0, loop_running};
+    tick_offsets_.clear();
+    if (slide_count == 0) {
+        timing.frames = static_cast<int64_t>(ticks) * timing.tick_frames;
+    } else {
+        // Every later tick but the first of each of the row's repeats slides, and lasts as long
+        // as the tempo it slid to.
+        int64_t at = timing.tick_frames;
+        tick_offsets_.push_back(0);
+        for (int32_t k = 1; k < ticks; ++k) {
+            tick_offsets_.push_back(at);
+            if ((m.speed > 0 ? k % m.speed : k) != 0) {
+                for (int i = 0; i < slide_count; ++i) slide_tempo(m, slides[i], rate_);
+            }
+            at += m.samples_per_tick;
+        }
+        timing.frames = at;
+    }
+    last_ = timing;
+    frame_ += timing.frames;
     return timing;
+}
+
+int64_t TimingWalk::tick_offset(int32_t tick) const {
+    if (tick_offsets_.empty()) return static_cast<int64_t>(tick) * last_.tick_frames;
+    return tick >= last_.ticks ? last_.frames : tick_offsets_[static_cast<size_t>(tick)];
+}
+
+int32_t TimingWalk::first_tick_from(int64_t offset) const {
+    if (tick_offsets_.empty()) {
+        const int64_t k = (offset + last_.tick_frames - 1) / last_.tick_frames;
+        return static_cast<int32_t>(std::clamp<int64_t>(k, 1, last_.ticks));
+    }
+    const auto after = std::lower_bound(tick_offsets_.begin() + 1, tick_offsets_.end(), offset);
+    return static_cast<int32_t>(after - tick_offsets_.begin());
 }
 
 }  // namespace yolka

@@ -37,17 +37,19 @@ struct RowTiming {
     int64_t frame;        // where its first tick starts
     int32_t order, row;   // where it lies in the song
     int32_t ticks;        // ticks it lasts, pattern delay included
-    int32_t tick_frames;  // frames of each
+    int32_t tick_frames;  // frames of its first tick, and of every other unless the tempo slides
+    int64_t frames;       // frames of all its ticks
     bool loop_running;    // a pattern loop was still repeating as it began
 };
 
 // Everything the walk goes on from after a row: the position and the requests for the next row,
-// speed, tempo, the row's pattern delay and every track's pattern loop. Walks that stand in the
-// same state go on alike.
+// speed, tempo, the row's pattern delay and every track's pattern loop and tempo memory.
+// Walks that stand in the same state go on alike.
 struct WalkState {
     int32_t order, row, next_order, next_row, speed, bpm, delay;
     int32_t loop_row[channel_limit];
     int32_t loop_count[channel_limit];
+    uint8_t tempo_memory[channel_limit];
     bool operator==(const WalkState&) const = default;
 };
 
@@ -67,6 +69,11 @@ class TimingWalk {
     // Moves the frame on by whole repetitions of a stretch that left the state as it was.
     void skip(int64_t frames) { frame_ += frames; }
 
+    // Of the row last walked: where its tick `tick` starts, counted from the row's start, and its
+    // first tick from 1 on that starts at or after `offset` (its tick count when none does).
+    int64_t tick_offset(int32_t tick) const;
+    int32_t first_tick_from(int64_t offset) const;
+
   private:
     const TimingCells& cells_;
     Module song_;
@@ -75,6 +82,10 @@ class TimingWalk {
     int32_t loop_row_[channel_limit]{};
     int32_t loop_count_[channel_limit]{};
     uint32_t loops_running_ = 0;  // bit t: track t's loop count is not 0
+    uint8_t tempo_memory_[channel_limit]{};
+    RowTiming last_{};
+    // Where each tick of the last row starts, when its tempo slid; empty otherwise.
+    std::vector<int64_t> tick_offsets_;
 };
 
 }  // namespace yolka

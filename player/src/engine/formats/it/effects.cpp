@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "it_replay.h"
+#include "song_position.h"
 #include "track_row.h"
 
 namespace yolka {
@@ -64,6 +65,13 @@ void slide_xy(uint8_t p, bool first, int32_t& v, int32_t top) {
     }
 }
 
+// Pxy: the high nibble moves the pan left, the low one right (Dxy's shape otherwise).
+void pan_slide(ItTrack& t, uint8_t p, bool first) {
+    int32_t left = 64 - t.pan;
+    slide_xy(p, first, left, 64);
+    t.pan = t.note_pan = 64 - left;
+}
+
 uint8_t remember(uint8_t& memory, uint8_t param) {
     if (param != 0) memory = param;
     return memory;
@@ -88,13 +96,26 @@ void tone_porta(ItContext& c, int32_t speed) {
 void vibrato(ItContext& c, int32_t fine) {
     ItTrack& t = c.ch.it;
     const bool old = (c.song.flags & it_old_effects) != 0;
+    // The position moves before it is read, so the vibrato's first tick is already off the note.
+    t.vibrato_pos = static_cast<uint8_t>(t.vibrato_pos + t.vibrato_speed * 4);
     int32_t depth = wave(t, t.vibrato_wave, t.vibrato_pos) * t.vibrato_depth * (old ? 2 : 1);
     depth = fine != 0 ? depth / 4 : depth;
-    // 64 linear units a semitone: depth 1 is a sixteenth of a semitone at the wave's top.
-    const int32_t units = depth / 16;
+    // 64 linear units a semitone: depth 1 is a sixteenth of a semitone at the wave's top. Old
+    // effects swing the other way, down first.
+    const int32_t units = old ? -depth / 16 : depth / 16;
     const bool linear = (c.song.flags & it_linear_slides) != 0;
-    t.pitch_shift += linear ? units : -units;
-    t.vibrato_pos = static_cast<uint8_t>(t.vibrato_pos + t.vibrato_speed * 4);
+    t.vibrato_shift = linear ? units : -units;
+    t.pitch_shift += t.vibrato_shift;
+}
+
+// The vibrato of a row's first tick: with old effects it does not move, and the pitch stays
+// where the last tick's left it.
+void first_tick_vibrato(ItContext& c, int32_t fine) {
+    if ((c.song.flags & it_old_effects) == 0) {
+        vibrato(c, fine);
+    } else {
+        c.ch.it.pitch_shift += c.ch.it.vibrato_shift;
+    }
 }
 
 void tremolo(ItContext& c) {
@@ -145,7 +166,11 @@ void volume_column(ItContext& c, bool first) {
         if (!first) tone_porta(c, memory);
     } else if (v >= 203 && v <= 212) {
         if (v != 203) t.vibrato_depth = static_cast<uint8_t>(v - 203);
-        if (!first || (c.song.flags & it_old_effects) == 0) vibrato(c, 0);
+        if (first) {
+            first_tick_vibrato(c, 0);
+        } else {
+            vibrato(c, 0);
+        }
     }
 }
 
@@ -225,7 +250,7 @@ void it_effects_first_tick(ItContext& c, bool note_started) {
         case it_h:
         case it_u:
             set_vibrato(t, p);
-            if ((c.song.flags & it_old_effects) == 0) vibrato(c, c.cell.effect == it_u ? 1 : 0);
+            first_tick_vibrato(c, c.cell.effect == it_u ? 1 : 0);
             break;
         case it_i:
             remember(t.mem_i, p);
@@ -236,7 +261,7 @@ void it_effects_first_tick(ItContext& c, bool note_started) {
         case it_k:
             remember(t.mem_d, p);
             slide_xy(t.mem_d, true, ch.volume, 64);
-            if ((c.song.flags & it_old_effects) == 0) vibrato(c, 0);
+            first_tick_vibrato(c, 0);
             break;
         case it_l:
             remember(t.mem_d, p);
@@ -263,12 +288,9 @@ void it_effects_first_tick(ItContext& c, bool note_started) {
                 }
             }
             break;
-        case it_p: {
-            int32_t v = t.pan;
-            slide_xy(remember(t.mem_p, p), true, v, 64);
-            t.pan = t.note_pan = v;
+        case it_p:
+            pan_slide(t, remember(t.mem_p, p), true);
             break;
-        }
         case it_q:
             remember(t.mem_q, p);
             break;
@@ -354,12 +376,9 @@ void it_effects_later_tick(ItContext& c) {
             t.channel_volume = static_cast<uint8_t>(v);
             break;
         }
-        case it_p: {
-            int32_t v = t.pan;
-            slide_xy(t.mem_p, false, v, 64);
-            t.pan = t.note_pan = v;
+        case it_p:
+            pan_slide(t, t.mem_p, false);
             break;
-        }
         case it_q: {
             const int interval = std::max(t.mem_q & 0x0F, 1);
             if (++t.retrig_count >= interval) {
@@ -379,6 +398,11 @@ void it_effects_later_tick(ItContext& c) {
         }
         case it_r:
             tremolo(c);
+            break;
+        case it_t:
+            if (const int32_t by = it_tempo_slide(t.mem_t); by != 0) {
+                slide_tempo(c.module, by, c.engine.rate);
+            }
             break;
         case it_w:
             slide_xy(t.mem_w, false, c.module.global_volume, 128);

@@ -74,6 +74,12 @@ void it_past_notes(ItContext& c, int action);
 // and the voice; a note that has ended frees its channel.
 void it_update_background(Engine& engine, const ItSong& song);
 
+// The tempo change of each later tick of a row whose Txx left the track's memory at `memory`: T0x
+// down, T1x up, 0 for a tempo set.
+int32_t it_tempo_slide(uint8_t memory);
+// Txx on the row's first tick: sets the tempo or returns the slide (it_format's tempo_cell).
+int32_t it_tempo_cell(Module& m, const NoteCell& c, uint8_t& memory, int32_t rate);
+
 // Pitch slides in the song's mode: up by `units` (linear units, period units otherwise).
 void it_slide_pitch(const ItSong& song, MusicChannel& ch, int32_t units, bool up);
 

@@ -26,10 +26,11 @@ struct ItTrack {
     int32_t fade;            // 0..1024
     int32_t env_pos[3];
     uint8_t env_on[3];
-    int32_t env_value[3];  // volume 0..64 (64 without one); panning and pitch -32..32 (0)
-    int32_t volume_shift;  // tremolo, tremor: this tick only
-    int32_t pan_shift;     // panbrello: this tick only
-    int32_t pitch_shift;   // vibrato, arpeggio: this tick only (linear units or period)
+    int32_t env_value[3];   // volume 0..64 (64 without one); panning and pitch -32..32 (0)
+    int32_t volume_shift;   // tremolo, tremor: this tick only
+    int32_t pan_shift;      // panbrello: this tick only
+    int32_t pitch_shift;    // vibrato, arpeggio: this tick only (linear units or period)
+    int32_t vibrato_shift;  // the last vibrato's part of it
     uint32_t c5speed;
     int32_t porta_target;
     uint8_t porta_active;  // a tone portamento has a target to reach

@@ -48,6 +48,7 @@ void it_row_tick(Engine& engine) {
             MusicChannel& ch = engine.channels[i];
             it_format.timing_cell(module, cells[i], ch.loop_row, ch.loop_count, jump_seen,
                                   engine.rate);
+            it_tempo_cell(module, cells[i], ch.it.mem_t, engine.rate);
         }
     }
     for (int i = 0; i < tracks; ++i) {

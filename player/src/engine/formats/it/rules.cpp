@@ -1,5 +1,5 @@
 // IT's rules table and timing cells: Axx speed, Bxx jump, Cxx break (hexadecimal row), Txx
-// tempo, SBx pattern loop, S6x extra ticks, SEx row repeats.
+// tempo and tempo slides, SBx pattern loop, S6x extra ticks, SEx row repeats.
 #include "format.h"
 #include "it_loader.h"
 #include "it_replay.h"
@@ -25,7 +25,7 @@ bool decides(const NoteCell& c) {
 }
 
 void timing(Module& m, const NoteCell& c, int32_t& loop_row, int32_t& loop_count, bool& jump_seen,
-            int32_t rate) {
+            int32_t /*rate*/) {
     switch (c.effect) {
         case it_a:
             if (c.param != 0) m.speed = c.param;
@@ -40,10 +40,6 @@ void timing(Module& m, const NoteCell& c, int32_t& loop_row, int32_t& loop_count
             if (!jump_seen) {
                 m.next_order = m.order_position + 1 >= orders_in_use(m) ? 0 : m.order_position + 1;
             }
-            return;
-        case it_t:
-            // T0x and T1x slide the tempo on later ticks; they are not played (yet).
-            if (c.param >= 0x20) set_bpm(m, c.param, rate);
             return;
         default:
             break;
@@ -88,10 +84,23 @@ bool it_decides_timing(const NoteCell& c) {
     return decides(c);
 }
 
+int32_t it_tempo_slide(uint8_t memory) {
+    if (memory >= 0x20) return 0;
+    return (memory >> 4) != 0 ? memory & 0x0F : -(memory & 0x0F);
+}
+
+// T00 repeats the track's last Txx, a tempo set as well as a slide.
+int32_t it_tempo_cell(Module& m, const NoteCell& c, uint8_t& memory, int32_t rate) {
+    if (c.effect != it_t) return 0;
+    if (c.param != 0) memory = c.param;
+    if (memory >= 0x20) set_bpm(m, memory, rate);
+    return it_tempo_slide(memory);
+}
+
 void it_row_tick(Engine& engine);
 void it_later_tick(Engine& engine);
 
 const ModuleFormat it_format{"IT",           it_row_tick,     it_later_tick, it_decides_timing,
-                             it_timing_cell, it_period_clock, nullptr};
+                             it_timing_cell, it_period_clock, nullptr,       it_tempo_cell};
 
 }  // namespace yolka

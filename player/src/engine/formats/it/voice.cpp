@@ -199,6 +199,7 @@ void start_note(ItContext& c, int played, int sample, uint8_t previous_instrumen
     t.tremor_count = 0;
     t.retrig_count = 0;
     if ((c.song.flags & it_old_effects) == 0) t.vibrato_pos = 0;
+    t.vibrato_shift = 0;
     for (int e = 0; e < 3; ++e) {
         const uint8_t flags = ins != nullptr ? ins->envelope[e].flags : 0;
         if ((flags & it_env_carry) == 0 || !was_playing) t.env_pos[e] = 0;
