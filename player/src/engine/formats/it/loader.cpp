@@ -227,19 +227,24 @@ bool decode_sample(Reader& in, Module& module, int index, const uint8_t* h,
         }
         std::vector<uint8_t> raw(static_cast<size_t>(length) * (sixteen ? 2 : 1));
         in.read(raw.data(), static_cast<int64_t>(raw.size()));
-        const bool is_signed = (cvt & 0x01) != 0;
-        const bool big_endian = (cvt & 0x02) != 0;
-        for (uint32_t k = 0; k < length; ++k) {
-            uint16_t v;
-            if (sixteen) {
-                const uint8_t* b = raw.data() + k * 2;
-                v = big_endian ? static_cast<uint16_t>(b[0] << 8 | b[1]) : le16(b);
-                if (!is_signed) v ^= 0x8000;
-            } else {
-                v = static_cast<uint16_t>(raw[k] << 8);
-                if (!is_signed) v ^= 0x8000;
+        // One plain loop per layout, so that the compiler can widen many frames at once.
+        const uint16_t flip = (cvt & 0x01) != 0 ? 0 : 0x8000;
+        const uint8_t* b = raw.data();
+        int16_t* o = out.data();
+        if (!sixteen) {
+            for (uint32_t k = 0; k < length; ++k) {
+                o[k] = static_cast<int16_t>(static_cast<uint16_t>(b[k] << 8) ^ flip);
             }
-            out[k] = static_cast<int16_t>(v);
+        } else if ((cvt & 0x02) != 0) {
+            for (uint32_t k = 0; k < length; ++k) {
+                o[k] = static_cast<int16_t>(static_cast<uint16_t>(b[2 * k] << 8 | b[2 * k + 1]) ^
+                                            flip);
+            }
+        } else {
+            for (uint32_t k = 0; k < length; ++k) {
+                o[k] = static_cast<int16_t>(static_cast<uint16_t>(b[2 * k] | b[2 * k + 1] << 8) ^
+                                            flip);
+            }
         }
     }
     if (stereo) {
