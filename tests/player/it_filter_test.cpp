@@ -4,8 +4,10 @@
 // response, checked against the filter's formula.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -266,6 +268,37 @@ TEST(ItFilter, FilterEnvelopeMovesTheCutoff) {
     const auto pitched = render(s);
     EXPECT_GT(brightness(pitched, row_frames, 2 * row_frames),
               20 * brightness(out, row_frames, 2 * row_frames));
+}
+
+// The filter's output stays within twice the sample range: a full-scale saw at the resonance
+// peak is held there, a quarter of it passes with the peak's whole gain.
+TEST(ItFilter, OutputIsClippedAtTwiceTheSampleRange) {
+    double ratio[2] = {};
+    for (const int divisor : {1, 4}) {
+        int32_t peak[2] = {};
+        for (const bool filtered : {false, true}) {
+            Song s = noise_song(true);
+            Sample saw;
+            saw.name = "saw";
+            for (int k = 0; k < 64; ++k)
+                saw.data.push_back(static_cast<int16_t>((k * 4 - 128) / divisor));
+            saw.loop = true;
+            saw.loop_end = 64;
+            saw.c5speed = 16726;  // G-5 plays at 392 Hz, just below the peak
+            s.samples = {saw};
+            if (filtered) {
+                s.instruments[0].filter_cutoff = 0x80 | 40;  // 415 Hz
+                s.instruments[0].filter_resonance = 0x80 | 96;
+            }
+            s.patterns[0].at(0, 0) = {itwriter::note("G-5"), 1};
+            for (const int16_t v : render(s, 4 * row_frames)) {
+                peak[filtered] = std::max<int32_t>(peak[filtered], std::abs(v));
+            }
+        }
+        ratio[divisor == 4] = static_cast<double>(peak[1]) / peak[0];
+    }
+    EXPECT_LT(ratio[0], 2.2);
+    EXPECT_GT(ratio[1], 3.0);
 }
 
 // A note the new-note action moves to the background keeps its filter and its outputs: it goes on
