@@ -487,6 +487,15 @@ void advance_silent(MixVoice& v, const Loop& loop, int frames, int32_t ramp_leng
     store(f.pos, f.forward);
 }
 
+// A filtered voice that has fallen silent (an old note ramped out, a note cut) drops its filter
+// and takes the cheap silent path: it is silent from its start to the end of the run either way,
+// and should it sound again, its filter starts again from silence.
+void drop_silent_filter(MixVoice& v) {
+    if (v.filtered == 0 || !is_silent(v)) return;
+    v.filtered = 0;
+    v.filter_y1 = v.filter_y2 = 0.0f;
+}
+
 Loop loop_of(const Sample& s) {
     return Loop{s.data,     s.length, s.loop_start, s.loop_length, s.loop_start + s.loop_length,
                 s.loop_mode};
@@ -501,11 +510,12 @@ void mix_voices(Engine& engine, float* buffer, int frames) {
         const Sample* s = v.sample;
         if (s == nullptr) continue;
         const Loop loop = loop_of(*s);
+        drop_silent_filter(v);
         // A voice belongs to track i and its partner i + 32.
         const bool muted = ((engine.muted_tracks >> (i & 31)) & 1) != 0;
         if (v.filtered != 0 && !muted) {
             run_voice<false>(v, loop, buffer, frames, engine.ramp_length, engine.ramp_reciprocal);
-        } else if (is_silent(v) && v.filtered == 0) {
+        } else if (is_silent(v)) {
             advance_silent(v, loop, frames, engine.ramp_length, engine.ramp_reciprocal);
         } else if (muted) {
             run_voice<true>(v, loop, nullptr, frames, engine.ramp_length, engine.ramp_reciprocal);
@@ -532,6 +542,7 @@ void advance_voices(Engine& engine, int frames) {
             settle_voice(v);
         }
         const Loop loop = loop_of(*s);
+        drop_silent_filter(v);
         if (is_steady(v) && v.filtered == 0) {
             if (engine.defer_steady && in_closed_form(v, loop)) {
                 v.deferred_frames = frames;
