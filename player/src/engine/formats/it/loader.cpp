@@ -112,12 +112,13 @@ void read_macros(ItSong& song, Reader& in, const uint8_t* head, int order_count)
         in.seek(static_cast<int64_t>(at));
         at += 2 + 8 * size_t{in.u16()};
     }
-    std::vector<uint8_t> block(153 * 32, 0);
-    if (static_cast<int64_t>(at + block.size()) > in.size()) return;  // cut short: the defaults
-    in.seek(static_cast<int64_t>(at));
-    in.read(block.data(), static_cast<int64_t>(block.size()));
-    for (int i = 0; i < 16; ++i) song.parametered[i] = read_macro(&block[(9 + i) * 32]);
-    for (int i = 0; i < 128; ++i) song.fixed[i] = read_macro(&block[(25 + i) * 32]);
+    if (static_cast<int64_t>(at + 153 * 32) > in.size()) return;  // cut short: the defaults
+    in.seek(static_cast<int64_t>(at + 9 * 32));
+    for (int i = 0; i < 16 + 128; ++i) {
+        uint8_t text[32];
+        in.read(text, sizeof text);
+        (i < 16 ? song.parametered[i] : song.fixed[i - 16]) = read_macro(text);
+    }
 }
 
 void read_envelope(ItEnvelope& e, const uint8_t* p) {
