@@ -241,6 +241,76 @@ std::vector<uint8_t> it_song(bool instruments, uint16_t flags, uint16_t cmwt) {
     return itwriter::write_it(song);
 }
 
+// A short IT song of resonant filters, also kept as tests/data/filters.it for the renders checked
+// on every platform: Zxx sweeps of the cut-off and resonance, the song's own MIDI macros (SF1 for
+// the resonance, a fixed Z90, one unreadable string), an instrument's cut-off and resonance, a
+// looping filter envelope, and notes the new-note action keeps filtered in the background.
+std::vector<uint8_t> filter_song() {
+    itwriter::Song song;
+    song.title = "filters";
+    song.channels = 3;
+    song.flags |= 0x04;
+    song.orders = {0, 0};
+    itwriter::Sample saw;
+    saw.name = "saw";
+    for (int k = 0; k < 64; ++k) saw.data.push_back(static_cast<int16_t>(k * 4 - 128));
+    saw.loop = true;
+    saw.loop_end = 64;
+    saw.c5speed = 16726;
+    itwriter::Sample noise;
+    noise.name = "noise";
+    uint32_t seed = 5;
+    for (int k = 0; k < 4096; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        noise.data.push_back(static_cast<int16_t>(static_cast<int8_t>(seed >> 24)));
+    }
+    noise.loop = true;
+    noise.loop_end = 4096;
+    song.samples = {saw, noise};
+
+    itwriter::Instrument lead = itwriter::Instrument::of_sample("lead", 1);
+    lead.nna = 1;  // continue, filtered, in the background
+    lead.fadeout = 64;
+    lead.filter_resonance = 0x80 | 96;
+    lead.pitch.flags = 0x80 | 0x01 | 0x02;
+    lead.pitch.nodes = {{-32, 0}, {24, 12}, {-8, 24}};
+    lead.pitch.loop_end = 2;
+    itwriter::Instrument hat = itwriter::Instrument::of_sample("hat", 2);
+    hat.filter_cutoff = 0x80 | 100;
+    hat.filter_resonance = 0x80 | 40;
+    hat.volume.flags = 0x01;
+    hat.volume.nodes = {{64, 0}, {0, 4}};
+    itwriter::Instrument bass = itwriter::Instrument::of_sample("bass", 1);
+    song.instruments = {lead, hat, bass};
+
+    song.midi_config.resize(153);
+    song.midi_config[9] = "F0F000z";
+    song.midi_config[10] = "F0F001z";
+    song.midi_config[11] = "F0F0 00 zz";  // unreadable: no macro
+    song.midi_config[25 + 0x10] = "F0F00030";
+    auto& p = song.add_pattern(32);
+    const char* leads[] = {"C-5", "G-5", "D#5", "A#4"};
+    for (int r = 0; r < 32; ++r) {
+        if (r % 8 == 0) p.at(r, 0) = {itwriter::note(leads[r / 8]), 1, 48};
+        p.at(r, 1) = {r % 2 == 0 ? itwriter::note("C-7") : itwriter::no_note,
+                      static_cast<uint8_t>(r % 2 == 0 ? 2 : 0), 40};
+        if (r % 4 == 0) p.at(r, 2) = {itwriter::note(r % 8 == 0 ? "C-3" : "G-3"), 3, 64};
+        p.at(r, 2).effect = 'Z';
+        p.at(r, 2).param = static_cast<uint8_t>(r < 24 ? 0x08 + r * 4 : 0x88 + r % 8);
+    }
+    p.at(0, 1).effect = 'S';
+    p.at(0, 1).param = 0xF1;
+    p.at(8, 1).effect = 'Z';
+    p.at(8, 1).param = 0x70;
+    p.at(16, 1).effect = 'Z';
+    p.at(16, 1).param = 0x90;
+    p.at(20, 1).effect = 'S';
+    p.at(20, 1).param = 0xF2;
+    p.at(21, 1).effect = 'Z';
+    p.at(21, 1).param = 0x10;
+    return itwriter::write_it(song);
+}
+
 bool save(const std::vector<uint8_t>& bytes, const std::string& path) {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
@@ -291,6 +361,7 @@ int main(int argc, char** argv) {
     ok &= save(it_song(true, 0x01 | 0x08, 0x0214), dir + "/instruments.it");
     ok &= save(it_song(true, 0x01 | 0x10 | 0x20, 0x0100), dir + "/old_amiga_gxx.it");
     ok &= save(it_song(false, 0x01 | 0x08, 0x0214), dir + "/samples.it");
+    ok &= save(filter_song(), dir + "/filters.it");
 
     std::vector<uint8_t> empty = xmwriter::write_xm(Song{});
     ok &= save(empty, dir + "/empty.xm");

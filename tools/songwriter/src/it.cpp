@@ -309,6 +309,15 @@ std::vector<uint8_t> write_it(const Song& song) {
     out.insert(out.end(), orders.begin(), orders.end());
     const size_t tables = out.size();
     out.resize(tables + 4 * (song.instruments.size() + song.samples.size() + song.patterns.size()));
+    if (!song.midi_config.empty()) {
+        out[0x2E] |= 0x08;
+        const size_t block = out.size();
+        out.resize(block + 153 * 32, 0);
+        for (size_t i = 0; i < song.midi_config.size() && i < 153; ++i) {
+            const std::string& m = song.midi_config[i];
+            std::memcpy(&out[block + i * 32], m.data(), std::min<size_t>(m.size(), 32));
+        }
+    }
     size_t slot = tables;
     const bool old = song.cmwt < 0x200;
     for (const Instrument& ins : song.instruments) {

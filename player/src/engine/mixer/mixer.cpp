@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine.h"
+#include "resonant_filter.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -260,7 +261,10 @@ void run_voice(MixVoice& v, const Loop& loop, float* out, int frames, int32_t ra
         if (ramp) {
             const float gl = static_cast<float>(v.left_level) * (1.0f / 256) * gain_unit;
             const float gr = static_cast<float>(v.right_level) * (1.0f / 256) * gain_unit;
-            if constexpr (!Silent) {
+            if (v.filtered != 0) {
+                pos = mix_filtered(v, loop.data, pos, step, !forward, Silent ? nullptr : out, run,
+                                   gl, gr, v.left_step, v.right_step);
+            } else if constexpr (!Silent) {
                 if (run > 0) {
                     pos = forward ? mix_frames<true, false>(loop.data, pos, step, out, run, gl, gr,
                                                             v.left_step, v.right_step)
@@ -281,7 +285,12 @@ void run_voice(MixVoice& v, const Loop& loop, float* out, int frames, int32_t ra
                 v.right_level = v.right_target * 256;
             }
         } else if (run > 0) {
-            if constexpr (!Silent) {
+            if (v.filtered != 0) {
+                const float gl = static_cast<float>(v.left_target) * gain_unit;
+                const float gr = static_cast<float>(v.right_target) * gain_unit;
+                pos = mix_filtered(v, loop.data, pos, step, !forward, Silent ? nullptr : out, run,
+                                   gl, gr, 0.0f, 0.0f);
+            } else if constexpr (!Silent) {
                 const float gl = static_cast<float>(v.left_target) * gain_unit;
                 const float gr = static_cast<float>(v.right_target) * gain_unit;
                 pos = forward
@@ -478,6 +487,15 @@ void advance_silent(MixVoice& v, const Loop& loop, int frames, int32_t ramp_leng
     store(f.pos, f.forward);
 }
 
+// A filtered voice that has fallen silent (an old note ramped out, a note cut) drops its filter
+// and takes the cheap silent path: it is silent from its start to the end of the run either way,
+// and should it sound again, its filter starts again from silence.
+void drop_silent_filter(MixVoice& v) {
+    if (v.filtered == 0 || !is_silent(v)) return;
+    v.filtered = 0;
+    v.filter_y1 = v.filter_y2 = 0.0f;
+}
+
 Loop loop_of(const Sample& s) {
     return Loop{s.data,     s.length, s.loop_start, s.loop_length, s.loop_start + s.loop_length,
                 s.loop_mode};
@@ -492,9 +510,12 @@ void mix_voices(Engine& engine, float* buffer, int frames) {
         const Sample* s = v.sample;
         if (s == nullptr) continue;
         const Loop loop = loop_of(*s);
+        drop_silent_filter(v);
         // A voice belongs to track i and its partner i + 32.
         const bool muted = ((engine.muted_tracks >> (i & 31)) & 1) != 0;
-        if (is_silent(v)) {
+        if (v.filtered != 0 && !muted) {
+            run_voice<false>(v, loop, buffer, frames, engine.ramp_length, engine.ramp_reciprocal);
+        } else if (is_silent(v)) {
             advance_silent(v, loop, frames, engine.ramp_length, engine.ramp_reciprocal);
         } else if (muted) {
             run_voice<true>(v, loop, nullptr, frames, engine.ramp_length, engine.ramp_reciprocal);
@@ -521,7 +542,8 @@ void advance_voices(Engine& engine, int frames) {
             settle_voice(v);
         }
         const Loop loop = loop_of(*s);
-        if (is_steady(v)) {
+        drop_silent_filter(v);
+        if (is_steady(v) && v.filtered == 0) {
             if (engine.defer_steady && in_closed_form(v, loop)) {
                 v.deferred_frames = frames;
                 continue;

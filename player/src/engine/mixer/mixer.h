@@ -1,5 +1,5 @@
-// Software mixer: voices playing samples, resampled with linear interpolation, looped and
-// volume-ramped into a stereo float buffer.
+// Software mixer: voices playing samples, resampled with linear interpolation, looped, filtered
+// where a voice asks for it (IT) and volume-ramped into a stereo float buffer.
 #ifndef YOLKA_PLAYER_MIXER_H
 #define YOLKA_PLAYER_MIXER_H
 
@@ -34,6 +34,11 @@ struct MixVoice {
     int32_t ramp_frames;
     int32_t deferred_frames;     // frames it still has to move on by (see advance_voices)
     uint64_t deferred_distance;  // and 32.32 frames of the sample covered at earlier steps
+    // The resonant filter (see resonant_filter.h): coefficients and the last two outputs. A
+    // filtered voice is never let off, as its outputs depend on every frame.
+    uint8_t filtered;
+    float filter_a, filter_b, filter_c;
+    float filter_y1, filter_y2;
 };
 
 inline constexpr int voice_count = 256;

@@ -121,6 +121,9 @@ struct Song {
     std::vector<Sample> samples;
     std::vector<Instrument> instruments;  // written in the old layout when cmwt < 0x200
     int channels = 4;                     // of new patterns
+    // The MIDI configuration the file carries, when not empty: 9 global, 16 SFx and 128 Zxx
+    // macro strings (missing ones empty), 32 bytes each with no room kept for a NUL.
+    std::vector<std::string> midi_config;
 
     Song();
     Pattern& add_pattern(int rows = 64);

@@ -174,6 +174,15 @@ void volume_column(ItContext& c, bool first) {
     }
 }
 
+// Zxx: the macro SFx chose (Z00..Z7F) or a fixed one (Z80..ZFF), where it sets the filter.
+void macro(ItContext& c, uint8_t p) {
+    ItTrack& t = c.ch.it;
+    const ItMacro& m = p < 0x80 ? c.song.parametered[t.macro] : c.song.fixed[p - 0x80];
+    const auto value = static_cast<uint8_t>(m.value == it_macro_parameter ? p & 0x7F : m.value);
+    if (m.kind == it_macro_cutoff) t.cutoff = value;
+    if (m.kind == it_macro_resonance) t.resonance = value;
+}
+
 // The Sxy commands of a first tick.
 void s_command(ItContext& c, uint8_t p) {
     ItTrack& t = c.ch.it;
@@ -208,6 +217,9 @@ void s_command(ItContext& c, uint8_t p) {
             break;
         case 0xC:
             t.cut_tick = x == 0 ? 1 : x;
+            break;
+        case 0xF:
+            t.macro = static_cast<uint8_t>(x);
             break;
         default:
             break;
@@ -314,6 +326,9 @@ void it_effects_first_tick(ItContext& c, bool note_started) {
         case it_y:
             if ((p >> 4) != 0) t.panbrello_speed = p >> 4;
             if ((p & 0x0F) != 0) t.panbrello_depth = p & 0x0F;
+            break;
+        case it_z:
+            macro(c, p);
             break;
         default:
             break;

@@ -63,6 +63,17 @@ struct ItSampleInfo {
     uint8_t has_sustain;  // the Instrument record's second Sample is the release part
 };
 
+// What a MIDI macro does, as far as the player follows it: set the filter's cut-off or resonance
+// to a value of its own or to the Zxx parameter (it_macro_parameter); any other message is
+// nothing to it.
+enum ItMacroKind : uint8_t { it_macro_none = 0, it_macro_cutoff, it_macro_resonance };
+inline constexpr uint8_t it_macro_parameter = 0xFF;
+
+struct ItMacro {
+    uint8_t kind;
+    uint8_t value;  // 0..127, or it_macro_parameter
+};
+
 struct ItSong {
     uint16_t flags;
     uint16_t cwt, cmwt;
@@ -73,6 +84,8 @@ struct ItSong {
     int32_t instrument_count;
     ItInstrument instruments[it_max_instruments];
     ItSampleInfo samples[it_max_samples];
+    ItMacro parametered[16];  // SF0..SFF: what Z00..Z7F do
+    ItMacro fixed[128];       // Z80..ZFF
 };
 
 inline const ItSong& it_song(const Module& module) {

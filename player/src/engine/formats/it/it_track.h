@@ -50,6 +50,8 @@ struct ItTrack {
     uint32_t random;  // the track's own sequence for the random variations
     uint8_t nna;      // what a new note does to this one: 0 cut, 1 continue, 2 note off, 3 fade
     uint8_t owner;    // a background note's track plus one; 0 for the song's tracks and free slots
+    // The filter's settings, 0..127 each (127 and 0: none), and the macro SFx chose for Z00..Z7F.
+    uint8_t cutoff, resonance, macro;
 };
 
 }  // namespace yolka

@@ -71,6 +71,56 @@ void name_tracker(char (&out)[21], uint16_t cwt, uint16_t cmwt) {
     }
 }
 
+// One macro string (up to 32 characters, spaces ignored): the player follows "F0F000xx" (cut-off)
+// and "F0F001xx" (resonance), xx being two hexadecimal digits or z, the Zxx parameter.
+ItMacro read_macro(const uint8_t* text) {
+    char c[32];
+    int n = 0;
+    for (int i = 0; i < 32 && text[i] != 0; ++i) {
+        if (text[i] == ' ') continue;
+        c[n++] = static_cast<char>(text[i] >= 'A' && text[i] <= 'Z' ? text[i] + 32 : text[i]);
+    }
+    if (n < 7 || n > 8 || std::memcmp(c, "f0f00", 5) != 0 || (c[5] != '0' && c[5] != '1'))
+        return {};
+    const auto kind = c[5] == '0' ? it_macro_cutoff : it_macro_resonance;
+    if (n == 7 && c[6] == 'z') return {kind, it_macro_parameter};
+    int value = 0;
+    for (int i = 6; i < n; ++i) {
+        const char d = c[i];
+        if (d >= '0' && d <= '9') {
+            value = value * 16 + (d - '0');
+        } else if (d >= 'a' && d <= 'f') {
+            value = value * 16 + (d - 'a' + 10);
+        } else {
+            return {};
+        }
+    }
+    return {kind, static_cast<uint8_t>(std::min(value, 127))};
+}
+
+// The song's MIDI configuration: the one the file carries, or Impulse Tracker's own (SF0 sets the
+// cut-off, Z80..Z8F the resonance 0..120).
+void read_macros(ItSong& song, Reader& in, const uint8_t* head, int order_count) {
+    for (int i = 0; i < 16; ++i) song.fixed[i] = {it_macro_resonance, static_cast<uint8_t>(i * 8)};
+    song.parametered[0] = {it_macro_cutoff, it_macro_parameter};
+    const uint16_t special = le16(head + 0x2E);
+    if ((special & 0x08) == 0) return;
+    // After the offset tables and the edit history: 9 global, 16 SFx and 128 Zxx strings.
+    size_t at = 0xC0 + static_cast<size_t>(order_count) +
+                4 * (size_t{le16(head + 0x22)} + le16(head + 0x24) + le16(head + 0x26));
+    if ((special & 0x02) != 0) {
+        in.seek(static_cast<int64_t>(at));
+        at += 2 + 8 * size_t{in.u16()};
+    }
+    if (static_cast<int64_t>(at + 153 * 32) > in.size()) return;  // cut short: the defaults
+    in.seek(static_cast<int64_t>(at + 9 * 32));
+    for (int i = 0; i < 16 + 128; ++i) {
+        uint8_t text[32];
+        in.read(text, sizeof text);
+        (i < 16 ? song.parametered[i] : song.fixed[i - 16]) = read_macro(text);
+    }
+}
+
 void read_envelope(ItEnvelope& e, const uint8_t* p) {
     e.flags = p[0];
     e.count = std::min<uint8_t>(p[1], it_envelope_nodes);
@@ -429,6 +479,7 @@ LoadOutcome it_load(Module& module, FileStream* stream, SongText* text) {
     const std::vector<uint32_t> sample_at = offsets(le16(head + 0x24));
     const std::vector<uint32_t> pattern_at = offsets(le16(head + 0x26));
 
+    read_macros(*song, in, head, order_count);
     const bool old = song->cmwt < 0x200;
     song->instrument_count = instrument_count;
     for (int i = 0; i < instrument_count; ++i) {

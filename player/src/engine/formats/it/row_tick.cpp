@@ -19,6 +19,9 @@ void start_track(const ItSong& song, ItTrack& t, int track) {
     t.cut_tick = -1;
     t.delay_tick = -1;
     t.env_value[it_volume_env] = 64;
+    t.cutoff = 127;
+    t.resonance = 0;
+    t.macro = 0;
     t.random = 0x2545F491u * static_cast<uint32_t>(track + 1);
 }
 

@@ -1,6 +1,6 @@
 // An IT note's life: how a cell starts, releases, fades or cuts it (through the instrument's
 // keyboard), and what each tick makes of it: envelopes with their loops and sustain loops,
-// fade-out, auto-vibrato, and the voice's volume, panning and frequency.
+// fade-out, auto-vibrato, and the voice's volume, panning, frequency and resonant filter.
 //
 // Volume: the note's (0..64), its sample's (0..64), its instrument's (0..128), the channel's
 // (0..64), the song's (0..128), the envelope's (0..64) and the fade-out (0..1024), all as
@@ -13,6 +13,7 @@
 #include "it_replay.h"
 #include "mixer.h"
 #include "replay.h"
+#include "resonant_filter.h"
 #include "track_row.h"
 
 namespace yolka {
@@ -215,6 +216,12 @@ void start_note(ItContext& c, int played, int sample, uint8_t previous_instrumen
     }
     if (ins != nullptr && ins->random_pan != 0) pan += swing(t, ins->random_pan);
     t.note_pan = std::clamp(pan, 0, 64);
+    // The instrument's filter settings, where it has them, replace the track's at every note;
+    // otherwise the track keeps what Zxx last set.
+    if (ins != nullptr && (ins->filter_cutoff & 0x80) != 0) t.cutoff = ins->filter_cutoff & 0x7F;
+    if (ins != nullptr && (ins->filter_resonance & 0x80) != 0) {
+        t.resonance = ins->filter_resonance & 0x7F;
+    }
 }
 
 }  // namespace
@@ -336,6 +343,21 @@ bool envelope_tick(const ItEnvelope& e, int32_t& pos, bool released, int32_t& va
     return pos <= e.tick[count - 1];
 }
 
+// The voice's filter for a cut-off in 1/256 steps and a resonance. Cut-off 127 with resonance 0
+// is no filter, but only for a note that has none yet: one already filtered keeps its last
+// coefficients (as the reference player does), and turning the filter on starts from silence.
+void update_filter(MixVoice& v, int32_t cutoff256, int32_t resonance, int32_t rate) {
+    if (cutoff256 >= 127 * 256 && resonance == 0) return;
+    const FilterCoefficients f = resonant_filter(cutoff256, resonance, rate);
+    if (v.filtered != 0 && f.a == v.filter_a && f.b == v.filter_b && f.c == v.filter_c) return;
+    settle(v);
+    if (v.filtered == 0) v.filter_y1 = v.filter_y2 = 0.0f;
+    v.filtered = 1;
+    v.filter_a = f.a;
+    v.filter_b = f.b;
+    v.filter_c = f.c;
+}
+
 int32_t auto_vibrato_wave(uint8_t type, int32_t pos, ItTrack& t) {
     pos &= 255;
     switch (type) {
@@ -362,6 +384,7 @@ void it_update_track(ItContext& c) {
     int32_t volume_env = 64;
     int32_t pan_env = 0;
     int32_t pitch_env = 0;
+    int32_t filter_env = 32;  // -32..32: the cut-off's share, (filter_env + 32) / 64
     if (ins != nullptr && t.playing != 0) {
         int32_t value = 0;
         // S78 and its kin switch on an envelope the instrument may not have: one without nodes
@@ -385,9 +408,13 @@ void it_update_track(ItContext& c) {
             pan_env = value;
         }
         const ItEnvelope& p = ins->envelope[it_pitch_env];
-        if (on(it_pitch_env) && (p.flags & it_env_filter) == 0) {
+        if (on(it_pitch_env)) {
             envelope_tick(p, t.env_pos[it_pitch_env], t.released != 0, value);
-            pitch_env = value;
+            if ((p.flags & it_env_filter) != 0) {
+                filter_env = std::clamp(value, -32, 32);
+            } else {
+                pitch_env = value;
+            }
         }
         t.env_value[it_volume_env] = volume_env;
         t.env_value[it_panning_env] = pan_env;
@@ -454,8 +481,12 @@ void it_update_track(ItContext& c) {
         ch.update_flags = UPDATE_TRIGGER;
         update_voice(ch, ch.sample, c.module, c.engine.steps);
         voice = ch.voice;
+        // A note starts unfiltered, without the last note's outputs.
+        voice->filtered = 0;
+        voice->filter_y1 = voice->filter_y2 = 0.0f;
     }
     ch.update_flags = 0;
+    update_filter(*voice, t.cutoff * (filter_env + 32) * 4, t.resonance, c.engine.rate);
     const int64_t ceiling = 256 * static_cast<int64_t>(c.engine.steps.rate) - 1;
     if (!(hz >= 0.0)) hz = 0.0;  // also NaN
     const int64_t f = std::clamp<int64_t>(static_cast<int64_t>(std::min(hz, 2e9)), 100, ceiling);
