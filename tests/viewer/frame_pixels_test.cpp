@@ -104,9 +104,11 @@ TEST_P(FramePixels, OnlyTheChangedPixelsAreConvertedAndTheBytesAreThoseOfAWholeC
 }
 
 // A conversion that kept the old bytes where the colour changed would fail above; this one shows
-// that unchanged pixels are not touched at all: bytes put over them stay.
-TEST_P(FramePixels, PixelsThatKeepTheirColourAreLeftAsTheyAre) {
-    if (GetParam() != 16) GTEST_SKIP() << "other depths convert the whole window";
+// that unchanged pixels are not touched at all: bytes put over them stay. Only the greeting's
+// own depth converts pixel by pixel; other depths convert the whole window.
+class FramePixelsOwnDepth : public FramePixels {};
+
+TEST_P(FramePixelsOwnDepth, PixelsThatKeepTheirColourAreLeftAsTheyAre) {
     constexpr std::size_t size =
         static_cast<std::size_t>(yolka::window_width) * yolka::window_height * 4;
     yolka::DrivenLoop loop(greeting());
@@ -123,5 +125,6 @@ TEST_P(FramePixels, PixelsThatKeepTheirColourAreLeftAsTheyAre) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Depths, FramePixels, ::testing::Values(16, 32));
+INSTANTIATE_TEST_SUITE_P(Depth16, FramePixelsOwnDepth, ::testing::Values(16));
 
 }  // namespace
