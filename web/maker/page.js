@@ -13,8 +13,6 @@ const digestFrames = 88200;
 const bars = [[236, 244], [531, 539]];
 const panel = [246, 530];
 const linePitch = 15;
-// Typing settles this long before the card is made again.
-const settleMs = 120;
 // What a file from the device may weigh before it is read at all.
 const largestText = 1 << 20;
 const largestSong = 32 << 20;
@@ -278,7 +276,9 @@ const maker = {
     errors: [],
     generation: 0,
     timer: 0,
-    pending: false,
+    pending: false,         // the generator is making a card
+    again: false,           // the form changed while it was: make the card again after it
+    packing: 0,             // the generation whose demo2.dat is being packed (0: none)
     checking: 0,            // songs the player is checking
     makeMs: 0,
 };
@@ -359,7 +359,7 @@ function showErrors(errors) {
     showTakeAway();
 }
 
-const busy = () => maker.timer !== 0 || maker.pending || maker.checking > 0;
+const busy = () => maker.timer !== 0 || maker.pending || maker.again || maker.packing !== 0 || maker.checking > 0;
 const blocked = () => maker.made === null || maker.errors.length > 0 || maker.songError !== "" || busy();
 
 function showTakeAway() {
@@ -414,7 +414,7 @@ async function checkSong(name, data) {
     if (reason === "") maker.song = { name: safeName(name, ".xm"), bytes: data };
     showSongName();
     showErrors(maker.errors);
-    if (reason === "") schedule(0);
+    if (reason === "") schedule();
     return reason;
 }
 
@@ -457,7 +457,7 @@ const generator = (() => {
                 event.preventDefault();
                 worker = null;
                 failed = true;
-                for (const call of waiting.values()) call.resolve(this.make(call.ini, call.files));
+                for (const call of waiting.values()) call.resolve(this.call(call.message));
                 waiting.clear();
             };
             worker.postMessage({ id: 0, wasm: code("generator") });
@@ -471,17 +471,26 @@ const generator = (() => {
         warm() {
             if (worker === null && !failed) start.call(this);
         },
-        make(ini, files) {
+        // A card from a description: { errors, files }, demo2.dat unpacked unless packed.
+        make(ini, files, packed = false) {
+            return this.call({ ini, files, packed });
+        },
+        // The packed demo2.dat of an unpacked one.
+        pack(datafile) {
+            return this.call({ pack: datafile });
+        },
+        call(message) {
             if (worker === null && !failed) start.call(this);
             if (worker !== null) {
                 const id = next++;
                 return new Promise((resolve, reject) => {
-                    waiting.set(id, { resolve, reject, ini, files });
-                    worker.postMessage({ id, ini, files });
+                    waiting.set(id, { resolve, reject, message });
+                    worker.postMessage({ id, ...message });
                 });
             }
             direct ??= directGenerator();
-            return direct.then((make) => make(ini, files));
+            return direct.then((module) => message.pack !== undefined ? module.packDatafile(message.pack)
+                : module.makeCard(message.ini, message.files, { packed: message.packed }));
         },
     };
 })();
@@ -496,7 +505,9 @@ function workerMain(scope) {
         }
         try {
             const module = await ready;
-            scope.postMessage({ id: data.id, result: module.makeCard(data.ini, data.files) });
+            const result = data.pack !== undefined ? module.packDatafile(data.pack)
+                : module.makeCard(data.ini, data.files, { packed: data.packed });
+            scope.postMessage({ id: data.id, result });
         } catch (error) {
             scope.postMessage({ id: data.id, failure: String(error?.message ?? error) });
         }
@@ -509,53 +520,91 @@ function directGenerator() {
         script.textContent = fromUtf8.decode(code("generator-glue"));
         document.head.append(script);
         // eslint-disable-next-line no-undef
-        loadMaker({ wasmBinary: code("generator") })
-            .then((module) => resolve((ini, files) => module.makeCard(ini, files)), reject);
+        loadMaker({ wasmBinary: code("generator") }).then(resolve, reject);
     });
 }
 
-// --- making the card: the newest description wins; an older answer arriving late is dropped
-function schedule(delay = settleMs) {
+// --- making the card: the newest description wins; an older answer arriving late is dropped.
+// A change is made at once when the generator is idle; changes while it works are gathered into
+// one card made after it, so typing never queues up cards.
+function schedule() {
     $("besides").replaceChildren();
     clearTimeout(maker.timer);
     maker.timer = setTimeout(() => {
         maker.timer = 0;
-        make();
-    }, delay);
+        if (maker.pending) maker.again = true;
+        else make();
+    }, 0);
     showTakeAway();
 }
 
-async function make() {
+// The generator has answered: true when the form changed meanwhile and the card is made again.
+function answered() {
+    maker.pending = false;
+    if (!maker.again) return false;
+    maker.again = false;
+    make();
+    return true;
+}
+
+// Only the empty form's first card comes packed: the preview already shows the same bytes.
+async function make(packed = false) {
     const generation = ++maker.generation;
     const { ini, files } = description();
     maker.pending = true;
     const started = performance.now();
     let result;
     try {
-        result = await generator.make(ini, files);
+        result = await generator.make(ini, files, packed);
     } catch (error) {
-        if (generation !== maker.generation) return null;
-        maker.pending = false;
+        if (generation !== maker.generation || answered()) return null;
         showErrors([{ field: "", line: 0, column: 0, message: `the generator failed: ${error.message}` }]);
         return maker.errors;
     }
-    if (generation !== maker.generation) return null;
-    maker.pending = false;
+    if (generation !== maker.generation || answered()) return null;
     const errors = result.errors ?? [];
     if (errors.length === 0) {
-        maker.made = { files: result.files, ini, description: files };
         await preview.show(result.files);
-        madeOnce();
         maker.makeMs = Math.round(performance.now() - started);
         setStatus(say("madeIn", maker.makeMs));
     }
     showErrors(errors);
+    if (errors.length === 0) await keep(generation, { files: result.files, ini, description: files });
     return errors;
 }
 
-// --- the preview: the greeting's drawing code, a new instance for every card
+// The card shown, with its demo2.dat packed as the card carries it: what is taken away. The
+// preview does not wait for the packing; taking away does (busy meanwhile).
+async function keep(generation, made) {
+    const datafile = made.files["demo2.dat"];
+    if (datafile[3] !== 0x21) {
+        maker.packing = generation;
+        let packed;
+        try {
+            packed = await generator.pack(datafile);
+        } catch (error) {
+            if (maker.packing === generation) maker.packing = 0;
+            if (generation === maker.generation) {
+                showErrors([{ field: "", line: 0, column: 0, message: `the generator failed: ${error.message}` }]);
+            }
+            return;
+        }
+        if (maker.packing === generation) maker.packing = 0;
+        if (generation !== maker.generation) {
+            showTakeAway();
+            return;
+        }
+        made.files = { ...made.files, "demo2.dat": packed };
+    }
+    maker.made = made;
+    madeOnce();
+    showTakeAway();
+}
+
+// --- the preview: the greeting's drawing code, one instance showing card after card
 const preview = {
     module: null,        // the compiled code, once
+    starting: null,      // the instance, once
     shown: 0,            // cards shown so far
     files: null,         // the data files it shows
     greeting: null,
@@ -585,20 +634,30 @@ const preview = {
             if (this.sound !== null && this.soundSong !== files["summer.xm"]) this.restartSound(files["summer.xm"]);
             return;
         }
-        const module = await this.compile();
-        const greeting = await createYolkaGreeting({
-            print: () => {},
-            printErr: (line) => console.warn(line),
-            instantiateWasm(imports, receive) {
-                WebAssembly.instantiate(module, imports).then((instance) => receive(instance));
-                return {};
-            },
+        // One instance for every card: card_start takes the next card's files from its first
+        // frame, as a new instance would.
+        this.starting ??= this.compile().then(async (module) => {
+            const made = await createYolkaGreeting({
+                print: () => {},
+                printErr: (line) => console.warn(line),
+                instantiateWasm(imports, receive) {
+                    WebAssembly.instantiate(module, imports).then((instance) => receive(instance));
+                    return {};
+                },
+            });
+            made.FS.mkdir("/card");
+            return made;
         });
-        greeting.FS.mkdir("/card");
+        const greeting = await this.starting;
         greeting.FS.writeFile("/card/demo2.dat", files["demo2.dat"]);
         greeting.FS.writeFile("/card/ReadMe.txt", files["ReadMe.txt"]);
         const missing = greeting.ccall("card_start", "string", ["string"], ["/card"]);
-        if (missing) throw new Error(missing);
+        if (missing) {
+            // What it held is gone with the failed start: the next card starts a new instance.
+            this.greeting = null;
+            this.starting = null;
+            throw new Error(missing);
+        }
         this.greeting = greeting;
         this.files = files;
         this.frame = null;
@@ -1095,6 +1154,7 @@ async function setDescription(iniBytes, files = {}) {
     // The generator sees the description as it was given, so its lines and columns are the file's.
     const generation = ++maker.generation;
     maker.pending = true;
+    maker.again = false;
     const given = { ...files };
     if (values.text !== undefined) given[values.text] = maker.text;
     if (values.song !== undefined && maker.song !== null) given[values.song] = maker.song.bytes;
@@ -1102,20 +1162,15 @@ async function setDescription(iniBytes, files = {}) {
     try {
         result = await generator.make(text, given);
     } catch (error) {
-        maker.pending = false;
         const failure = [{ field: "", line: 0, column: 0, message: `the generator failed: ${error.message}` }];
-        showErrors(failure);
+        if (generation === maker.generation && !answered()) showErrors(failure);
         return failure;
     }
-    if (generation !== maker.generation) return result.errors;
-    maker.pending = false;
+    if (generation !== maker.generation || answered()) return result.errors;
     const errors = result.errors ?? [];
-    if (errors.length === 0) {
-        maker.made = { files: result.files, ini: text, description: given };
-        await preview.show(result.files);
-        madeOnce();
-    }
+    if (errors.length === 0) await preview.show(result.files);
     showErrors(errors);
+    if (errors.length === 0) await keep(generation, { files: result.files, ini: text, description: given });
     return errors;
 }
 
@@ -1301,7 +1356,7 @@ async function start() {
         maker.song = null;
         maker.songError = "";
         showSongName();
-        schedule(0);
+        schedule();
     });
     const drop = $("drop");
     drop.addEventListener("dragover", (event) => {
@@ -1332,7 +1387,7 @@ async function start() {
         return;
     }
     // The empty form's card is the greeting's own: drawn at once, while the generator starts.
-    const making = make();
+    const making = make(true);
     await preview.show({ "demo2.dat": builtinFile("demo2.dat"), "ReadMe.txt": builtinFile("ReadMe.txt") });
     await making;
 }
