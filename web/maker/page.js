@@ -13,6 +13,8 @@ const digestFrames = 88200;
 const bars = [[236, 244], [531, 539]];
 const panel = [246, 530];
 const linePitch = 15;
+// A card is packed for taking away once typing has paused this long.
+const packPauseMs = 250;
 // What a file from the device may weigh before it is read at all.
 const largestText = 1 << 20;
 const largestSong = 32 << 20;
@@ -574,11 +576,19 @@ async function make(packed = false) {
 }
 
 // The card shown, with its demo2.dat packed as the card carries it: what is taken away. The
-// preview does not wait for the packing; taking away does (busy meanwhile).
+// preview does not wait for the packing, and the packing waits for a pause in typing, so that it
+// never holds up the next card; taking away waits for it (busy meanwhile).
 async function keep(generation, made) {
+    madeOnce(made);
     const datafile = made.files["demo2.dat"];
     if (datafile[3] !== 0x21) {
         maker.packing = generation;
+        await new Promise((resolve) => setTimeout(resolve, packPauseMs));
+        if (generation !== maker.generation) {
+            if (maker.packing === generation) maker.packing = 0;
+            showTakeAway();
+            return;
+        }
         let packed;
         try {
             packed = await generator.pack(datafile);
@@ -597,7 +607,6 @@ async function keep(generation, made) {
         made.files = { ...made.files, "demo2.dat": packed };
     }
     maker.made = made;
-    madeOnce();
     showTakeAway();
 }
 
@@ -628,14 +637,9 @@ const preview = {
         return this.module;
     },
 
-    async show(files) {
-        if (this.greeting !== null && same(this.files?.["demo2.dat"], files["demo2.dat"]) &&
-            same(this.files?.["ReadMe.txt"], files["ReadMe.txt"])) {
-            if (this.sound !== null && this.soundSong !== files["summer.xm"]) this.restartSound(files["summer.xm"]);
-            return;
-        }
-        // One instance for every card: card_start takes the next card's files from its first
-        // frame, as a new instance would.
+    // One instance for every card: card_start takes the next card's files from its first frame,
+    // as a new instance would.
+    prepare() {
         this.starting ??= this.compile().then(async (module) => {
             const made = await createYolkaGreeting({
                 print: () => {},
@@ -648,7 +652,16 @@ const preview = {
             made.FS.mkdir("/card");
             return made;
         });
-        const greeting = await this.starting;
+        return this.starting;
+    },
+
+    async show(files) {
+        if (this.greeting !== null && same(this.files?.["demo2.dat"], files["demo2.dat"]) &&
+            same(this.files?.["ReadMe.txt"], files["ReadMe.txt"])) {
+            if (this.sound !== null && this.soundSong !== files["summer.xm"]) this.restartSound(files["summer.xm"]);
+            return;
+        }
+        const greeting = await this.prepare();
         greeting.FS.writeFile("/card/demo2.dat", files["demo2.dat"]);
         greeting.FS.writeFile("/card/ReadMe.txt", files["ReadMe.txt"]);
         const missing = greeting.ccall("card_start", "string", ["string"], ["/card"]);
@@ -794,7 +807,7 @@ const preview = {
 
 // The first card the generator made (the song comes from it).
 let madeOnce;
-const firstMade = new Promise((resolve) => (madeOnce = () => resolve(maker.made)));
+const firstMade = new Promise((resolve) => (madeOnce = resolve));
 
 function same(a, b) {
     if (a === b) return true;
@@ -1381,8 +1394,10 @@ async function start() {
     preview.compile();
     const fragment = location.hash.slice(1);
     if (fragment !== "") {
-        // A link's card waits on the generator: it compiles while the link is read.
+        // A link's card waits on the generator: it compiles while the link is read, and the
+        // preview gets ready meanwhile.
         generator.warm();
+        preview.prepare().catch(() => {});
         await openLink(fragment);
         return;
     }
