@@ -655,6 +655,18 @@ const preview = {
         return this.starting;
     },
 
+    // For a link: while the generator makes the card, the drawing code draws the built-in card
+    // once, unseen, so that the card's own first frame does not wait for the code to warm up.
+    async warmUp() {
+        const greeting = await this.prepare();
+        if (this.greeting !== null || this.shown > 0) return;
+        greeting.FS.writeFile("/card/demo2.dat", builtinFile("demo2.dat"));
+        greeting.FS.writeFile("/card/ReadMe.txt", builtinFile("ReadMe.txt"));
+        if (greeting.ccall("card_start", "string", ["string"], ["/card"])) return;
+        greeting._card_tick();
+        greeting._card_pixels();
+    },
+
     async show(files) {
         if (this.greeting !== null && same(this.files?.["demo2.dat"], files["demo2.dat"]) &&
             same(this.files?.["ReadMe.txt"], files["ReadMe.txt"])) {
@@ -1397,7 +1409,7 @@ async function start() {
         // A link's card waits on the generator: it compiles while the link is read, and the
         // preview gets ready meanwhile.
         generator.warm();
-        preview.prepare().catch(() => {});
+        preview.warmUp().catch(() => {});
         await openLink(fragment);
         return;
     }
