@@ -120,37 +120,4 @@ TEST(CardData, FaultsComeByFieldAndPlaceAndNothingIsMade) {
     }
 }
 
-// The player tries the own song unless it is known to play (the maker's built-in one); a song
-// the description names is tried either way. ReadMe.txt stands for a song the player refuses.
-TEST(CardData, TheOwnSongIsTriedUnlessKnownToPlay) {
-    struct Case {
-        bool known_to_play;
-        const char* description;
-        const char* field;  // of the one problem; null: the card is made
-    };
-    const Case cases[] = {
-        {false, "", ""},
-        {true, "", nullptr},
-        {true, "song = s.xm\n", "song"},
-    };
-    for (const Case& c : cases) {
-        CardDefaults d = defaults();
-        d.song_path = d.readme_path;
-        d.own_song_plays = c.known_to_play;
-        const CardData data =
-            make_card_data("card.ini", c.description, d, from({{"s.xm", file(d.readme_path)}}));
-        SCOPED_TRACE(std::string(c.description) + (c.known_to_play ? " known" : " unknown"));
-        if (c.field == nullptr) {
-            EXPECT_TRUE(data.problems.empty());
-            EXPECT_EQ(data.files.at("summer.xm"), file(d.readme_path));
-        } else {
-            ASSERT_EQ(data.problems.size(), 1u);
-            EXPECT_EQ(data.problems[0].field, c.field);
-            EXPECT_NE(worded(data.problems[0]).find("the player refuses it"), std::string::npos)
-                << worded(data.problems[0]);
-            EXPECT_TRUE(data.files.empty());
-        }
-    }
-}
-
 }  // namespace

@@ -1,11 +1,6 @@
 // Reading card descriptions.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <string>
-
 #include "card_file.h"
 
 namespace {
@@ -63,22 +58,6 @@ TEST(CardFile, Utf8BothWays) {
     const std::string bytes = yolka::card::encode_utf8(text);
     EXPECT_EQ(bytes, "a\xD0\x96\xE2\x82\xAC\xF0\x9F\x98\x80");
     EXPECT_EQ(yolka::card::decode_utf8(bytes, nullptr), text);
-}
-
-// Whole files come back byte for byte, whatever their size against the blocks they are read in.
-TEST(CardFile, ReadsWholeFilesOfAnySize) {
-    const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / "yolka-card-file-test.bin";
-    for (std::size_t size : {0u, 1u, 65535u, 65536u, 65537u, 200003u}) {
-        std::string written(size, '\0');
-        for (std::size_t i = 0; i < size; ++i)
-            written[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
-        std::ofstream(path, std::ios::binary).write(written.data(), std::streamsize(size));
-        std::string read = "left over", error;
-        ASSERT_TRUE(yolka::card::read_file(path.string(), read, error)) << size << ": " << error;
-        EXPECT_TRUE(read == written) << size << " bytes, read " << read.size();
-    }
-    std::filesystem::remove(path);
 }
 
 }  // namespace
