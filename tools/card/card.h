@@ -24,10 +24,6 @@ struct CardDefaults {
     std::string readme_path;  // the greeting's own ReadMe.txt (Windows-1251)
     std::string song_path;    // the greeting's own summer.xm
     datagen::DatafileFonts fonts;
-    // True where the own song is built into the program (the maker page's generator): the song
-    // the build made and plays in its tests, so not loaded in the player again at every card,
-    // which costs the page's first card dearly while its code is cold.
-    bool own_song_plays = false;
 };
 
 // Rooms of the texts, in pixels or characters.

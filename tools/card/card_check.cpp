@@ -337,7 +337,7 @@ Card check_card(const std::string& file, const CardFile& parsed, const CardDefau
             c.fail(c.place(*song), "song", "cannot read " + song_path + ": " + song_error);
         else
             failed("cannot read the greeting's own song " + song_path + ": " + song_error);
-    } else if (song || !defaults.own_song_plays) {
+    } else {
         yolka_status status = YOLKA_OK;
         yolka_player* player =
             yolka_load_memory(card.song.data(), card.song.size(), nullptr, &status);

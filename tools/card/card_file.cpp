@@ -86,12 +86,7 @@ bool read_file(const std::string& path, std::string& bytes, std::string& error) 
         error = std::strerror(errno);
         return false;
     }
-    // In blocks, not a character at a time: the maker's first card reads the song while its code
-    // is still cold.
-    bytes.clear();
-    std::string block(std::size_t{1} << 16, '\0');
-    while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0)
-        bytes.append(block.data(), static_cast<std::size_t>(in.gcount()));
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad()) {
         error = std::strerror(errno);
         return false;

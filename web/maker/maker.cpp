@@ -24,7 +24,6 @@ CardDefaults defaults() {
     d.song_path = "/yolka/summer.xm";
     d.fonts = {"/yolka/fonts/Uni2-Terminus16.psf.gz", "/yolka/fonts/DejaVuSans-Bold.ttf",
                "/yolka/fonts/DejaVuSerif-Bold.ttf"};
-    d.own_song_plays = true;
     return d;
 }
 
