@@ -13,6 +13,8 @@ const runs = Number(process.argv[2] ?? 11);
 const page = join(webBuild, "yolka-maker.html");
 const url = `file://${page}`;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+// The machine's one-minute load average, beside each figure: a busy machine slows every step.
+const load = async () => Number((await readFile("/proc/loadavg", "utf8")).split(" ")[0]);
 
 // --- size by part
 const html = await readFile(page, "latin1");
@@ -86,6 +88,7 @@ try {
         link ??= await tab.evaluate(`window.yolkaMaker.link(location.href)`);
         await tab.close();
     }
+    const formLoad = await load();
     const links = [];
     for (let i = 0; i < runs; ++i) {
         const { tab, ms } = await firstFrame(link);
@@ -94,13 +97,14 @@ try {
         links.push(ms);
         await tab.close();
     }
-    const line = (what, values, goal) => console.log(`${what.padEnd(48)} median ${median(values).toFixed(0)} ms ` +
-        `(min ${Math.min(...values).toFixed(0)}, max ${Math.max(...values).toFixed(0)}; goal <= ${goal} ms)`);
-    console.log(`${runs} runs each, headless chromium, from file:// (load average ${(await readFile("/proc/loadavg", "utf8")).split(" ")[0]})`);
-    line("open to first preview frame", opens, 1000);
-    line("keystroke (header) to the card made and drawn", remakes.header, 300);
-    line("keystroke (wish) to the card made and drawn", remakes.wish, 300);
-    line("share link to the card's first frame", links, 1000);
+    const linkLoad = await load();
+    const line = (what, values, goal, average) => console.log(`${what.padEnd(48)} median ${median(values).toFixed(0)} ms ` +
+        `(min ${Math.min(...values).toFixed(0)}, max ${Math.max(...values).toFixed(0)}; goal <= ${goal} ms; load ${average})`);
+    console.log(`${runs} runs each, headless chromium, from file:// (load: the one-minute load average after them)`);
+    line("open to first preview frame", opens, 1000, formLoad);
+    line("keystroke (header) to the card made and drawn", remakes.header, 300, formLoad);
+    line("keystroke (wish) to the card made and drawn", remakes.wish, 300, formLoad);
+    line("share link to the card's first frame", links, 1000, linkLoad);
 } finally {
     await browser.close();
 }

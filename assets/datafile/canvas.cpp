@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace yolka::datagen {
 
@@ -9,8 +10,28 @@ Color mix(Color a, Color b, float t) {
     return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
 
+namespace {
+
+double squared(float dx, float dy) {
+    return double(dx) * dx + double(dy) * dy;
+}
+
+float root(double squared_distance) {
+    return static_cast<float>(std::sqrt(squared_distance));
+}
+
+// The squared length from (x, y) to the segment, of which segment_distance takes the root.
+double segment_squared(float x, float y, float ax, float ay, float bx, float by) {
+    float dx = bx - ax, dy = by - ay;
+    float len2 = dx * dx + dy * dy;
+    float t = len2 > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / len2, 0.0f, 1.0f) : 0.0f;
+    return squared(x - (ax + t * dx), y - (ay + t * dy));
+}
+
+}  // namespace
+
 float distance(float dx, float dy) {
-    return static_cast<float>(std::sqrt(double(dx) * dx + double(dy) * dy));
+    return root(squared(dx, dy));
 }
 
 float circle_distance(float x, float y, float cx, float cy, float r) {
@@ -23,21 +44,21 @@ float ellipse_distance(float x, float y, float cx, float cy, float rx, float ry)
 }
 
 float segment_distance(float x, float y, float ax, float ay, float bx, float by) {
-    float dx = bx - ax, dy = by - ay;
-    float len2 = dx * dx + dy * dy;
-    float t = len2 > 0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / len2, 0.0f, 1.0f) : 0.0f;
-    return distance(x - (ax + t * dx), y - (ay + t * dy));
+    return root(segment_squared(x, y, ax, ay, bx, by));
 }
 
 float polygon_distance(float x, float y, const std::vector<Point>& pts) {
-    float best = 1e9f;
+    // The root of the least square is the least root, to the bit (the root and the rounding to
+    // float never reverse an order), and costs one root instead of one an edge.
+    double best_squared = std::numeric_limits<double>::infinity();
     bool inside = false;
     for (std::size_t i = 0, j = pts.size() - 1; i < pts.size(); j = i++) {
         const Point &a = pts[i], &b = pts[j];
-        best = std::min(best, segment_distance(x, y, a.x, a.y, b.x, b.y));
+        best_squared = std::min(best_squared, segment_squared(x, y, a.x, a.y, b.x, b.y));
         if ((a.y > y) != (b.y > y) && x < (b.x - a.x) * (y - a.y) / (b.y - a.y) + a.x)
             inside = !inside;
     }
+    const float best = std::min(1e9f, root(best_squared));
     return inside ? -best : best;
 }
 

@@ -446,6 +446,24 @@ void paint_falling_snow(Canvas& c) {
     }
 }
 
+// The night under the texts and emblems is every card's: painted once, since the maker page
+// paints the header again at each keystroke and the scene is most of the work.
+const Canvas& night_scene() {
+    static const Canvas scene = [] {
+        Canvas c(scene_width, header_height);
+        paint_sky(c);
+        paint_stars(c);
+        paint_hills(c);
+        paint_tree(c);
+        paint_gifts(c);
+        paint_garlands(c);
+        paint_tree_ornaments(c);
+        paint_tree_star(c);
+        return c;
+    }();
+    return scene;
+}
+
 RgbImage cut(const RgbImage& scene, int x0, int width) {
     RgbImage part(width, scene.height);
     for (int y = 0; y < scene.height; ++y)
@@ -462,15 +480,7 @@ std::optional<HeaderPictures> paint_header_pictures(const HeaderFonts& fonts,
     auto year = TrueTypeFont::open(fonts.sans_bold, 40);
     if (!lettering || !monogram || !year || text.year.size() != 4) return std::nullopt;
 
-    Canvas c(scene_width, header_height);
-    paint_sky(c);
-    paint_stars(c);
-    paint_hills(c);
-    paint_tree(c);
-    paint_gifts(c);
-    paint_garlands(c);
-    paint_tree_ornaments(c);
-    paint_tree_star(c);
+    Canvas c = night_scene();
     paint_text(c, *lettering, text.lettering, tree_x, 3, rgb(255, 250, 210), rgb(240, 168, 40),
                rgb(70, 16, 8), rgb(255, 170, 60), 0.55f);
     const Color ice_top = rgb(255, 255, 255), ice_bottom = rgb(140, 196, 255);

@@ -63,6 +63,29 @@ TEST(CardData, EmptyDescriptionGivesTheGreetingsOwnData) {
         EXPECT_TRUE(data.files.at(f) == file(YOLKA_BIN_DIR "/" + f)) << f;
 }
 
+// The preview's way: demo2.dat unpacked ("slh." and the objects as they are), packed afterwards to
+// the bytes a packed make gives, the header, the fonts or only the texts changed between cards.
+TEST(CardData, UnpackedThenPackedIsThePackedCard) {
+    const char* descriptions[] = {"wish = Hi\n", "header = Hi\n", "header = Ho\nleft = Ann\n",
+                                  "header = Ho\nleft = Ann\nwish = x\n", ""};
+    for (const char* description : descriptions) {
+        const CardData unpacked = make_card_data("card.ini", description, defaults(), from({}),
+                                                 DatafilePacking::unpacked);
+        ASSERT_TRUE(unpacked.problems.empty()) << description;
+        const std::string& datafile = unpacked.files.at("demo2.dat");
+        EXPECT_EQ(datafile.substr(0, 8), "slh.ALL.") << description;
+        // Packed before the packed make, so the packer resumes from the card before.
+        const std::string repacked = pack_card_datafile(datafile);
+        const CardData packed = make_card_data("card.ini", description, defaults(), from({}));
+        ASSERT_TRUE(packed.problems.empty()) << description;
+        EXPECT_TRUE(repacked == packed.files.at("demo2.dat")) << description;
+        EXPECT_TRUE(pack_card_datafile(packed.files.at("demo2.dat")) ==
+                    packed.files.at("demo2.dat"));
+        for (const char* f : {"ReadMe.txt", "summer.xm"})
+            EXPECT_TRUE(unpacked.files.at(f) == packed.files.at(f)) << description << f;
+    }
+}
+
 TEST(CardData, FaultsComeByFieldAndPlaceAndNothingIsMade) {
     const CardData data = make_card_data(
         "card.ini",

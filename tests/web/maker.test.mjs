@@ -73,6 +73,31 @@ test("cards made one after the other, the pictures kept or not, are each yolka-c
     }
 });
 
+// The preview's way: demo2.dat made unpacked, packed afterwards (sometimes after the next card is
+// made), each packed file yolka-card's. Header, fonts and texts change from card to card.
+test("cards made unpacked and packed afterwards are yolka-card's, whatever came between", async () => {
+    const descriptions = ["wish = Hi", "header = Hi", "header = Ho\nleft = Ёлка", "header = Ho\nleft = Ёлка\nwish = x", ""];
+    const made = [];
+    for (const [i, description] of descriptions.entries()) {
+        await writeFile(join(work, `unpacked${i}.ini`), description);
+        const { files: expected } = await native(join(work, `unpacked${i}.ini`), `unpacked${i}`);
+        const card = maker.makeCard(description, {}, { packed: false });
+        assert.deepEqual(card.errors, []);
+        assert.equal(Buffer.from(card.files["demo2.dat"].subarray(0, 8)).toString("latin1"), "slh.ALL.", `${i}: unpacked`);
+        for (const file of ["ReadMe.txt", "summer.xm"]) {
+            assert.ok(Buffer.from(card.files[file]).equals(expected[file]), `${i}: ${file} differs`);
+        }
+        made.push({ unpacked: card.files["demo2.dat"], expected: expected["demo2.dat"] });
+    }
+    // Packed in an order the page may ask: the third before the second, the rest in turn.
+    for (const i of [0, 2, 1, 3, 4]) {
+        const packed = maker.packDatafile(made[i].unpacked);
+        assert.ok(Buffer.from(packed).equals(made[i].expected), `${i}: packed demo2.dat differs`);
+    }
+    // A packed file comes back as it is.
+    assert.ok(Buffer.from(maker.packDatafile(made[0].expected)).equals(made[0].expected));
+});
+
 // Letters drawn from the fonts only as far as a card uses them: the header's and the initials'.
 // Every Cyrillic letter and a row of Latin ones, ten to a header, the first two as initials.
 test("headers and initials of every Cyrillic and many Latin letters are drawn as yolka-card draws them", async () => {

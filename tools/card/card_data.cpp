@@ -1,9 +1,12 @@
 #include "card_data.h"
 
 #include <mutex>
+#include <string_view>
 
 #include "card_file.h"
 #include "datafile_objects.h"
+#include "datafile_pack.h"
+#include "lzss.h"
 
 namespace yolka::card {
 
@@ -34,29 +37,39 @@ std::optional<std::vector<datagen::DatafileObject>> card_objects(
     return last_objects;
 }
 
+// The texts object comes last, so the packer resumes from its state at the objects' end.
+datagen::LzssMemo pack_memo;
+
 }  // namespace
 
-std::string card_datafile(const Card& card, const CardDefaults& defaults, std::string& error) {
+std::string card_datafile(const Card& card, const CardDefaults& defaults, std::string& error,
+                          DatafilePacking packing) {
     auto objects = card_objects(defaults.fonts, card.art, error);
     if (!objects) return {};
     // The built-in texts need no object: the greeting shows them without one.
     if (card.texts != builtin_card_texts())
         objects->push_back(
             datagen::data_object("D9_CARD_TEXTS_TXT", card_texts_object(card.texts)));
-    // The texts object comes last, so the packer resumes from its state at the objects' end.
-    static datagen::LzssMemo memo;
+    if (packing == DatafilePacking::unpacked) return "slh." + datagen::datafile_body(*objects);
     const std::lock_guard lock(cache_mutex);
-    return datagen::pack_datafile(*objects, &memo);
+    return datagen::pack_datafile(*objects, &pack_memo);
+}
+
+std::string pack_card_datafile(const std::string& unpacked) {
+    if (!unpacked.starts_with("slh.")) return unpacked;
+    const std::lock_guard lock(cache_mutex);
+    return "slh!" + datagen::lzss_compress(std::string_view(unpacked).substr(4), &pack_memo);
 }
 
 CardData make_card_data(const std::string& name, const std::string& description,
-                        const CardDefaults& defaults, const ReadNamedFile& read_named) {
+                        const CardDefaults& defaults, const ReadNamedFile& read_named,
+                        DatafilePacking packing) {
     CardData data;
     const Card card =
         check_card(name, parse_card_file(description), defaults, read_named, data.problems);
     if (!data.problems.empty()) return data;
     std::string error;
-    std::string datafile = card_datafile(card, defaults, error);
+    std::string datafile = card_datafile(card, defaults, error, packing);
     if (datafile.empty()) {
         data.problems.push_back({"", "", 0, 0, error});
         return data;

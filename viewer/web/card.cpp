@@ -43,12 +43,26 @@ int scancode(const char* code) {
 extern "C" {
 
 // Loads the data from folder as the desktop's start-up does; null when all is there, else the
-// desktop's message for what is missing.
+// desktop's message for what is missing. Called again, it shows another card's data from its
+// first frame, as a new start with that data would (the maker's preview, at each keystroke).
 EMSCRIPTEN_KEEPALIVE const char* card_start(const char* folder) {
-    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) return "Cannot set any graphic mode!";
-    // The desktop's first choice of depth, so the pictures look exactly as there.
-    set_color_depth(16);
-    set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
+    static bool installed = false;
+    if (!installed) {
+        if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0)
+            return "Cannot set any graphic mode!";
+        installed = true;
+        // The desktop's first choice of depth, so the pictures look exactly as there.
+        set_color_depth(16);
+        set_color_conversion(COLORCONV_TOTAL | COLORCONV_KEEP_TRANS);
+    } else {
+        loop.reset();
+        yolka::release_greeting_data(greeting, data);
+        if (greeting.backdrop) destroy_bitmap(greeting.backdrop);
+        if (greeting.back_buffer) destroy_bitmap(greeting.back_buffer);
+        greeting = yolka::Greeting();
+        // pixels still holds what shown says, so the next frame converts only what differs.
+        set_palette(default_palette);
+    }
     if (const char* missing = yolka::load_greeting_data(folder, greeting, data)) return missing;
     greeting.back_buffer = create_bitmap(yolka::window_width, yolka::back_buffer_height);
     if (!greeting.back_buffer) return "Cannot create backbuffer";

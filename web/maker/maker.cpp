@@ -59,18 +59,21 @@ EMSCRIPTEN_KEEPALIVE void maker_add_file(const char* path, const char* bytes, st
     named[path].assign(bytes, size);
 }
 
-// Makes the card from the description; the number of problems (0: the files are made).
-EMSCRIPTEN_KEEPALIVE int maker_make(const char* description, std::size_t size) {
-    made = make_card_data("card.ini", std::string(description, size), defaults(),
-                          [](const std::string& path, std::string& bytes, std::string& error) {
-                              auto it = named.find(path);
-                              if (it == named.end()) {
-                                  error = "No such file or directory";
-                                  return false;
-                              }
-                              bytes = it->second;
-                              return true;
-                          });
+// Makes the card from the description; the number of problems (0: the files are made). Unless
+// packed, demo2.dat stays unpacked until maker_pack: a preview loads it as it is.
+EMSCRIPTEN_KEEPALIVE int maker_make(const char* description, std::size_t size, int packed) {
+    made = make_card_data(
+        "card.ini", std::string(description, size), defaults(),
+        [](const std::string& path, std::string& bytes, std::string& error) {
+            auto it = named.find(path);
+            if (it == named.end()) {
+                error = "No such file or directory";
+                return false;
+            }
+            bytes = it->second;
+            return true;
+        },
+        packed ? DatafilePacking::packed : DatafilePacking::unpacked);
     problems_json = "[";
     for (const CardProblem& p : made.problems) {
         if (problems_json.size() > 1) problems_json += ",";
@@ -81,6 +84,15 @@ EMSCRIPTEN_KEEPALIVE int maker_make(const char* description, std::size_t size) {
     }
     problems_json += "]";
     return static_cast<int>(made.problems.size());
+}
+
+// The packed demo2.dat of an unpacked one (maker_make's unpacked), held until the next call.
+EMSCRIPTEN_KEEPALIVE const char* maker_pack(const char* unpacked, std::size_t size,
+                                            std::size_t* packed_size) {
+    static std::string packed;
+    packed = pack_card_datafile(std::string(unpacked, size));
+    *packed_size = packed.size();
+    return packed.data();
 }
 
 EMSCRIPTEN_KEEPALIVE const char* maker_problems() {

@@ -5,6 +5,9 @@
 //   const maker = await loadMaker();            // or loadMaker({ wasmBinary }) with the bytes
 //   const { errors, files } = maker.makeCard(iniText, { "english.txt": bytes, ... });
 //
+// With { packed: false }, demo2.dat comes unpacked, which the greeting loads to the same pictures
+// sooner; maker.packDatafile(it) gives the packed one, byte for byte the file a packed make gives.
+//
 // errors: [{field, file, line, column, message, text}], empty when the card is made; field is the
 // key ("" for a fault of no one field), file the description ("card.ini") or the text file the
 // line and column are in (0: none), message the fault as yolka-card words it after the place,
@@ -46,7 +49,7 @@ export async function loadMaker({ wasmBinary } = {}) {
         }
     };
 
-    function makeCard(iniText, files = {}) {
+    function makeCard(iniText, files = {}, { packed = true } = {}) {
         core._maker_clear();
         for (const [path, bytes] of Object.entries(files)) {
             const data = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
@@ -57,7 +60,7 @@ export async function loadMaker({ wasmBinary } = {}) {
                 core._free(pointer);
             }
         }
-        withString(String(iniText), (text, length) => core._maker_make(text, length));
+        withString(String(iniText), (text, length) => core._maker_make(text, length, packed ? 1 : 0));
         const errors = JSON.parse(core.UTF8ToString(core._maker_problems()));
         const made = {};
         if (errors.length === 0) {
@@ -76,7 +79,19 @@ export async function loadMaker({ wasmBinary } = {}) {
         return { errors, files: made };
     }
 
-    return { makeCard };
+    function packDatafile(unpacked) {
+        const pointer = copyIn(unpacked);
+        const size = core._malloc(4);
+        try {
+            const packed = core._maker_pack(pointer, unpacked.length, size);
+            return core.HEAPU8.slice(packed, packed + core.HEAPU32[size >> 2]);
+        } finally {
+            core._free(size);
+            core._free(pointer);
+        }
+    }
+
+    return { makeCard, packDatafile };
 }
 
 let shared = null;

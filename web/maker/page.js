@@ -13,8 +13,8 @@ const digestFrames = 88200;
 const bars = [[236, 244], [531, 539]];
 const panel = [246, 530];
 const linePitch = 15;
-// Typing settles this long before the card is made again.
-const settleMs = 120;
+// A card is packed for taking away once typing has paused this long.
+const packPauseMs = 250;
 // What a file from the device may weigh before it is read at all.
 const largestText = 1 << 20;
 const largestSong = 32 << 20;
@@ -278,7 +278,9 @@ const maker = {
     errors: [],
     generation: 0,
     timer: 0,
-    pending: false,
+    pending: false,         // the generator is making a card
+    again: false,           // the form changed while it was: make the card again after it
+    packing: 0,             // the generation whose demo2.dat is being packed (0: none)
     checking: 0,            // songs the player is checking
     makeMs: 0,
 };
@@ -359,7 +361,7 @@ function showErrors(errors) {
     showTakeAway();
 }
 
-const busy = () => maker.timer !== 0 || maker.pending || maker.checking > 0;
+const busy = () => maker.timer !== 0 || maker.pending || maker.again || maker.packing !== 0 || maker.checking > 0;
 const blocked = () => maker.made === null || maker.errors.length > 0 || maker.songError !== "" || busy();
 
 function showTakeAway() {
@@ -414,7 +416,7 @@ async function checkSong(name, data) {
     if (reason === "") maker.song = { name: safeName(name, ".xm"), bytes: data };
     showSongName();
     showErrors(maker.errors);
-    if (reason === "") schedule(0);
+    if (reason === "") schedule();
     return reason;
 }
 
@@ -457,7 +459,7 @@ const generator = (() => {
                 event.preventDefault();
                 worker = null;
                 failed = true;
-                for (const call of waiting.values()) call.resolve(this.make(call.ini, call.files));
+                for (const call of waiting.values()) call.resolve(this.call(call.message));
                 waiting.clear();
             };
             worker.postMessage({ id: 0, wasm: code("generator") });
@@ -471,17 +473,26 @@ const generator = (() => {
         warm() {
             if (worker === null && !failed) start.call(this);
         },
-        make(ini, files) {
+        // A card from a description: { errors, files }, demo2.dat unpacked unless packed.
+        make(ini, files, packed = false) {
+            return this.call({ ini, files, packed });
+        },
+        // The packed demo2.dat of an unpacked one.
+        pack(datafile) {
+            return this.call({ pack: datafile });
+        },
+        call(message) {
             if (worker === null && !failed) start.call(this);
             if (worker !== null) {
                 const id = next++;
                 return new Promise((resolve, reject) => {
-                    waiting.set(id, { resolve, reject, ini, files });
-                    worker.postMessage({ id, ini, files });
+                    waiting.set(id, { resolve, reject, message });
+                    worker.postMessage({ id, ...message });
                 });
             }
             direct ??= directGenerator();
-            return direct.then((make) => make(ini, files));
+            return direct.then((module) => message.pack !== undefined ? module.packDatafile(message.pack)
+                : module.makeCard(message.ini, message.files, { packed: message.packed }));
         },
     };
 })();
@@ -496,7 +507,9 @@ function workerMain(scope) {
         }
         try {
             const module = await ready;
-            scope.postMessage({ id: data.id, result: module.makeCard(data.ini, data.files) });
+            const result = data.pack !== undefined ? module.packDatafile(data.pack)
+                : module.makeCard(data.ini, data.files, { packed: data.packed });
+            scope.postMessage({ id: data.id, result });
         } catch (error) {
             scope.postMessage({ id: data.id, failure: String(error?.message ?? error) });
         }
@@ -509,53 +522,98 @@ function directGenerator() {
         script.textContent = fromUtf8.decode(code("generator-glue"));
         document.head.append(script);
         // eslint-disable-next-line no-undef
-        loadMaker({ wasmBinary: code("generator") })
-            .then((module) => resolve((ini, files) => module.makeCard(ini, files)), reject);
+        loadMaker({ wasmBinary: code("generator") }).then(resolve, reject);
     });
 }
 
-// --- making the card: the newest description wins; an older answer arriving late is dropped
-function schedule(delay = settleMs) {
+// --- making the card: the newest description wins; an older answer arriving late is dropped.
+// A change is made at once when the generator is idle; changes while it works are gathered into
+// one card made after it, so typing never queues up cards.
+function schedule() {
     $("besides").replaceChildren();
     clearTimeout(maker.timer);
     maker.timer = setTimeout(() => {
         maker.timer = 0;
-        make();
-    }, delay);
+        if (maker.pending) maker.again = true;
+        else make();
+    }, 0);
     showTakeAway();
 }
 
-async function make() {
+// The generator has answered: true when the form changed meanwhile and the card is made again.
+function answered() {
+    maker.pending = false;
+    if (!maker.again) return false;
+    maker.again = false;
+    make();
+    return true;
+}
+
+// Only the empty form's first card comes packed: the preview already shows the same bytes.
+async function make(packed = false) {
     const generation = ++maker.generation;
     const { ini, files } = description();
     maker.pending = true;
     const started = performance.now();
     let result;
     try {
-        result = await generator.make(ini, files);
+        result = await generator.make(ini, files, packed);
     } catch (error) {
-        if (generation !== maker.generation) return null;
-        maker.pending = false;
+        if (generation !== maker.generation || answered()) return null;
         showErrors([{ field: "", line: 0, column: 0, message: `the generator failed: ${error.message}` }]);
         return maker.errors;
     }
-    if (generation !== maker.generation) return null;
-    maker.pending = false;
+    if (generation !== maker.generation || answered()) return null;
     const errors = result.errors ?? [];
     if (errors.length === 0) {
-        maker.made = { files: result.files, ini, description: files };
         await preview.show(result.files);
-        madeOnce();
         maker.makeMs = Math.round(performance.now() - started);
         setStatus(say("madeIn", maker.makeMs));
     }
     showErrors(errors);
+    if (errors.length === 0) await keep(generation, { files: result.files, ini, description: files });
     return errors;
 }
 
-// --- the preview: the greeting's drawing code, a new instance for every card
+// The card shown, with its demo2.dat packed as the card carries it: what is taken away. The
+// preview does not wait for the packing, and the packing waits for a pause in typing, so that it
+// never holds up the next card; taking away waits for it (busy meanwhile).
+async function keep(generation, made) {
+    madeOnce(made);
+    const datafile = made.files["demo2.dat"];
+    if (datafile[3] !== 0x21) {
+        maker.packing = generation;
+        await new Promise((resolve) => setTimeout(resolve, packPauseMs));
+        if (generation !== maker.generation) {
+            if (maker.packing === generation) maker.packing = 0;
+            showTakeAway();
+            return;
+        }
+        let packed;
+        try {
+            packed = await generator.pack(datafile);
+        } catch (error) {
+            if (maker.packing === generation) maker.packing = 0;
+            if (generation === maker.generation) {
+                showErrors([{ field: "", line: 0, column: 0, message: `the generator failed: ${error.message}` }]);
+            }
+            return;
+        }
+        if (maker.packing === generation) maker.packing = 0;
+        if (generation !== maker.generation) {
+            showTakeAway();
+            return;
+        }
+        made.files = { ...made.files, "demo2.dat": packed };
+    }
+    maker.made = made;
+    showTakeAway();
+}
+
+// --- the preview: the greeting's drawing code, one instance showing card after card
 const preview = {
     module: null,        // the compiled code, once
+    starting: null,      // the instance, once
     shown: 0,            // cards shown so far
     files: null,         // the data files it shows
     greeting: null,
@@ -579,26 +637,52 @@ const preview = {
         return this.module;
     },
 
+    // One instance for every card: card_start takes the next card's files from its first frame,
+    // as a new instance would.
+    prepare() {
+        this.starting ??= this.compile().then(async (module) => {
+            const made = await createYolkaGreeting({
+                print: () => {},
+                printErr: (line) => console.warn(line),
+                instantiateWasm(imports, receive) {
+                    WebAssembly.instantiate(module, imports).then((instance) => receive(instance));
+                    return {};
+                },
+            });
+            made.FS.mkdir("/card");
+            return made;
+        });
+        return this.starting;
+    },
+
+    // For a link: while the generator makes the card, the drawing code draws the built-in card
+    // once, unseen, so that the card's own first frame does not wait for the code to warm up.
+    async warmUp() {
+        const greeting = await this.prepare();
+        if (this.greeting !== null || this.shown > 0) return;
+        greeting.FS.writeFile("/card/demo2.dat", builtinFile("demo2.dat"));
+        greeting.FS.writeFile("/card/ReadMe.txt", builtinFile("ReadMe.txt"));
+        if (greeting.ccall("card_start", "string", ["string"], ["/card"])) return;
+        greeting._card_tick();
+        greeting._card_pixels();
+    },
+
     async show(files) {
         if (this.greeting !== null && same(this.files?.["demo2.dat"], files["demo2.dat"]) &&
             same(this.files?.["ReadMe.txt"], files["ReadMe.txt"])) {
             if (this.sound !== null && this.soundSong !== files["summer.xm"]) this.restartSound(files["summer.xm"]);
             return;
         }
-        const module = await this.compile();
-        const greeting = await createYolkaGreeting({
-            print: () => {},
-            printErr: (line) => console.warn(line),
-            instantiateWasm(imports, receive) {
-                WebAssembly.instantiate(module, imports).then((instance) => receive(instance));
-                return {};
-            },
-        });
-        greeting.FS.mkdir("/card");
+        const greeting = await this.prepare();
         greeting.FS.writeFile("/card/demo2.dat", files["demo2.dat"]);
         greeting.FS.writeFile("/card/ReadMe.txt", files["ReadMe.txt"]);
         const missing = greeting.ccall("card_start", "string", ["string"], ["/card"]);
-        if (missing) throw new Error(missing);
+        if (missing) {
+            // What it held is gone with the failed start: the next card starts a new instance.
+            this.greeting = null;
+            this.starting = null;
+            throw new Error(missing);
+        }
         this.greeting = greeting;
         this.files = files;
         this.frame = null;
@@ -735,7 +819,7 @@ const preview = {
 
 // The first card the generator made (the song comes from it).
 let madeOnce;
-const firstMade = new Promise((resolve) => (madeOnce = () => resolve(maker.made)));
+const firstMade = new Promise((resolve) => (madeOnce = resolve));
 
 function same(a, b) {
     if (a === b) return true;
@@ -1095,6 +1179,7 @@ async function setDescription(iniBytes, files = {}) {
     // The generator sees the description as it was given, so its lines and columns are the file's.
     const generation = ++maker.generation;
     maker.pending = true;
+    maker.again = false;
     const given = { ...files };
     if (values.text !== undefined) given[values.text] = maker.text;
     if (values.song !== undefined && maker.song !== null) given[values.song] = maker.song.bytes;
@@ -1102,20 +1187,15 @@ async function setDescription(iniBytes, files = {}) {
     try {
         result = await generator.make(text, given);
     } catch (error) {
-        maker.pending = false;
         const failure = [{ field: "", line: 0, column: 0, message: `the generator failed: ${error.message}` }];
-        showErrors(failure);
+        if (generation === maker.generation && !answered()) showErrors(failure);
         return failure;
     }
-    if (generation !== maker.generation) return result.errors;
-    maker.pending = false;
+    if (generation !== maker.generation || answered()) return result.errors;
     const errors = result.errors ?? [];
-    if (errors.length === 0) {
-        maker.made = { files: result.files, ini: text, description: given };
-        await preview.show(result.files);
-        madeOnce();
-    }
+    if (errors.length === 0) await preview.show(result.files);
     showErrors(errors);
+    if (errors.length === 0) await keep(generation, { files: result.files, ini: text, description: given });
     return errors;
 }
 
@@ -1301,7 +1381,7 @@ async function start() {
         maker.song = null;
         maker.songError = "";
         showSongName();
-        schedule(0);
+        schedule();
     });
     const drop = $("drop");
     drop.addEventListener("dragover", (event) => {
@@ -1326,13 +1406,15 @@ async function start() {
     preview.compile();
     const fragment = location.hash.slice(1);
     if (fragment !== "") {
-        // A link's card waits on the generator: it compiles while the link is read.
+        // A link's card waits on the generator: it compiles while the link is read, and the
+        // preview gets ready meanwhile.
         generator.warm();
+        preview.warmUp().catch(() => {});
         await openLink(fragment);
         return;
     }
     // The empty form's card is the greeting's own: drawn at once, while the generator starts.
-    const making = make();
+    const making = make(true);
     await preview.show({ "demo2.dat": builtinFile("demo2.dat"), "ReadMe.txt": builtinFile("ReadMe.txt") });
     await making;
 }
