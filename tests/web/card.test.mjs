@@ -10,7 +10,9 @@ import { after, before, test } from "node:test";
 import { promisify } from "node:util";
 
 import { launch } from "./chromium.mjs";
-import { nativeBuild, nativeWav, serve, until, webBuild } from "./helpers.mjs";
+import {
+    assertSamePixels, canvasRgb, nativeBuild, renderedHash, serve, testClock, until, webBuild,
+} from "./helpers.mjs";
 
 const run = promisify(execFile);
 const page = join(webBuild, "yolka.html");
@@ -18,35 +20,6 @@ const pageUrl = `file://${page}`;
 const bin = join(nativeBuild, "bin");
 
 // A clock the test turns: animation frames come only when it steps, at the times it says.
-const testClock = `(() => {
-    const queue = [];
-    let now = 1000;
-    window.requestAnimationFrame = (callback) => queue.push(callback);
-    window.testClock = {
-        get ready() { return queue.length > 0; },
-        step(ms) {
-            now += ms;
-            for (const callback of queue.splice(0)) callback(now);
-        },
-        // 20 ms at a time until the card has composed n frames.
-        runTo(n) {
-            this.step(0);
-            for (let guard = 0; window.yolka.state().frames < n && guard < 100000; ++guard) this.step(20);
-            return window.yolka.state().frames;
-        },
-    };
-})();`;
-
-const canvasRgb = `(() => {
-    const pixels = document.getElementById("screen").getContext("2d").getImageData(0, 0, 640, 570).data;
-    const rgb = new Uint8Array(640 * 570 * 3);
-    for (let i = 0, j = 0; i < pixels.length; i += 4, j += 3) rgb.set(pixels.subarray(i, i + 3), j);
-    let text = "";
-    for (let i = 0; i < rgb.length; i += 8192) text += String.fromCharCode(...rgb.subarray(i, i + 8192));
-    return btoa(text);
-})()`;
-
-
 const keys = {
     PageDown: 34, PageUp: 33, ArrowDown: 40, ArrowUp: 38, Home: 36, End: 35, Escape: 27,
 };
@@ -81,19 +54,6 @@ async function nativeFrame(n, script = "") {
     } finally {
         await rm(dir, { recursive: true, force: true });
     }
-}
-
-function assertSamePixels(heard, reference, what) {
-    assert.equal(heard.length, reference.length, what);
-    let differing = 0;
-    let first = -1;
-    for (let i = 0; i < heard.length; i += 3) {
-        if (heard[i] !== reference[i] || heard[i + 1] !== reference[i + 1] || heard[i + 2] !== reference[i + 2]) {
-            if (first < 0) first = i / 3;
-            ++differing;
-        }
-    }
-    assert.equal(differing, 0, `${what}: ${differing} pixels differ, the first at (${first % 640}, ${Math.floor(first / 640)})`);
 }
 
 const uncaught = (tab) => tab.console.filter((line) => /^uncaught|error/i.test(line));
@@ -132,7 +92,7 @@ test("from file://: frames 1, 300 and 1000 are the Linux build's, nothing fetche
     const tab = await openWithTestClock();
     assert.equal(await tab.evaluate("document.title"), "yolka");
     for (const n of [1, 300, 1000]) {
-        assert.equal(await tab.evaluate(`window.testClock.runTo(${n})`), n);
+        assert.equal(await tab.evaluate(`window.testClock.runTo(() => window.yolka.state(), ${n})`), n);
         const seen = Buffer.from(await tab.evaluate(canvasRgb), "base64");
         assertSamePixels(seen, (await nativeFrame(n)).rgb, `frame ${n}`);
     }
@@ -155,7 +115,7 @@ test("keys and the wheel move the panel as on the desktop", async () => {
         await wheel(tab, n);
     };
     const checkpoint = async (n) => {
-        await tab.evaluate(`window.testClock.runTo(${n})`);
+        await tab.evaluate(`window.testClock.runTo(() => window.yolka.state(), ${n})`);
         const seen = await tab.evaluate("window.yolka.state()");
         const native = await nativeFrame(n, script.join("\n") + "\n");
         assert.equal(seen.frames, native.state.frames);
@@ -164,13 +124,13 @@ test("keys and the wheel move the panel as on the desktop", async () => {
         return seen.scroll;
     };
 
-    await tab.evaluate("window.testClock.runTo(10)");
+    await tab.evaluate("window.testClock.runTo(() => window.yolka.state(), 10)");
     await key("PageDown");
-    await tab.evaluate("window.testClock.runTo(20)");
+    await tab.evaluate("window.testClock.runTo(() => window.yolka.state(), 20)");
     for (let i = 0; i < 3; ++i) await key("ArrowDown");
     assert.equal(await checkpoint(40), 10 + 0.1 + 0.1 + 0.1);
     await key("End");
-    await tab.evaluate("window.testClock.runTo(60)");
+    await tab.evaluate("window.testClock.runTo(() => window.yolka.state(), 60)");
     await notches(-2);
     assert.ok(await checkpoint(80) > 10);
     await key("Home");
@@ -183,7 +143,7 @@ test("keys and the wheel move the panel as on the desktop", async () => {
 test("the clock: 20 ms steps by elapsed time, no burst after a stall or a hidden tab", async () => {
     const tab = await openWithTestClock();
     const frames = async () => (await tab.evaluate("window.yolka.state()")).frames;
-    await tab.evaluate("window.testClock.runTo(10)");
+    await tab.evaluate("window.testClock.runTo(() => window.yolka.state(), 10)");
     // A 60 Hz display: three frames in 50 ms; a 144 Hz one: one in 20.8 ms.
     for (let i = 0; i < 3; ++i) await tab.evaluate("window.testClock.step(1000 / 60)");
     assert.equal(await frames(), 12);
@@ -202,7 +162,7 @@ test("the wheel in lines and pages, and touches: a drag moves the text, a touch 
     await tab.send("Emulation.setDeviceMetricsOverride", { width: 640, height: 620, deviceScaleFactor: 1, mobile: false });
     await tab.send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 1 });
     const scroll = async () => (await tab.evaluate("window.yolka.state()")).scroll;
-    await tab.evaluate("window.testClock.runTo(2)");
+    await tab.evaluate("window.testClock.runTo(() => window.yolka.state(), 2)");
     const wheelEvent = (deltaY, deltaMode) => tab.evaluate(
         `window.dispatchEvent(new WheelEvent("wheel", { deltaY: ${deltaY}, deltaMode: ${deltaMode}, cancelable: true }))`);
     await wheelEvent(3, 1);  // three lines: one notch
@@ -224,7 +184,7 @@ test("the wheel in lines and pages, and touches: a drag moves the text, a touch 
     await touch("touchMove", 375);
     await touch("touchEnd");
     assert.equal(await scroll(), 9 + 75 / 15);
-    await tab.evaluate("window.testClock.runTo(5)");
+    await tab.evaluate("window.testClock.runTo(() => window.yolka.state(), 5)");
     await touch("touchStart", 240);  // on the upper bar: a tenth at once, a tenth a step
     await tab.evaluate("for (let i = 0; i < 10; ++i) window.testClock.step(20)");
     await touch("touchEnd");
@@ -246,12 +206,9 @@ test("the music: the first 2 s are yolka-render's, 44100 frames a second; fifty 
     await tab.evaluate(until("window.yolka.state().audioHash !== null"));
     assert.equal(await tab.evaluate(`document.getElementById("hint").textContent`), "");
 
-    const wav = await nativeWav(join(bin, "summer.xm"), "--seconds", "2");
-    let hash = 0x811c9dc5;
-    for (const byte of wav.subarray(44)) hash = Math.imul(hash ^ byte, 0x01000193);
     const state = await tab.evaluate("window.yolka.state()");
     assert.equal(state.sampleRate, 44100);
-    assert.equal(state.audioHash, (hash >>> 0).toString(16).padStart(8, "0"));
+    assert.equal(state.audioHash, await renderedHash(join(bin, "summer.xm"), 2));
 
     const measured = await tab.evaluate(`new Promise((resolve) => {
         const first = { ...window.yolka.state(), at: performance.now() };

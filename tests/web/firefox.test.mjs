@@ -12,7 +12,7 @@ import { promisify } from "node:util";
 
 import { launch } from "./firefox.mjs";
 import {
-    assertSamePixels, canvasRgb, nativeBuild, nativeFrame, nativeWav, root, testClock, until, webBuild,
+    assertSamePixels, canvasRgb, nativeBuild, nativeFrame, renderedHash, root, testClock, until, webBuild,
 } from "./helpers.mjs";
 
 const run = promisify(execFile);
@@ -171,12 +171,9 @@ test("the greeting's page draws the Linux build's frames, and after a click play
     assert.equal((await tab.evaluate("window.yolka.state()")).audioFrames, 0, "no music before a gesture");
     await tab.click("#screen");
     await tab.evaluate(until("window.yolka.state().audioHash !== null"));
-    const wav = await nativeWav(join(bin, "summer.xm"), "--seconds", "2");
-    let hash = 0x811c9dc5;
-    for (const byte of wav.subarray(44)) hash = Math.imul(hash ^ byte, 0x01000193);
     const state = await tab.evaluate("window.yolka.state()");
     assert.equal(state.sampleRate, 44100);
-    assert.equal(state.audioHash, (hash >>> 0).toString(16).padStart(8, "0"));
+    assert.equal(state.audioHash, await renderedHash(join(bin, "summer.xm"), 2));
     assert.deepEqual(uncaught(tab), []);
     await tab.close();
 });

@@ -31,6 +31,15 @@ export async function nativeWav(song, ...args) {
     return stdout;
 }
 
+// The pages' hash (FNV-1a) of the first `seconds` of `song` as yolka-render renders it: what a
+// page's state().audioHash says once it has played that much.
+export async function renderedHash(song, seconds) {
+    const wav = await nativeWav(song, "--seconds", String(seconds));
+    let hash = 0x811c9dc5;
+    for (const byte of wav.subarray(44)) hash = Math.imul(hash ^ byte, 0x01000193);
+    return (hash >>> 0).toString(16).padStart(8, "0");
+}
+
 export function samples(wav) {
     return new Int16Array(wav.buffer.slice(wav.byteOffset + 44, wav.byteOffset + wav.length));
 }

@@ -13,7 +13,7 @@ import { promisify } from "node:util";
 
 import { launch } from "./chromium.mjs";
 import {
-    assertSamePixels, canvasRgb, nativeBuild, nativeFrame, nativeWav, root, serve, testClock, until, webBuild,
+    assertSamePixels, canvasRgb, nativeBuild, nativeFrame, renderedHash, root, serve, testClock, until, webBuild,
 } from "./helpers.mjs";
 
 const run = promisify(execFile);
@@ -445,12 +445,9 @@ test("the empty form shows the greeting's own card, and a click on it plays the 
     assert.equal((await tab.evaluate("window.yolkaMaker.state()")).audioFrames, 0, "no music before a gesture");
     await clickOn(tab, "#screen");
     await tab.evaluate(until("window.yolkaMaker.state().audioHash !== null", 30000));
-    const wav = await nativeWav(join(bin, "summer.xm"), "--seconds", "2");
-    let hash = 0x811c9dc5;
-    for (const byte of wav.subarray(44)) hash = Math.imul(hash ^ byte, 0x01000193);
     const state = await tab.evaluate("window.yolkaMaker.state()");
     assert.equal(state.sampleRate, 44100);
-    assert.equal(state.audioHash, (hash >>> 0).toString(16).padStart(8, "0"));
+    assert.equal(state.audioHash, await renderedHash(join(bin, "summer.xm"), 2));
     assert.deepEqual(uncaught(tab), []);
     await tab.close();
 });
