@@ -285,14 +285,12 @@ void run_voice(MixVoice& v, const Loop& loop, float* out, int frames, int32_t ra
                 v.right_level = v.right_target * 256;
             }
         } else if (run > 0) {
+            const float gl = static_cast<float>(v.left_target) * gain_unit;
+            const float gr = static_cast<float>(v.right_target) * gain_unit;
             if (v.filtered != 0) {
-                const float gl = static_cast<float>(v.left_target) * gain_unit;
-                const float gr = static_cast<float>(v.right_target) * gain_unit;
                 pos = mix_filtered(v, loop.data, pos, step, !forward, Silent ? nullptr : out, run,
                                    gl, gr, 0.0f, 0.0f);
             } else if constexpr (!Silent) {
-                const float gl = static_cast<float>(v.left_target) * gain_unit;
-                const float gr = static_cast<float>(v.right_target) * gain_unit;
                 pos = forward
                           ? mix_frames<false, false>(loop.data, pos, step, out, run, gl, gr, 0, 0)
                           : mix_frames<false, true>(loop.data, pos, step, out, run, gl, gr, 0, 0);
