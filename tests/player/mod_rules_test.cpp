@@ -192,7 +192,7 @@ TEST(ModRules, Finetune) {
 TEST(ModRules, TracksPanHardLeftRightRightLeft) {
     Play four(mod_harness::basic_song());
     Play eight(mod_harness::basic_song("8CHN", 8));
-    const int32_t expected[8] = {255, 0, 0, 255, 255, 0, 0, 255};
+    const int32_t expected[8] = {0, 255, 255, 0, 0, 255, 255, 0};
     for (int t = 0; t < 4; ++t) EXPECT_EQ(four.ch(t).track_pan, expected[t]) << t;
     for (int t = 0; t < 8; ++t) EXPECT_EQ(eight.ch(t).track_pan, expected[t]) << t;
 }

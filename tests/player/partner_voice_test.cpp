@@ -45,7 +45,7 @@ TEST(PartnerVoice, OldNoteFadesWhileTheNewOneRampsIn) {
     const uint8_t note_start = UPDATE_TRIGGER | UPDATE_VOLUME | UPDATE_PAN | UPDATE_FREQUENCY;
 
     // First note, hard left, settled at full level.
-    channel.pan = 255;
+    channel.pan = 0;
     channel.update_flags = note_start;
     update_voice(channel, &sample, module);
     ASSERT_EQ(channel.voice, &voices[0]);
@@ -55,7 +55,7 @@ TEST(PartnerVoice, OldNoteFadesWhileTheNewOneRampsIn) {
     EXPECT_EQ(voices[0].right_level, 0);
 
     // Second note, hard right: the channel moves to the partner voice.
-    channel.pan = 0;
+    channel.pan = 255;
     channel.update_flags = note_start;
     update_voice(channel, &sample, module);
     ASSERT_EQ(channel.voice, &voices[32]);
@@ -85,7 +85,7 @@ TEST(PartnerVoice, OldNoteFadesWhileTheNewOneRampsIn) {
     EXPECT_EQ(voices[32].left_level, 0);
 
     // A third note takes voice 0 back and fades voice 32.
-    channel.pan = 255;
+    channel.pan = 0;
     channel.update_flags = note_start;
     update_voice(channel, &sample, module);
     ASSERT_EQ(channel.voice, &voices[0]);

@@ -441,8 +441,8 @@ TEST_F(UpdateVoice, VolumeAndTargets) {
         push(UPDATE_VOLUME);
         EXPECT_EQ(voices[0].volume, c.vol) << "volume " << c.volume;
         EXPECT_EQ(voices[0].mix_volume, c.vol);
-        EXPECT_EQ(voices[0].left_target, 128 * c.vol / 255);
-        EXPECT_EQ(voices[0].right_target, 127 * c.vol / 255);
+        EXPECT_EQ(voices[0].left_target, 127 * c.vol / 255);
+        EXPECT_EQ(voices[0].right_target, 128 * c.vol / 255);
     }
     // Full volume at centre: 63 on each side.
     channel = MusicChannel{};
@@ -474,8 +474,8 @@ TEST_F(UpdateVoice, PanningWithTheEnvelope) {
         push(UPDATE_PAN);
         EXPECT_EQ(voices[0].pan, c.final_pan) << "pan " << c.pan << " env " << c.env;
         EXPECT_EQ(voices[0].mix_pan, c.final_pan);
-        EXPECT_EQ(voices[0].left_target, 127 * c.final_pan / 255);
-        EXPECT_EQ(voices[0].right_target, (255 - c.final_pan) * 127 / 255);
+        EXPECT_EQ(voices[0].left_target, (255 - c.final_pan) * 127 / 255);
+        EXPECT_EQ(voices[0].right_target, 127 * c.final_pan / 255);
     }
 }
 
@@ -529,7 +529,7 @@ TEST_F(UpdateVoice, TriggersAlternateBetweenTheVoicePair) {
     voices[3].increment = 0;
     voices[3].increment_frac = 555;
     voices[3].mix_volume = 100;
-    voices[3].mix_pan = 200;
+    voices[3].mix_pan = 55;
     voices[3].volume = 100;
     voices[3].left_target = 78;
     voices[3].right_target = 21;
@@ -556,7 +556,7 @@ TEST_F(UpdateVoice, TriggersAlternateBetweenTheVoicePair) {
     EXPECT_EQ(voices[35].right_level, 0);
     EXPECT_EQ(voices[35].left_target, 78);
     EXPECT_EQ(voices[35].right_target, 21);
-    EXPECT_EQ(voices[35].mix_pan, 200);
+    EXPECT_EQ(voices[35].mix_pan, 55);
     EXPECT_EQ(voices[35].increment_frac, 555u);
 
     // The next note moves back to voice 3, overwriting what it still held.
@@ -564,7 +564,7 @@ TEST_F(UpdateVoice, TriggersAlternateBetweenTheVoicePair) {
     ASSERT_EQ(channel.voice, &voices[3]);
     EXPECT_EQ(voices[3].index, 3);
     EXPECT_EQ(voices[3].sample, &sample);
-    EXPECT_EQ(voices[3].mix_pan, 200);
+    EXPECT_EQ(voices[3].mix_pan, 55);
     EXPECT_EQ(voices[3].volume, 127);
     EXPECT_EQ(voices[3].left_target, 200 * 127 / 255);
     EXPECT_EQ(voices[35].left_target, 0);

@@ -110,7 +110,7 @@ struct Module {
     // Chosen by the loader from the file's content; null plays the song as XM.
     const struct ModuleFormat* format;
     // What a format keeps of its header for the replay: its own song flags (S3M's), each track's
-    // starting panning (0..255, 255 fully left) where the song gives it, and how many of its
+    // starting panning (0..255, 255 fully right) where the song gives it, and how many of its
     // instruments the player leaves silent (S3M's AdLib ones).
     uint16_t format_flags;
     uint8_t track_pans[32];

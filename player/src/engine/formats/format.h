@@ -30,8 +30,8 @@ struct ModuleFormat {
                         int32_t& loop_count, bool& jump_seen, int32_t rate);
     // Frequency in Hz = amiga_clock / period on the Amiga table (the linear table has no clock).
     int32_t amiga_clock;
-    // The panning a track starts with (0..255, 255 fully left), or null when the instrument's
-    // sample brings the panning. The song may say it (S3M's channel settings).
+    // The panning a track starts with (0..255, 0 fully left, 255 fully right), or null when the
+    // instrument's sample brings the panning. The song may say it (S3M's channel settings).
     int32_t (*track_pan)(const Module& module, int track);
     // A tempo cell that has a memory (IT's Txx), on the row's first tick after `timing_cell`: sets
     // the tempo, or returns the change each later tick of the row makes (0 for none), the track's

@@ -246,8 +246,8 @@ void update_voice(MusicChannel& channel, Sample* row_sample, Module& module,
         const int32_t vol = static_cast<int32_t>(std::clamp(product, 0.0, voice_volume_max));
         voice->volume = vol;
         voice->mix_volume = vol;
-        voice->left_target = voice->mix_pan * vol / 255;
-        voice->right_target = (255 - voice->mix_pan) * vol / 255;
+        voice->left_target = (255 - voice->mix_pan) * vol / 255;
+        voice->right_target = voice->mix_pan * vol / 255;
     }
 
     if ((flags & UPDATE_PAN) != 0) {
@@ -257,8 +257,8 @@ void update_voice(MusicChannel& channel, Sample* row_sample, Module& module,
             std::clamp<int64_t>(pan + reach * (channel.panning_env_value - 32), 0, 255));
         voice->pan = p;
         voice->mix_pan = p;
-        voice->left_target = voice->mix_volume * p / 255;
-        voice->right_target = (255 - p) * voice->mix_volume / 255;
+        voice->left_target = (255 - p) * voice->mix_volume / 255;
+        voice->right_target = voice->mix_volume * p / 255;
     }
 
     if ((flags & UPDATE_FREQUENCY) != 0) {

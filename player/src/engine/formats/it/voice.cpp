@@ -453,12 +453,12 @@ void it_update_track(ItContext& c) {
     if (t.playing == 0 || ch.sample == nullptr) level = 0.0;
     const auto vol = static_cast<int32_t>(level * 127.5 * song.mix_volume / 64.0);
 
-    // Panning, 0..64, then the voice's 0..255 with 255 fully left.
+    // Panning, 0..64, then the voice's 0..255.
     int32_t pan = std::clamp(t.note_pan + t.pan_shift, 0, 64);
     pan += (32 - std::abs(pan - 32)) * pan_env / 32;
     pan = 32 + (pan - 32) * song.separation / 128;
     if (t.surround != 0 || (song.flags & it_stereo) == 0) pan = 32;
-    const int32_t voice_pan = std::clamp(((64 - pan) * 255 + 32) / 64, 0, 255);
+    const int32_t voice_pan = 255 - std::clamp(((64 - pan) * 255 + 32) / 64, 0, 255);
 
     // Frequency.
     double hz = 0.0;
@@ -515,8 +515,8 @@ void it_update_track(ItContext& c) {
     voice->mix_volume = vol;
     voice->pan = voice_pan;
     voice->mix_pan = voice_pan;
-    voice->left_target = voice_pan * vol / 255;
-    voice->right_target = (255 - voice_pan) * vol / 255;
+    voice->left_target = (255 - voice_pan) * vol / 255;
+    voice->right_target = voice_pan * vol / 255;
 }
 
 }  // namespace yolka

@@ -55,8 +55,7 @@ void timing(Module& m, const NoteCell& c, int32_t& loop_row, int32_t& loop_count
 constexpr int32_t paula_pal_clock = 3546895;
 
 int32_t amiga_pan(const Module&, int track) {
-    // 255 is fully left in the voice's panning.
-    return (track & 3) == 0 || (track & 3) == 3 ? 255 : 0;
+    return (track & 3) == 0 || (track & 3) == 3 ? 0 : 255;
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ void tracker_name(uint16_t cwt, char (&out)[21]) {
     }
 }
 
-// A track's starting panning (0..255, 255 fully left) from its channel setting and the
+// A track's starting panning (0..255, 255 fully right) from its channel setting and the
 // default-pan table, ScreamTracker's 0..15 scaled.
 int32_t pan_of(uint8_t setting, uint8_t table_entry, bool has_table, bool stereo) {
     if (!stereo) return 128;

@@ -27,9 +27,9 @@ inline constexpr uint8_t s3m_break = 3;
 inline constexpr uint8_t s3m_special = 19;
 inline constexpr uint8_t s3m_tempo = 20;
 
-// ScreamTracker's panning 0 (left) .. 15 (right) as the engine's 0..255, 255 fully left.
+// ScreamTracker's panning 0 (left) .. 15 (right) as the engine's 0..255.
 constexpr int32_t s3m_pan(int32_t pan) {
-    return 255 - pan * 17;
+    return pan * 17;
 }
 
 // Pitch (pitch.cpp): the period of note 0..119 (octave * 12 + semitone) for a sample whose middle
