@@ -23,11 +23,13 @@
 # players do not count: each pair of renders is first aligned by the lag (within ±0.5 s) that
 # best correlates their loudness, then cut into 100 ms windows and compared window by window:
 #   mid, side  correlation of the per-window RMS of (L+R)/2 and (L-R)/2 in dB, each floored 60 dB
-#              under its own loudest window ("mono" where both renders have no side signal);
+#              under its own loudest window ("mono" where both renders have no side signal,
+#              "silent" where both are silent);
 #   bal        correlation of the balance L/(L+R) of the per-window RMS, over the windows that
 #              sound in both ("flat" where both stay put at the same balance; a left/right
 #              exchange gives -1);
-#   cents      the pitch of the second render against the first: the shift, in cents, of the
+#   cents      the pitch of the first render against the second (+: the first is sharper; for
+#              yolka~openmpt, yolka against openmpt): the shift, in cents, of the
 #              log-frequency magnitude spectra (8192-point windows, 150 Hz to 10 kHz) that
 #              correlates them best over the whole song, found to a fraction of a cent;
 # and the lengths of the three renders (one pass each) are printed in seconds.
@@ -200,7 +202,7 @@ def log_spectra(mono, grid, starts):
 
 
 def pitch_offset(a, b, rate, sounding, hop):
-    """Cents by which b sounds higher than a, and the spectra's mean correlation at that shift."""
+    """Cents by which a sounds higher than b, and the spectra's mean correlation at that shift."""
     ma, mb = a[0] + a[1], b[0] + b[1]
     windows = (len(ma) - PITCH_FFT) // hop + 1
     if windows < 1:
@@ -227,7 +229,7 @@ def pitch_offset(a, b, rate, sounding, hop):
         curve = y0 - 2 * y1 + y2
         if curve < 0:
             best += 0.5 * (y0 - y2) / curve
-    return best, float(values[k])
+    return -best, float(values[k])
 
 
 def compare(a, b, rate):
@@ -247,6 +249,10 @@ def compare(a, b, rate):
     pa, pb = per
     if len(pa["mid"]) < 3:
         return None
+    silent = [p["mid"].max() + p["side"].max() < 10 ** (-90 / 20) for p in per]
+    if all(silent):
+        result.update(mid="silent", side="mono", bal=None, cents=None, likeness=0.0)
+        return result
     result["mid"] = correlation(to_db(pa["mid"], pa["mid"].max()), to_db(pb["mid"], pb["mid"].max()))
 
     def has_side(p):
@@ -277,7 +283,7 @@ def compare(a, b, rate):
 
 def passes_correlation(yolka_values, peers_value):
     """Whether a correlation measure is shared by the peers, and whether yolka keeps it."""
-    if peers_value == "mono" or peers_value == "flat":
+    if peers_value in ("mono", "flat", "silent"):
         return True, all(v == peers_value for v in yolka_values)
     if not isinstance(peers_value, float) or peers_value < PEERS_AGREE:
         return False, True
@@ -345,9 +351,12 @@ def measure_song(song, args):
                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
             if run.returncode != 0 or not os.path.exists(out):
                 message = run.stderr.strip().splitlines()
-                failures[who] = message[-1] if message else f"exit status {run.returncode}"
+                failures[who] = "refused: " + (message[-1] if message else f"exit status {run.returncode}")
                 continue
             left, right, rate = read_wav(out)
+            if len(left) == 0:
+                failures[who] = "rendered nothing"
+                continue
             if rate != args.rate:
                 failures[who] = f"rendered at {rate} Hz"
                 continue
@@ -396,18 +405,21 @@ def show_cents(value):
 def print_table(rows, detail):
     pairs = (("yolka", "openmpt123"), ("yolka", "xmp"), ("openmpt123", "xmp"))
     names = {pairs[0]: "yolka~openmpt", pairs[1]: "yolka~xmp", pairs[2]: "openmpt~xmp"}
-    width = max([len(os.path.basename(r["song"])) for r in rows] + [4])
-    cell = "{:>5} {:>5} {:>5} {:>6}"
+    # songs by their file names, or by their paths where two share a name
+    base = [os.path.basename(r["song"]) for r in rows]
+    label = [os.path.relpath(r["song"]) if base.count(b) > 1 else b for r, b in zip(rows, base)]
+    width = max([len(x) for x in label] + [4])
+    cell = "{:>6} {:>5} {:>5} {:>6}"
     head = f"{'':{width}} {'length (s)':>17} "
-    head += " ".join(f"| {names[p]:^23}" for p in pairs)
+    head += " ".join(f"| {names[p]:^24}" for p in pairs)
     print(head + " |")
     sub = f"{'song':{width}} {'yol/ompt/xmp':>17} "
     sub += " ".join("| " + cell.format("mid", "side", "bal", "cents") for _ in pairs)
     print(sub + " | verdict")
-    for row in rows:
+    for row, name in zip(rows, label):
         lengths = "/".join(f"{row['lengths'][w]:.1f}" if w in row["lengths"] else "-"
                            for w in PLAYERS)
-        line = f"{os.path.basename(row['song']):{width}} {lengths:>17} "
+        line = f"{name:{width}} {lengths:>17} "
         cells = []
         for p in pairs:
             m = row.get(p)
@@ -418,7 +430,7 @@ def print_table(rows, detail):
                                                 show_cents(m["cents"])))
         line += " ".join(cells) + " | "
         if row["failures"]:
-            line += "; ".join(f"{w} refused: {msg}" for w, msg in row["failures"].items())
+            line += "; ".join(f"{w}: {msg}" for w, msg in row["failures"].items())
         elif any(row.get(p) is None for p in pairs):
             line += "too short to compare"
         else:
@@ -429,9 +441,10 @@ def print_table(rows, detail):
             for p in pairs:
                 m = row.get(p)
                 if m is not None:
-                    print(f"{'':{width}}   {names[p]}: lag {m['lag_ms'][0]:+.0f} to {m['lag_ms'][1]:+.0f} ms,"
-                          f" spectra "
-                          f"{m['likeness']:.2f} alike at the pitch found")
+                    alike = "" if m["cents"] is None else \
+                        f", spectra {m['likeness']:.2f} alike at the pitch found"
+                    print(f"{'':{width}}   {names[p]}: lag {m['lag_ms'][0]:+.0f} to "
+                          f"{m['lag_ms'][1]:+.0f} ms{alike}")
 
 
 def main():

@@ -51,16 +51,17 @@ check(swapped["bal"] < -0.95 and swapped["mid"] > 0.999 and swapped["side"] > 0.
       f"left and right exchanged: balance {swapped['bal']}, mid {swapped['mid']}, side "
       f"{swapped['side']}")
 
-# another loudness scale, 7 ms later, a 0.1 % slower clock (so 1.73 cents flat), a little noise
+# another loudness scale, 7 ms later, a 0.1 % slower clock (so 1.73 cents flat), a little noise:
+# base is that much sharper
 drift = tune(clock=1.001)
 n = len(drift[0])
 noise = np.random.default_rng(3).normal(0, 1e-4, n)
 late = tuple(np.concatenate([np.zeros(int(0.007 * RATE)), 0.5 * x])[:n] + noise[:n] for x in drift)
 moved = agree.compare(base, late, RATE)
-check(all(moved[m] > 0.97 for m in ("mid", "side", "bal")) and abs(moved["cents"] + 1.73) < 0.5,
+check(all(moved[m] > 0.97 for m in ("mid", "side", "bal")) and abs(moved["cents"] - 1.73) < 0.5,
       f"scaled, late and drifting: {moved}")
 
-sharp = agree.compare(base, tune(pitch=1.01), RATE)
+sharp = agree.compare(tune(pitch=1.01), base, RATE)
 check(abs(sharp["cents"] - 17.2) < 0.7, f"1 % sharp measures {sharp['cents']} cents")
 
 mono = tune(mono=True)
