@@ -11,7 +11,8 @@
 #   --yolka PATH       the yolka-render to run (default build/bin/yolka-render)
 #   --yolka-arg ARG    one more argument for yolka-render (repeat it: --yolka-arg=--rules ...)
 #   --jobs N           songs rendered and measured at once (default 3)
-#   --detail           also print each pair's lag and the spectra's likeness at the pitch found
+#   --detail           also print each pair's lags, the spectra's likeness at the pitch found and
+#                      the mean balances
 #
 # Folders are searched (with their subfolders) for .xm, .mod, .s3m and .it files; files named
 # are taken whatever their name. All three render 16-bit stereo with linear interpolation and
@@ -21,13 +22,15 @@
 #
 # The measures are made so that small timing offsets and different loudness scales between the
 # players do not count: each pair of renders is first aligned by the lag (within ±0.5 s) that
-# best correlates their loudness, then cut into 100 ms windows and compared window by window:
+# best correlates their onsets (the rises of their loudness, 10 ms steps), again for every 10 s
+# within ±0.1 s (for players whose clocks drift apart), then cut into 100 ms windows and
+# compared window by window:
 #   mid, side  correlation of the per-window RMS of (L+R)/2 and (L-R)/2 in dB, each floored 60 dB
 #              under its own loudest window ("mono" where both renders have no side signal,
 #              "silent" where both are silent);
 #   bal        correlation of the balance L/(L+R) of the per-window RMS, over the windows that
-#              sound in both ("flat" where both stay put at the same balance; a left/right
-#              exchange gives -1);
+#              sound in both (a left/right exchange gives -1); "flat" where both stay put on the
+#              same side of the centre or on it, "flat≠" where not (--detail prints the means);
 #   cents      the pitch of the first render against the second (+: the first is sharper; for
 #              yolka~openmpt, yolka against openmpt): the shift, in cents, of the
 #              log-frequency magnitude spectra (8192-point windows, 150 Hz to 10 kHz) that
@@ -64,6 +67,7 @@ SOUNDING_DB = 40.0
 MAX_LAG_S = 0.5
 SEGMENT_S = 10.0
 SEGMENT_LAG_S = 0.1
+LAG_MARGIN = 0.01
 PITCH_FFT = 8192
 PITCH_LOW_HZ = 150.0
 PITCH_HIGH_HZ = 10000.0
@@ -110,9 +114,12 @@ def to_db(rms, peak):
     return 20 * np.log10(np.maximum(rms, floor))
 
 
-def envelope_db(left, right, hop):
+def onsets(left, right, hop):
+    """How much the loudness of the mono sum rises at each step of hop samples, in dB: the
+    notes' starts, which other gains (pan laws, volume scales) leave where they are."""
     e = window_rms(left + right, hop)
-    return to_db(e, e.max(initial=0.0))
+    d = to_db(e, e.max(initial=0.0))
+    return np.maximum(np.diff(d, prepend=d[:1]), 0.0)
 
 
 def best_lag(da, db, low, high):
@@ -132,11 +139,11 @@ def best_lag(da, db, low, high):
 
 def align(a, b, rate):
     """a and b cut to the parts that sound together: b is moved by the lag (within MAX_LAG_S)
-    that best correlates the two loudness envelopes, then every SEGMENT_S of it again within
+    that best correlates the two renders' onsets, then every SEGMENT_S of it again within
     SEGMENT_LAG_S, so that a small drift between the players' clocks does not count. Returns
     the two (left, right) pairs and the lags in samples."""
     hop = max(1, rate // 100)
-    da, db = envelope_db(*a, hop), envelope_db(*b, hop)
+    da, db = onsets(*a, hop), onsets(*b, hop)
     reach = int(MAX_LAG_S * rate / hop)
     lag = best_lag(da, db, -reach, reach)
     step = int(SEGMENT_S * rate / hop)
@@ -144,20 +151,20 @@ def align(a, b, rate):
     parts_a, parts_b, lags = [], [], []
     for start in range(0, len(da), step):
         end = min(start + step, len(da))
-        # the segment's neighbourhood in b, so that the lag search sees b beyond its edges
-        lo, hi = max(0, start + lag - near), min(len(db), end + lag + near)
-        if hi - lo < 3 or end - start < 3:
+        if end - start < 3:
             break
         local = lag
         if end - start >= step // 2:
-            seg_b = db[lo:hi]
             best = None
             for d in sorted(range(-near, near + 1), key=abs):
-                offset = start + lag + d - lo
-                if offset < 0 or offset + (end - start) > len(seg_b):
+                # the part of the segment that b covers at this lag
+                lo = max(start, -(lag + d))
+                hi = min(end, len(db) - (lag + d))
+                if hi - lo < (end - start) // 2:
                     continue
-                r = correlation(da[start:end], seg_b[offset:offset + end - start])
-                if best is None or r > best[0] + 1e-9:
+                r = correlation(da[lo:hi], db[lo + lag + d:hi + lag + d])
+                # a move away from the song's lag must earn its place
+                if best is None or r > best[0] + LAG_MARGIN:
                     best = (r, d)
             if best is not None:
                 local = lag + best[1]
@@ -274,9 +281,13 @@ def compare(a, b, rate):
     if len(bal_a) < 3:
         result["bal"] = None
     elif bal_a.std() < 0.005 and bal_b.std() < 0.005:
-        result["bal"] = "flat" if abs(bal_a.mean() - bal_b.mean()) < 0.02 else "flat≠"
+        # the same side of the centre (or both on it): another width is another scale
+        side_a, side_b = (0 if abs(x.mean() - 0.5) <= 0.02 else np.sign(x.mean() - 0.5)
+                          for x in (bal_a, bal_b))
+        result["bal"] = "flat" if side_a == side_b else "flat≠"
     else:
         result["bal"] = correlation(bal_a, bal_b)
+    result["balances"] = (float(bal_a.mean()), float(bal_b.mean())) if len(bal_a) else None
     result["cents"], result["likeness"] = pitch_offset(a, b, rate, sounding, size)
     return result
 
@@ -443,8 +454,10 @@ def print_table(rows, detail):
                 if m is not None:
                     alike = "" if m["cents"] is None else \
                         f", spectra {m['likeness']:.2f} alike at the pitch found"
+                    mean = "" if not m.get("balances") else \
+                        ", mean balance {:.3f} and {:.3f}".format(*m["balances"])
                     print(f"{'':{width}}   {names[p]}: lag {m['lag_ms'][0]:+.0f} to "
-                          f"{m['lag_ms'][1]:+.0f} ms{alike}")
+                          f"{m['lag_ms'][1]:+.0f} ms{alike}{mean}")
 
 
 def main():
