@@ -11,8 +11,8 @@
 #   --yolka PATH       the yolka-render to run (default build/bin/yolka-render)
 #   --yolka-arg ARG    one more argument for yolka-render (repeat it: --yolka-arg=--rules ...)
 #   --jobs N           songs rendered and measured at once (default 3)
-#   --detail           also print each pair's lags, the spectra's likeness at the pitch found and
-#                      the mean balances
+#   --detail           also print each pair's lags, the spectra's likeness at the pitch found,
+#                      the pitch's range over the song's 10 s parts and the mean balances
 #
 # Folders are searched (with their subfolders) for .xm, .mod, .s3m and .it files; files named
 # are taken whatever their name. All three render 16-bit stereo with linear interpolation and
@@ -21,7 +21,7 @@
 # but not its course, and the balance is measured by correlation).
 #
 # The measures are made so that small timing offsets and different loudness scales between the
-# players do not count: each pair of renders is first aligned by the lag (within ±0.5 s) that
+# players do not count: each pair of renders is first aligned by the lag (within ±0.2 s) that
 # best correlates their onsets (the rises of their loudness, 10 ms steps), again for every 10 s
 # within ±0.1 s (for players whose clocks drift apart), then cut into 100 ms windows and
 # compared window by window:
@@ -41,6 +41,9 @@
 # or 0.9; a pitch within 5 cents between them: yolka's within theirs plus 2 cents; lengths within
 # 1 s between them: yolka's within theirs plus 1 s). "agrees" or the measures that differ, or
 # "peers differ" when no measure is shared.
+#
+# bench/peers/songs holds songs of ours that pin one thing each (a pan sweep, pitch ladders per
+# format and frequency table; make_peer_songs.cpp writes them): run the script on that folder too.
 #
 # Needs Debian's python3-numpy, openmpt123 and xmp: the script asks scripts/setup.sh for those
 # that are missing. Bench scripts are run by hand; tests/scripts checks the measures themselves.
@@ -64,10 +67,10 @@ SONG_EXTENSIONS = (".xm", ".mod", ".s3m", ".it")
 WINDOW_S = 0.1
 FLOOR_DB = 60.0
 SOUNDING_DB = 40.0
-MAX_LAG_S = 0.5
+MAX_LAG_S = 0.2
 SEGMENT_S = 10.0
 SEGMENT_LAG_S = 0.1
-LAG_MARGIN = 0.01
+LAG_MARGIN = 0.03
 PITCH_FFT = 8192
 PITCH_LOW_HZ = 150.0
 PITCH_HIGH_HZ = 10000.0
@@ -119,11 +122,15 @@ def onsets(left, right, hop):
     notes' starts, which other gains (pan laws, volume scales) leave where they are."""
     e = window_rms(left + right, hop)
     d = to_db(e, e.max(initial=0.0))
-    return np.maximum(np.diff(d, prepend=d[:1]), 0.0)
+    rise = np.maximum(np.diff(d, prepend=d[:1]), 0.0)
+    # spread over 30 ms, so that a few ms of drift still overlap
+    return np.convolve(rise, np.ones(3), mode="same")
 
 
 def best_lag(da, db, low, high):
-    """The lag (in envelope steps, low..high) by which db best follows da; the smallest on ties."""
+    """The lag (in envelope steps, low..high) by which db best follows da. Players start
+    together or nearly: a longer lag must correlate better by LAG_MARGIN, so that a rhythm's
+    repetition does not pass for one."""
     best, best_r = 0, -2.0
     for lag in sorted(range(low, high + 1), key=abs):
         if lag >= 0:
@@ -132,7 +139,7 @@ def best_lag(da, db, low, high):
             x, y = da[-lag:], db[: len(da) + lag]
         n = min(len(x), len(y))
         r = correlation(x[:n], y[:n])
-        if r > best_r + 1e-9:
+        if r > best_r + LAG_MARGIN:
             best, best_r = lag, r
     return best
 
@@ -208,27 +215,8 @@ def log_spectra(mono, grid, starts):
     return spec / np.maximum(np.linalg.norm(spec, axis=1, keepdims=True), 1e-12)
 
 
-def pitch_offset(a, b, rate, sounding, hop):
-    """Cents by which a sounds higher than b, and the spectra's mean correlation at that shift."""
-    ma, mb = a[0] + a[1], b[0] + b[1]
-    windows = (len(ma) - PITCH_FFT) // hop + 1
-    if windows < 1:
-        return None, 0.0
-    use = np.flatnonzero(sounding[:windows])
-    if len(use) == 0:
-        return None, 0.0
-    grid = log_grid(rate)
-    size = 1 << int(np.ceil(np.log2(len(grid[0]) + PITCH_RANGE_CENTS + 1)))
-    total = np.zeros(size)
-    for i in range(0, len(use), 128):
-        starts = use[i:i + 128] * hop
-        sa, sb = log_spectra(ma, grid, starts), log_spectra(mb, grid, starts)
-        fa = np.fft.rfft(sa, size, axis=1)
-        fb = np.fft.rfft(sb, size, axis=1)
-        total += np.fft.irfft(np.sum(np.conj(fa) * fb, axis=0), size)
-    total /= len(use)
-    shifts = np.arange(-PITCH_RANGE_CENTS, PITCH_RANGE_CENTS + 1)
-    values = total[shifts % size]
+def peak_shift(values, shifts):
+    """The shift of the highest value, refined between steps by a parabola, and that value."""
     k = int(np.argmax(values))
     best = float(shifts[k])
     if 0 < k < len(values) - 1:
@@ -236,7 +224,36 @@ def pitch_offset(a, b, rate, sounding, hop):
         curve = y0 - 2 * y1 + y2
         if curve < 0:
             best += 0.5 * (y0 - y2) / curve
-    return -best, float(values[k])
+    return best, float(values[k])
+
+
+def pitch_offset(a, b, rate, sounding, hop):
+    """Cents by which a sounds higher than b over the song, the spectra's mean correlation at
+    that shift, and the lowest and highest offsets of the song's 10 s segments."""
+    ma, mb = a[0] + a[1], b[0] + b[1]
+    windows = (len(ma) - PITCH_FFT) // hop + 1
+    use = np.flatnonzero(sounding[:max(windows, 0)])
+    if len(use) == 0:
+        return None, 0.0, None
+    grid = log_grid(rate)
+    size = 1 << int(np.ceil(np.log2(len(grid[0]) + PITCH_RANGE_CENTS + 1)))
+    shifts = np.arange(-PITCH_RANGE_CENTS, PITCH_RANGE_CENTS + 1)
+    per_segment = int(round(SEGMENT_S / WINDOW_S))
+    segment = use // per_segment
+    sums = np.zeros((segment.max() + 1, len(shifts)))
+    for i in range(0, len(use), 128):
+        starts = use[i:i + 128] * hop
+        sa, sb = log_spectra(ma, grid, starts), log_spectra(mb, grid, starts)
+        rows = np.fft.irfft(np.conj(np.fft.rfft(sa, size, axis=1)) * np.fft.rfft(sb, size, axis=1),
+                            size, axis=1)[:, shifts % size]
+        np.add.at(sums, segment[i:i + 128], rows)
+    counts = np.bincount(segment, minlength=len(sums))
+    best, value = peak_shift(sums.sum(axis=0) / len(use), shifts)
+    # segments with a fifth of their windows sounding
+    parts = [-peak_shift(sums[k] / counts[k], shifts)[0] for k in range(len(sums))
+             if counts[k] >= per_segment // 5]
+    spread = (min(parts), max(parts)) if parts else None
+    return -best, value, spread
 
 
 def compare(a, b, rate):
@@ -258,7 +275,8 @@ def compare(a, b, rate):
         return None
     silent = [p["mid"].max() + p["side"].max() < 10 ** (-90 / 20) for p in per]
     if all(silent):
-        result.update(mid="silent", side="mono", bal=None, cents=None, likeness=0.0)
+        result.update(mid="silent", side="mono", bal=None, cents=None, likeness=0.0,
+                      cents_range=None)
         return result
     result["mid"] = correlation(to_db(pa["mid"], pa["mid"].max()), to_db(pb["mid"], pb["mid"].max()))
 
@@ -288,7 +306,8 @@ def compare(a, b, rate):
     else:
         result["bal"] = correlation(bal_a, bal_b)
     result["balances"] = (float(bal_a.mean()), float(bal_b.mean())) if len(bal_a) else None
-    result["cents"], result["likeness"] = pitch_offset(a, b, rate, sounding, size)
+    result["cents"], result["likeness"], result["cents_range"] = pitch_offset(a, b, rate, sounding,
+                                                                              size)
     return result
 
 
@@ -454,6 +473,8 @@ def print_table(rows, detail):
                 if m is not None:
                     alike = "" if m["cents"] is None else \
                         f", spectra {m['likeness']:.2f} alike at the pitch found"
+                    if m["cents_range"]:
+                        alike += ", {:+.1f} to {:+.1f} cents by 10 s".format(*m["cents_range"])
                     mean = "" if not m.get("balances") else \
                         ", mean balance {:.3f} and {:.3f}".format(*m["balances"])
                     print(f"{'':{width}}   {names[p]}: lag {m['lag_ms'][0]:+.0f} to "
