@@ -347,7 +347,8 @@ def verdict(yo, yx, ox, lengths):
 def render_commands(song, out, who, args):
     rate = str(args.rate)
     if who == "yolka":
-        cmd = [args.yolka, song, out, "--rate", rate, "--separation", "100"] + args.yolka_arg
+        # its separation is 100 % unless --yolka-arg says otherwise
+        cmd = [args.yolka, song, out, "--rate", rate] + args.yolka_arg
         if args.seconds:
             cmd += ["--seconds", str(args.seconds)]
         return cmd
@@ -381,7 +382,7 @@ def measure_song(song, args):
                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
             if run.returncode != 0 or not os.path.exists(out):
                 message = run.stderr.strip().splitlines()
-                failures[who] = "refused: " + (message[-1] if message else f"exit status {run.returncode}")
+                failures[who] = "refused: " + (message[0] if message else f"exit status {run.returncode}")
                 continue
             left, right, rate = read_wav(out)
             if len(left) == 0:
