@@ -17,8 +17,9 @@
 # Folders are searched (with their subfolders) for .xm, .mod, .s3m and .it files; files named
 # are taken whatever their name. All three render 16-bit stereo with linear interpolation and
 # 100 % stereo separation (openmpt123 --filter 2 --stereo 100 --dither 0, xmp -i linear -P 100
-# --norc; xmp keeps its default Amiga panning of 50 % for MOD, which changes the balance's scale
-# but not its course, and the balance is measured by correlation).
+# --norc). So set, both peers play a MOD's hard-panned channels at 75 % on their side, yolka at
+# 100 % (--yolka-arg=--separation --yolka-arg=50 gives the peers' 75 %): another width, which the
+# balance's correlation does not count.
 #
 # The measures are made so that small timing offsets and different loudness scales between the
 # players do not count: each pair of renders is first aligned by the lag (within ±0.2 s) that
