@@ -7,6 +7,10 @@
 //   pitch.s3m           the same ladder at C2Spd 8363, then at 44100 (octaves 1 to 5)
 //   pitch_4ch.mod       the ladder over ProTracker's three octaves, 4 channels (M.K.)
 //   pitch_8ch.mod       the same in an 8-channel MOD (8CHN)
+//   centre.xm           notes panned to the middle (128) at every volume from 64 down: no side
+//   centre.it           the same on an IT channel panned to the middle (32): no side
+//   surround.it         notes on a surround channel (pan 100) taking turns with notes on a centred
+//                       one: the first sound as side only, the second as mid only
 //
 //   make_peer_songs FOLDER
 #include <cmath>
@@ -16,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "songwriter/it.h"
 #include "songwriter/mod.h"
 #include "songwriter/s3m.h"
 #include "songwriter/xm.h"
@@ -171,6 +176,86 @@ modwriter::Song mod_song(int channels) {
     return song;
 }
 
+// Volumes from 64 down to 1, a row each at speed 3, a new note every 16 rows.
+constexpr int volume_rows = 64;
+
+int volume_at(int row) {
+    return 64 - row % volume_rows;
+}
+
+xmwriter::Song xm_centre() {
+    xmwriter::Song song;
+    song.name = "centre";
+    song.channel_count = 2;
+    song.speed = 3;
+    auto& ins = song.add_instrument("tone");
+    ins.samples.push_back(
+        xmwriter::Sample::from_frames16(tone(32, 12000)).with_loop(xmwriter::Loop::forward, 0, 32));
+    ins.samples.back().pan = 128;
+    song.orders = {0};
+    auto& pattern = song.add_pattern(volume_rows + 1);
+    for (int row = 0; row < volume_rows; ++row) {
+        auto& cell = pattern.at(row, 0);
+        if (row % 16 == 0) {
+            cell.note = static_cast<uint8_t>(49 + row / 16 * 3);
+            cell.instrument = 1;
+        }
+        cell.volume = static_cast<uint8_t>(0x10 + volume_at(row));
+    }
+    pattern.at(volume_rows, 0).note = xmwriter::key_off;
+    return song;
+}
+
+itwriter::Sample it_tone() {
+    itwriter::Sample s;
+    s.name = "tone";
+    s.sixteen_bit = true;
+    s.data = tone(32, 12000);
+    s.loop = true;
+    s.loop_start = 0;
+    s.loop_end = 32;
+    return s;
+}
+
+itwriter::Song it_centre() {
+    itwriter::Song song;
+    song.title = "centre";
+    song.speed = 3;
+    song.samples.push_back(it_tone());
+    song.orders = {0};
+    auto& pattern = song.add_pattern(volume_rows + 1);
+    for (int row = 0; row < volume_rows; ++row) {
+        auto& cell = pattern.at(row, 0);
+        if (row % 16 == 0) {
+            cell.note = static_cast<int16_t>(itwriter::note("C-5") + row / 16 * 3);
+            cell.instrument = 1;
+        }
+        cell.volume = static_cast<int16_t>(volume_at(row));
+    }
+    pattern.at(volume_rows, 0).note = itwriter::note_cut;
+    return song;
+}
+
+itwriter::Song it_surround() {
+    itwriter::Song song;
+    song.title = "surround";
+    song.speed = 3;
+    song.channel_pan[0] = 100;  // surround
+    song.samples.push_back(it_tone());
+    song.orders = {0};
+    auto& pattern = song.add_pattern(64);
+    // half a second on channel 0 (surround), half a second on channel 1 (centre), in turn
+    for (int row = 0; row < 64; row += 8) {
+        int channel = row / 8 % 2;
+        pattern.at(row, channel) = {static_cast<int16_t>(itwriter::note("C-5") + row / 8), 1,
+                                    static_cast<int16_t>(64 - row / 2), 0, 0};
+        pattern.at(row, 1 - channel).note = itwriter::note_cut;
+    }
+    pattern.at(63, 0).note = itwriter::note_cut;
+    pattern.at(63, 1).note = itwriter::note_cut;
+    return song;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -184,7 +269,10 @@ int main(int argc, char** argv) {
               xmwriter::write_xm_file(xm_song(false), dir + "/pitch_amiga.xm") &&
               s3mwriter::write_s3m_file(s3m_song(), dir + "/pitch.s3m") &&
               save(dir + "/pitch_4ch.mod", modwriter::write_mod(mod_song(4))) &&
-              save(dir + "/pitch_8ch.mod", modwriter::write_mod(mod_song(8)));
+              save(dir + "/pitch_8ch.mod", modwriter::write_mod(mod_song(8))) &&
+              xmwriter::write_xm_file(xm_centre(), dir + "/centre.xm") &&
+              save(dir + "/centre.it", itwriter::write_it(it_centre())) &&
+              save(dir + "/surround.it", itwriter::write_it(it_surround()));
     if (!ok) {
         std::fprintf(stderr, "make_peer_songs: cannot write into %s\n", dir.c_str());
         return 1;
