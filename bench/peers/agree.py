@@ -44,7 +44,8 @@
 # "peers differ" when no measure is shared.
 #
 # bench/peers/songs holds songs of ours that pin one thing each (a pan sweep, pitch ladders per
-# format and frequency table; make_peer_songs.cpp writes them): run the script on that folder too.
+# format and frequency table, the centre in XM and IT, IT surround; make_peer_songs.cpp writes
+# them): run the script on that folder too.
 #
 # Needs Debian's python3-numpy, openmpt123 and xmp: the script asks scripts/setup.sh for those
 # that are missing. Bench scripts are run by hand; tests/scripts checks the measures themselves.
