@@ -24,6 +24,8 @@ packages=(
   # toolchain and test frameworks
   build-essential cmake ninja-build pkg-config git clang clang-format libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev python3
+  # the agreement script's measures (bench/peers, checked in tests/scripts)
+  python3-numpy
   # audio output
   libsdl2-dev libasound2-dev
   # the terminal player, and its tests in a terminal multiplexer
@@ -57,7 +59,7 @@ if ((web)); then
   command -v node >/dev/null || packages+=(nodejs)
   command -v npm >/dev/null || packages+=(npm)
 fi
-# Extra packages a caller asks for (the player comparison wants xmp and openmpt123).
+# Extra packages a caller asks for (the player comparisons want xmp and openmpt123).
 packages+=("$@")
 
 sudo=()

@@ -1,0 +1,89 @@
+#!/usr/bin/python3
+# The measures of bench/peers/agree.py on a made-up two-voice tune: a render agrees perfectly with
+# itself, keeps agreeing when only the loudness scale, a small offset or a slight clock drift
+# differ, and the verdict names a left/right exchange, a detuning and a length it is shown.
+import os
+import sys
+
+import numpy as np
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "bench",
+                                "peers"))
+import agree  # noqa: E402
+
+RATE = 22050
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+        print("FAIL:", what)
+
+
+def tune(pitch=1.0, clock=1.0, seconds=24.0, mono=False):
+    """Notes of a quarter second on two voices, each note with its own loudness and pan;
+    pitch scales every frequency, clock stretches time (a slower player's clock)."""
+    rng = np.random.default_rng(7)
+    t = np.arange(int(seconds * RATE * clock)) / (RATE * clock)
+    left, right = np.zeros_like(t), np.zeros_like(t)
+    for voice in range(2):
+        note = np.floor(t * 4 + voice * 0.5).astype(int)
+        count = note.max() + 1
+        freq = 220 * 2 ** (rng.integers(0, 24, count) / 12) * pitch
+        amp = rng.uniform(0.05, 0.4, count)
+        pan = np.full(count, 0.5) if mono else rng.uniform(0, 1, count)
+        phase = np.cumsum(2 * np.pi * freq[note] / (RATE * clock))
+        wave = sum(np.sin(k * phase) / k for k in (1, 2, 3))
+        decay = np.exp(-3 * ((t * 4 + voice * 0.5) % 1))
+        left += wave * amp[note] * decay * (1 - pan[note])
+        right += wave * amp[note] * decay * pan[note]
+    return left, right
+
+
+base = tune()
+same = agree.compare(base, base, RATE)
+check(all(same[m] > 0.999 for m in ("mid", "side", "bal")) and abs(same["cents"]) < 0.05,
+      f"a render with itself: {same}")
+
+swapped = agree.compare(base, (base[1], base[0]), RATE)
+check(swapped["bal"] < -0.95 and swapped["mid"] > 0.999 and swapped["side"] > 0.999,
+      f"left and right exchanged: balance {swapped['bal']}, mid {swapped['mid']}, side "
+      f"{swapped['side']}")
+
+# another loudness scale, 7 ms later, a 0.1 % slower clock (so 1.73 cents flat), a little noise:
+# base is that much sharper
+drift = tune(clock=1.001)
+n = len(drift[0])
+noise = np.random.default_rng(3).normal(0, 1e-4, n)
+late = tuple(np.concatenate([np.zeros(int(0.007 * RATE)), 0.5 * x])[:n] + noise[:n] for x in drift)
+moved = agree.compare(base, late, RATE)
+check(all(moved[m] > 0.97 for m in ("mid", "side", "bal")) and abs(moved["cents"] - 1.73) < 0.5,
+      f"scaled, late and drifting: {moved}")
+
+sharp = agree.compare(tune(pitch=1.01), base, RATE)
+check(abs(sharp["cents"] - 17.2) < 0.7, f"1 % sharp measures {sharp['cents']} cents")
+
+mono = tune(mono=True)
+check(agree.compare(mono, mono, RATE)["side"] == "mono", "two mono renders have no side to compare")
+one_sided = agree.compare(mono, base, RATE)
+check(isinstance(one_sided["side"], float) and one_sided["side"] < 0.5,
+      f"mono against stereo: side {one_sided['side']}")
+
+# the verdict: yolka against two peers that agree with each other
+lengths = (24.0, 24.0, 24.0)
+cases = [
+    ("the same render", base, lengths, "agrees"),
+    ("left and right exchanged", (base[1], base[0]), lengths, "DIFFERS: bal"),
+    ("1 % sharp", tune(pitch=1.01), lengths, "DIFFERS: pitch"),
+    ("2.5 s longer", base, (26.5, 24.0, 24.0), "DIFFERS: length"),
+]
+for name, yolka, lens, expected in cases:
+    got = agree.verdict(agree.compare(yolka, base, RATE), agree.compare(yolka, base, RATE), same,
+                        lens)
+    check(got == expected, f"verdict for {name}: {got!r}, expected {expected!r}")
+# where the peers disagree on the balance, yolka siding with one of them is not held against it
+got = agree.verdict(same, swapped, swapped, lengths)
+check(got == "agrees", f"verdict where the peers' balances differ: {got!r}")
+
+sys.exit(1 if failures else 0)
