@@ -295,6 +295,8 @@ async function startSound() {
         const node = await YolkaNode.create(context, cardFile("summer.xm"), { digestFrames });
         node.connect(context.destination);
         node.addEventListener("position", () => {
+            // A position already on its way when the card ended is not the card's any more.
+            if (card.sound?.node !== node) return;
             card.audioFrames = node.position.frame;
             if (card.audioHash === null && node.digest !== null) card.audioHash = node.digest.hash;
         });
