@@ -12,7 +12,7 @@ import { promisify } from "node:util";
 
 import { launch } from "./chromium.mjs";
 import {
-    assertSamePixels, canvasRgb, nativeBuild, nativeFrame, root, testClock, until, webBuild,
+    assertSamePixels, canvasRgb, nativeBuild, nativeFrame, root, shownText, testClock, until, webBuild,
 } from "./helpers.mjs";
 
 const run = promisify(execFile);
@@ -86,22 +86,6 @@ const cards = {
         };
     },
 };
-
-// What the page shows as text, line by line as rendered, each line with its element's font size
-// and whether it is on the screen at all (not clipped to a pixel for readers only).
-const shownText = `(() => {
-    const lines = [];
-    for (const element of document.querySelectorAll("body *")) {
-        if (element.closest("script, style, noscript, #message") || element.children.length > 0) continue;
-        const box = element.getBoundingClientRect();
-        const size = parseFloat(getComputedStyle(element).fontSize);
-        for (const line of element.innerText.split("\\n")) {
-            const text = line.replace(/\\s+/g, " ").trim();
-            if (text !== "") lines.push({ text, size, seen: box.width > 1 && box.height > 1 });
-        }
-    }
-    return lines;
-})()`;
 
 const layout = `(() => {
     const canvas = document.getElementById("screen");
