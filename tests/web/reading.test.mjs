@@ -232,3 +232,26 @@ test("axe-core finds nothing serious on either page, on a phone or a desktop", a
         }
     }
 });
+
+// The signs of Windows-1251 beyond the letters (quotes, dashes, the numero, the euro) are the
+// greeting's to draw and the page's to show as the same characters; the labels follow the
+// maker's language.
+test("the maker names its card in its language, with every sign of the card's texts as typed", async () => {
+    const tab = await open(`file://${join(webBuild, "yolka-maker.html")}`, desktop, { clock: false });
+    await tab.evaluate(until("window.yolkaMaker.state().frames > 0 && !window.yolkaMaker.state().busy", 30000));
+    const texts = { left: "«Ёлка» №1", middle: "—", right: "€ ‰ §", under: "„ё“", wish: "Всё – «для вас» № 2027…" };
+    const description = Object.entries(texts).map(([key, value]) => `${key} = ${value}`).join("\n");
+    assert.deepEqual(await tab.evaluate(`window.yolkaMaker.setDescription(${JSON.stringify(description)})`), []);
+    await tab.evaluate(until("!window.yolkaMaker.state().busy", 30000));
+    const label = () => tab.evaluate(`document.getElementById("screen").getAttribute("aria-label")`);
+    const words = [texts.left, texts.middle, texts.right, texts.under].join(" ");
+    const english = await label();
+    assert.equal(english, `New Year greeting: ${words}. ${texts.wish}`);
+    assert.match(await tab.evaluate(`document.getElementById("words").textContent`), new RegExp(`^${words}${texts.wish}`));
+    await tab.evaluate(`document.getElementById("language").click(); true`);
+    assert.equal(await label(), english.replace("New Year greeting", "Новогодняя открытка"));
+    assert.equal(await tab.evaluate(`document.getElementById("words").getAttribute("aria-label")`), "Слова открытки");
+    assert.equal(await tab.evaluate(`document.getElementById("sharedSound").textContent`), "♪ Нажмите — зазвучит музыка");
+    assert.deepEqual(uncaught(tab), []);
+    await tab.close();
+});
