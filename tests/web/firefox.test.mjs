@@ -222,3 +222,21 @@ test("on a phone's width both cards show their words as text of 16 px or more un
         }
     }
 });
+
+test("axe-core finds nothing serious on either page at a phone's width", async () => {
+    const axe = await readFile(join(root, "tests", "web", "node_modules", "axe-core", "axe.min.js"), "utf8");
+    const link = (await readFile(join(fixtures, "maker-link-y1.txt"), "utf8")).trim();
+    for (const [url, hook] of [[`file://${join(webBuild, "yolka.html")}`, "window.yolka"], [makerUrl, "window.yolkaMaker"],
+        [`${makerUrl}#${link}`, "window.yolkaMaker"]]) {
+        const tab = await browser.newPage();
+        await tab.setViewport(390, 844);
+        await tab.goto(url);
+        await tab.evaluate(until(`${hook}.state().frames > 0 && !(${hook}.state().busy ?? false)`, 30000));
+        await tab.evaluate(`${axe}\ntrue`);
+        const found = await tab.evaluate(`axe.run(document, { resultTypes: ["violations"] }).then((result) =>
+            result.violations.filter((v) => v.impact === "serious" || v.impact === "critical")
+                .map((v) => v.id + " (" + v.impact + "): " + v.nodes.map((n) => n.target.join(" ")).join(", ")))`);
+        assert.deepEqual(found, [], url.slice(0, 120));
+        await tab.close();
+    }
+});
