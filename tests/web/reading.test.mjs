@@ -60,6 +60,7 @@ const cards = {
         return {
             url: `file://${join(webBuild, "yolka.html")}`,
             hook: "window.yolka",
+            name: "New Year greeting · Новогодняя открытка",
             data: bin,
             captions: ["Tolvene", "and", "Vantoro", "team"],
             wish: "С Новым годом! Пусть все ваши желания сбудутся в новом году!",
@@ -77,6 +78,7 @@ const cards = {
         return {
             url: `file://${join(webBuild, "yolka-maker.html")}#${fragment}`,
             hook: "window.yolkaMaker",
+            name: "New Year greeting",
             data,
             captions: ["left", "middle", "right", "under"].map(iniValue),
             wish: iniValue("wish"),
@@ -84,6 +86,12 @@ const cards = {
             marquee: iniValue("marquee1").trim(),
             long: false,
         };
+    },
+    // The same card as yolka-card makes its page.
+    async made() {
+        const card = await cards.link();
+        return { ...card, url: `file://${join(card.data, "yolka-card.html")}`, hook: "window.yolka",
+            name: "New Year greeting · Новогодняя открытка" };
     },
 };
 
@@ -106,8 +114,14 @@ const frameMatches = async (tab, card, n, what) => {
         `${what}, frame ${n}`);
 };
 
+const titles = {
+    builtin: "the built-in card",
+    link: "a share link's card in the maker",
+    made: "yolka-card's page of that card",
+};
+
 for (const name of Object.keys(cards)) {
-    test(`on a phone, the ${name} card: its words as page text of 16 px or more below the same frames, ` +
+    test(`on a phone, ${titles[name]}: its words as page text of 16 px or more below the same frames, ` +
         "no sideways scroll, the panel still the finger's", async () => {
         const card = await cards[name]();
         const tab = await open(card.url, phone, { reducedMotion: true });
@@ -119,8 +133,7 @@ for (const name of Object.keys(cards)) {
         assert.ok(seen.canvas.width <= phone.width && seen.canvas.left >= 0, JSON.stringify(seen.canvas));
         assert.ok(seen.wordsTop >= seen.canvas.top + seen.canvas.height, "the words follow the greeting, down the page");
         assert.equal(seen.scrollHeight > phone.height, card.long, `the page is ${seen.scrollHeight} pixels high`);
-        assert.equal(seen.label, `img: ${name === "builtin" ? "New Year greeting · Новогодняя открытка" : "New Year greeting"}: ` +
-            `${card.captions.join(" ")}. ${card.wish}`);
+        assert.equal(seen.label, `img: ${card.name}: ${card.captions.join(" ")}. ${card.wish}`);
 
         const lines = await tab.evaluate(shownText);
         const expected = [card.captions.join(" "), card.wish, card.marquee,
@@ -168,7 +181,7 @@ for (const name of Object.keys(cards)) {
     });
 }
 
-test("on a desktop window both cards are as before: the greeting fills the window, the page does not scroll, " +
+test("on a desktop window every card is as before: the greeting fills the window, the page does not scroll, " +
     "the words are there for readers only", async () => {
     for (const name of Object.keys(cards)) {
         const card = await cards[name]();
