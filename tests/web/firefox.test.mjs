@@ -12,7 +12,7 @@ import { promisify } from "node:util";
 
 import { launch } from "./firefox.mjs";
 import {
-    assertSamePixels, canvasRgb, nativeBuild, nativeFrame, renderedHash, root, testClock, until, webBuild,
+    assertSamePixels, canvasRgb, nativeBuild, nativeFrame, renderedHash, root, shownText, testClock, until, webBuild,
 } from "./helpers.mjs";
 
 const run = promisify(execFile);
@@ -176,4 +176,67 @@ test("the greeting's page draws the Linux build's frames, and after a click play
     assert.equal(state.audioHash, await renderedHash(join(bin, "summer.xm"), 2));
     assert.deepEqual(uncaught(tab), []);
     await tab.close();
+});
+
+test("on a phone's width both cards show their words as text of 16 px or more under the same frames; " +
+    "on a desktop's, the greeting fills the window as before", async () => {
+    const fixture = await readFile(join(fixtures, "maker-link-y1.ini"), "utf8");
+    const value = (key) => new RegExp(`^${key} = (.*)$`, "m").exec(fixture)[1];
+    const cases = [
+        { url: `file://${join(webBuild, "yolka.html")}`, hook: "window.yolka", data: bin,
+            wish: "С Новым годом! Пусть все ваши желания сбудутся в новом году!",
+            text: new TextDecoder("windows-1251").decode(await readFile(join(bin, "ReadMe.txt"))) },
+        { url: `${makerUrl}#${(await readFile(join(fixtures, "maker-link-y1.txt"), "utf8")).trim()}`,
+            hook: "window.yolkaMaker", data: await cliCard(join(fixtures, "maker-link-y1.ini"), "reading"),
+            wish: value("wish"), text: await readFile(join(fixtures, "maker-link-y1-text.txt"), "utf8") },
+    ];
+    for (const card of cases) {
+        for (const [width, height] of [[390, 844], [1280, 800]]) {
+            const what = `${card.hook} at ${width} x ${height}`;
+            const tab = await browser.newPage({ preload: testClock });
+            await tab.setViewport(width, height);
+            await tab.goto(card.url);
+            await tab.evaluate(until(`${card.hook}.state().frames > 0 && !document.getElementById("words").hidden`, 30000));
+            await assertFrame(tab, card.hook, card.data, 200, what);
+            // Firefox's scroll bar takes its room from the page's width.
+            const page = await tab.evaluate(`({ width: document.documentElement.scrollWidth,
+                room: document.documentElement.clientWidth,
+                height: document.documentElement.scrollHeight,
+                canvas: document.getElementById("screen").getBoundingClientRect().toJSON() })`);
+            assert.equal(page.width, page.room, `${what}: nothing reaches past the page's width`);
+            assert.ok(page.canvas.right <= page.room, what);
+            const lines = (await tab.evaluate(shownText)).filter((line) => line.seen);
+            const wanted = [card.wish, ...card.text.split(/\r?\n/).map((l) => l.replace(/\s+/g, " ").trim()).filter((l) => l !== "")];
+            if (width < 576) {
+                for (const line of wanted) {
+                    const found = lines.filter((l) => l.text.includes(line));
+                    assert.ok(found.length > 0 && found.every((l) => l.size >= 16), `${what}: "${line}" ${JSON.stringify(found)}`);
+                }
+            } else {
+                assert.equal(page.height, height, what);
+                assert.deepEqual([page.canvas.left, page.canvas.top, page.canvas.width, page.canvas.height], [209.5, 0, 861, 767], what);
+                assert.deepEqual(lines.filter((l) => l.text.includes(card.wish)), [], `${what}: the wish only in the picture`);
+            }
+            assert.deepEqual(uncaught(tab), []);
+            await tab.close();
+        }
+    }
+});
+
+test("axe-core finds nothing serious on either page at a phone's width", async () => {
+    const axe = await readFile(join(root, "tests", "web", "node_modules", "axe-core", "axe.min.js"), "utf8");
+    const link = (await readFile(join(fixtures, "maker-link-y1.txt"), "utf8")).trim();
+    for (const [url, hook] of [[`file://${join(webBuild, "yolka.html")}`, "window.yolka"], [makerUrl, "window.yolkaMaker"],
+        [`${makerUrl}#${link}`, "window.yolkaMaker"]]) {
+        const tab = await browser.newPage();
+        await tab.setViewport(390, 844);
+        await tab.goto(url);
+        await tab.evaluate(until(`${hook}.state().frames > 0 && !(${hook}.state().busy ?? false)`, 30000));
+        await tab.evaluate(`${axe}\ntrue`);
+        const found = await tab.evaluate(`axe.run(document, { resultTypes: ["violations"] }).then((result) =>
+            result.violations.filter((v) => v.impact === "serious" || v.impact === "critical")
+                .map((v) => v.id + " (" + v.impact + "): " + v.nodes.map((n) => n.target.join(" ")).join(", ")))`);
+        assert.deepEqual(found, [], url.slice(0, 120));
+        await tab.close();
+    }
 });

@@ -114,6 +114,22 @@ export const testClock = `(() => {
     };
 })();`;
 
+// What the page shows as text, line by line as rendered, each line with its element's font size
+// and whether it is on the screen at all (not clipped to a pixel for readers only).
+export const shownText = `(() => {
+    const lines = [];
+    for (const element of document.querySelectorAll("body *")) {
+        if (element.closest("script, style, noscript, #message") || element.children.length > 0) continue;
+        const box = element.getBoundingClientRect();
+        const size = parseFloat(getComputedStyle(element).fontSize);
+        for (const line of element.innerText.split("\\n")) {
+            const text = line.replace(/\\s+/g, " ").trim();
+            if (text !== "") lines.push({ text, size, seen: box.width > 1 && box.height > 1 });
+        }
+    }
+    return lines;
+})()`;
+
 // The preview's 640 x 570 pixels as base64 of their RGB bytes.
 export const canvasRgb = `(() => {
     const pixels = document.getElementById("screen").getContext("2d").getImageData(0, 0, 640, 570).data;

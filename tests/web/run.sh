@@ -4,7 +4,9 @@
 # installed from its tarball (package.test.mjs), and the pages in headless chromium (page.test.mjs;
 # card.test.mjs: the greeting's page against yolka-frame and yolka-render; maker.test.mjs: the card
 # generator in WebAssembly against yolka-card; maker-page.test.mjs: the maker's page against
-# yolka-card and yolka-frame), and both pages in headless Firefox over WebDriver BiDi (firefox.test.mjs).
+# yolka-card and yolka-frame; reading.test.mjs: both pages on a phone and on a desktop, their words
+# as text and axe-core's accessibility check), and both pages in headless Firefox over WebDriver
+# BiDi (firefox.test.mjs).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 YOLKA_WEB_BUILD=$(realpath "${1:-build-web}")
@@ -14,4 +16,9 @@ export YOLKA_WEB_BUILD YOLKA_NATIVE_BUILD
 for tool in yolka-render yolka-frame yolka-card; do
     [ -x "$YOLKA_NATIVE_BUILD/bin/$tool" ] || cmake --build "$YOLKA_NATIVE_BUILD" --target "$tool"
 done
+# The accessibility checker the page checks run inside the pages (tests/web/package.json pins it),
+# from the npm registry, once and again whenever its lock file changes.
+if [ ! tests/web/node_modules/.package-lock.json -nt tests/web/package-lock.json ]; then
+    npm ci --prefix tests/web --no-audit --no-fund --loglevel=error
+fi
 node --test tests/web/*.test.mjs

@@ -114,6 +114,15 @@ EMSCRIPTEN_KEEPALIVE double card_scroll() {
     return greeting.panel.scroll_position;
 }
 
+// The card's words as its frames draw them, for the page's text copy: Windows-1251, NUL-ended;
+// 0 to 2 the captions, 3 the word under them, 4 the wish, 5 to 7 the marquee's segments.
+EMSCRIPTEN_KEEPALIVE const char* card_text(int index) {
+    const yolka::CardTexts& t = greeting.texts;
+    const std::string* texts[] = {&t.left, &t.middle,     &t.right,      &t.under,
+                                  &t.wish, &t.marquee[0], &t.marquee[1], &t.marquee[2]};
+    return index >= 0 && index < 8 ? texts[index]->c_str() : nullptr;
+}
+
 EMSCRIPTEN_KEEPALIVE int card_ended() {
     return loop->ended() ? 1 : 0;
 }

@@ -26,6 +26,7 @@ const $ = (id) => document.getElementById(id);
 const canvas = $("screen");
 const hint = $("hint");
 const text = {
+    greeting: "New Year greeting · Новогодняя открытка",
     sound: "♪ Click, tap or press a key for music · Нажмите — зазвучит музыка",
     soundless: "This browser plays the card without music (it has no AudioWorklet; a page served over " +
         "plain http has none either). · Этот браузер покажет открытку без музыки.",
@@ -96,11 +97,15 @@ function show(message, action = null) {
 }
 
 // --- the canvas: 640 x 570 logical pixels, as large as the window allows, aspect kept; sized in
-// whole device pixels, so scaled pixels stay sharp.
+// whole device pixels, so scaled pixels stay sharp. Where the page scrolls (card.html says when:
+// its stage is then no longer fixed to the window), as wide as the page, at most its own size.
 function fit() {
     const ratio = window.devicePixelRatio || 1;
-    const stage = $("stage").getBoundingClientRect();
-    const scale = Math.min(stage.width / width, stage.height / height) * ratio;
+    const stageElement = $("stage");
+    const stage = stageElement.getBoundingClientRect();
+    const scrolls = getComputedStyle(stageElement).position !== "fixed";
+    const scale = (scrolls ? Math.min(stage.width / width, 1)
+        : Math.min(stage.width / width, stage.height / height)) * ratio;
     const deviceWidth = Math.max(1, Math.floor(width * scale));
     const deviceHeight = Math.max(1, Math.round((deviceWidth * height) / width));
     canvas.style.width = `${deviceWidth / ratio}px`;
@@ -166,8 +171,10 @@ function onKey(event) {
     settle();
 }
 
-// Whatever unit the browser counts in: a mouse's notch is 100 pixels, 3 lines or a page.
+// Whatever unit the browser counts in: a mouse's notch is 100 pixels, 3 lines or a page. Where
+// the page scrolls, the wheel moves the panel over the greeting and the page elsewhere.
 function onWheel(event) {
+    if (event.target !== canvas && getComputedStyle($("stage")).position !== "fixed") return;
     event.preventDefault();
     if (!card.running) return;
     const perNotch = [100, 3, 1][event.deltaMode] ?? 100;
@@ -188,6 +195,15 @@ function windowPoint(event) {
 }
 
 const onBar = (y) => bars.some(([top, bottom]) => y >= top && y <= bottom);
+const onPanel = (y) => onBar(y) || (y >= panel[0] && y < panel[1]);
+
+// One finger on the panel or a bar moves the panel, not the page; elsewhere, and with two fingers,
+// the page scrolls and zooms as any page does.
+function onTouchStart(event) {
+    if (card.running && event.touches.length === 1 && onPanel(windowPoint(event.touches[0]).y)) {
+        event.preventDefault();
+    }
+}
 
 // A mouse acts as on the desktop. A touch held on an arrow bar is the held left button; a touch
 // dragged over the panel moves the text with the finger.
@@ -200,8 +216,8 @@ function onPointer(event) {
     if (event.pointerType === "mouse") {
         card.greeting._card_pointer(x, y, event.buttons & 7);
     } else if (event.type === "pointerdown" && card.touch === null) {
+        if (!onPanel(y)) return;
         const bar = onBar(y);
-        if (!bar && (y < panel[0] || y >= panel[1])) return;
         card.touch = { id: event.pointerId, bar, y };
         if (bar) card.greeting._card_pointer(x, y, 1);
     } else if (card.touch?.id === event.pointerId) {
@@ -224,6 +240,45 @@ function onPointer(event) {
 const canPlay = typeof AudioWorkletNode === "function" && typeof AudioContext === "function" &&
     "audioWorklet" in AudioContext.prototype;
 
+// The card's words as its frames draw them: the greeting's own decoding of the card's data, so
+// that the text copy says exactly what the picture does.
+const cp1251 = new TextDecoder("windows-1251");
+
+function cardText(greeting, index) {
+    const heap = greeting.HEAPU8;
+    const at = greeting._card_text(index);
+    let end = at;
+    while (heap[end] !== 0) ++end;
+    return cp1251.decode(heap.subarray(at, end)).trim();
+}
+
+// The canvas is an image named by its captions and wish; below it (or only for readers, where the
+// greeting is large enough to read) the words in the picture's order, top to bottom.
+function showWords(greeting, readme) {
+    const joined = (indices) => indices.map((i) => cardText(greeting, i)).filter((t) => t !== "").join(" ");
+    const captions = joined([0, 1, 2, 3]);
+    const wish = cardText(greeting, 4);
+    const panelText = cp1251.decode(readme).replace(/\r\n?/g, "\n").replace(/\n$/, "");
+    const marquee = joined([5, 6, 7]);
+    canvas.setAttribute("aria-label", `${text.greeting}: ${[captions, wish].filter((t) => t !== "").join(". ")}`);
+    const parts = [["captions", captions], ["wish", wish], ["panel", panelText], ["marquee", marquee]];
+    $("words").replaceChildren(...parts.filter(([, words]) => words.trim() !== "").map(([name, words]) => {
+        const paragraph = document.createElement("p");
+        paragraph.className = name;
+        paragraph.textContent = words;
+        return paragraph;
+    }));
+    $("words").hidden = false;
+}
+
+function musicButton() {
+    const button = document.createElement("button");
+    button.type = "button";
+    button.textContent = text.sound;
+    button.addEventListener("click", startSound);
+    return button;
+}
+
 async function startSound() {
     if (card.soundState !== "waiting") return;
     card.soundState = "starting";
@@ -240,6 +295,8 @@ async function startSound() {
         const node = await YolkaNode.create(context, cardFile("summer.xm"), { digestFrames });
         node.connect(context.destination);
         node.addEventListener("position", () => {
+            // A position already on its way when the card ended is not the card's any more.
+            if (card.sound?.node !== node) return;
             card.audioFrames = node.position.frame;
             if (card.audioHash === null && node.digest !== null) card.audioHash = node.digest.hash;
         });
@@ -343,6 +400,8 @@ function greetingCode() {
 async function start() {
     fit();
     window.addEventListener("resize", fit);
+    // A scroll bar that comes or goes changes the page's width without resizing the window.
+    if (typeof ResizeObserver === "function") new ResizeObserver(fit).observe($("stage"));
     if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
         show(text.noWasm);
         return;
@@ -366,9 +425,10 @@ async function start() {
     for (const type of ["pointerdown", "pointermove", "pointerup", "pointercancel"]) {
         canvas.addEventListener(type, onPointer);
     }
+    canvas.addEventListener("touchstart", onTouchStart, { passive: false });
     canvas.addEventListener("contextmenu", (event) => event.preventDefault());
     if (canPlay) {
-        hint.textContent = text.sound;
+        hint.replaceChildren(musicButton());
     } else {
         card.soundState = "unavailable";
         hint.textContent = text.soundless;
@@ -377,6 +437,7 @@ async function start() {
     greeting._card_tick();
     present();
     requestAnimationFrame(animate);
+    showWords(greeting, cardFile("ReadMe.txt"));
 }
 
 start().catch((error) => {

@@ -66,6 +66,8 @@ const words = {
         licences: "Licences of the fonts and of this page",
         previewNote: "The card as it will be. Click or tap it for music; keys, wheel and touch scroll its panel.",
         sharedSound: "♪ Click, tap or press a key for music",
+        greeting: "New Year greeting",
+        words: "The card's words",
         makeOwn: "Make your own",
         linkFromFile: "Links work when this page is on a web host (the link is this page's address with " +
             "the card after #); opened from a file it has no address to share.",
@@ -131,6 +133,8 @@ const words = {
         licences: "Лицензии шрифтов и этой страницы",
         previewNote: "Открытка как она будет. Нажмите на неё — зазвучит музыка; клавиши, колесо и касание листают панель.",
         sharedSound: "♪ Нажмите — зазвучит музыка",
+        greeting: "Новогодняя открытка",
+        words: "Слова открытки",
         makeOwn: "Сделать свою",
         linkFromFile: "Ссылки работают, когда страница лежит на веб-сервере (ссылка — её адрес с открыткой " +
             "после #); открытой из файла ей нечем поделиться.",
@@ -264,6 +268,8 @@ function translate() {
     for (const [key, input] of inputs) if (key !== "text") input.placeholder = say("emptyKeeps");
     inputs.get("text").placeholder = say("emptyKeeps");
     $("previewNote").textContent = say("previewNote");
+    $("words").setAttribute("aria-label", say("words"));
+    nameCanvas();
     showSongName();
     showTakeAway();
 }
@@ -685,6 +691,7 @@ const preview = {
         }
         this.greeting = greeting;
         this.files = files;
+        showWords(greeting, files["ReadMe.txt"]);
         this.frame = null;
         this.ended = false;
         this.last = null;
@@ -817,6 +824,46 @@ const preview = {
     },
 };
 
+// --- the card's words as its frames draw them: the greeting's own decoding of the card's data, so
+// that the text copy says exactly what the picture does
+const cp1251 = new TextDecoder("windows-1251");
+let shownWords = null;
+
+function cardText(greeting, index) {
+    const heap = greeting.HEAPU8;
+    const at = greeting._card_text(index);
+    let end = at;
+    while (heap[end] !== 0) ++end;
+    return cp1251.decode(heap.subarray(at, end)).trim();
+}
+
+// The canvas is an image named by its captions and wish.
+function nameCanvas() {
+    const words = shownWords === null ? "" : [shownWords.captions, shownWords.wish].filter((t) => t !== "").join(". ");
+    $("screen").setAttribute("aria-label", words === "" ? say("greeting") : `${say("greeting")}: ${words}`);
+}
+
+// A shared card's words in the picture's order, top to bottom, below it (or only for readers, where
+// the greeting is large enough to read).
+function showWords(greeting, readme) {
+    const joined = (indices) => indices.map((i) => cardText(greeting, i)).filter((t) => t !== "").join(" ");
+    shownWords = {
+        captions: joined([0, 1, 2, 3]),
+        wish: cardText(greeting, 4),
+        panel: cp1251.decode(readme).replace(/\r\n?/g, "\n").replace(/\n$/, ""),
+        marquee: joined([5, 6, 7]),
+    };
+    nameCanvas();
+    $("words").replaceChildren(...Object.entries(shownWords).filter(([, words]) => words.trim() !== "")
+        .map(([name, words]) => {
+            const paragraph = document.createElement("p");
+            paragraph.className = name;
+            paragraph.textContent = words;
+            return paragraph;
+        }));
+    $("words").hidden = false;
+}
+
 // The first card the generator made (the song comes from it).
 let madeOnce;
 const firstMade = new Promise((resolve) => (madeOnce = resolve));
@@ -875,6 +922,16 @@ function windowPoint(event) {
 }
 
 const onBar = (y) => bars.some(([top, bottom]) => y >= top && y <= bottom);
+const onPanel = (y) => onBar(y) || (y >= panel[0] && y < panel[1]);
+
+// On a shared card one finger on the panel or a bar moves the panel, not the page; elsewhere,
+// and with two fingers, the page scrolls and zooms as any page does.
+function onTouchStart(event) {
+    if (document.body.classList.contains("shared") && preview.greeting !== null && !preview.ended &&
+        event.touches.length === 1 && onPanel(windowPoint(event.touches[0]).y)) {
+        event.preventDefault();
+    }
+}
 
 function onPointer(event) {
     if (preview.greeting === null || preview.ended) return;
@@ -885,8 +942,8 @@ function onPointer(event) {
         if (event.type === "pointerdown") canvas.setPointerCapture(event.pointerId);
         preview.greeting._card_pointer(x, y, event.buttons & 7);
     } else if (event.type === "pointerdown" && preview.touch === null) {
+        if (!onPanel(y)) return;
         const bar = onBar(y);
-        if (!bar && (y < panel[0] || y >= panel[1])) return;
         canvas.setPointerCapture(event.pointerId);
         preview.touch = { id: event.pointerId, bar, y };
         if (bar) preview.greeting._card_pointer(x, y, 1);
@@ -916,7 +973,10 @@ function fit() {
     }
     const ratio = window.devicePixelRatio || 1;
     const stage = $("previewBox").getBoundingClientRect();
-    const scale = Math.min(stage.width / width, stage.height / height) * ratio;
+    // Where the page scrolls (page.html says when), as wide as the page, at most its own size.
+    const scrolls = getComputedStyle($("previewBox")).position !== "fixed";
+    const scale = (scrolls ? Math.min(stage.width / width, 1) : Math.min(stage.width / width, stage.height / height)) *
+        ratio;
     const deviceWidth = Math.max(1, Math.floor(width * scale));
     const deviceHeight = Math.max(1, Math.round((deviceWidth * height) / width));
     canvas.style.width = `${deviceWidth / ratio}px`;
@@ -1363,12 +1423,16 @@ async function start() {
         showErrors(maker.errors);
     });
     window.addEventListener("resize", fit);
+    // A scroll bar that comes or goes changes the page's width without resizing the window.
+    if (typeof ResizeObserver === "function") new ResizeObserver(fit).observe($("previewBox"));
     window.addEventListener("keydown", onKey);
     preview.canvas.addEventListener("wheel", onWheel, { passive: false });
     for (const type of ["pointerdown", "pointermove", "pointerup", "pointercancel"]) {
         preview.canvas.addEventListener(type, onPointer);
     }
+    preview.canvas.addEventListener("touchstart", onTouchStart, { passive: false });
     preview.canvas.addEventListener("contextmenu", (event) => event.preventDefault());
+    $("sharedSound").addEventListener("click", () => preview.startSound());
     document.addEventListener("pointerup", () => {
         if (document.body.classList.contains("shared")) preview.startSound();
     });
