@@ -30,7 +30,7 @@ crlf() { sed 's/\r\?$/\r/' "$1" >"$2"; }
 # so that every Notepad shows its Russian half.
 { printf '\357\273\277'; sed 's/\r\?$/\r/' packaging/windows/About.txt; } >"$folder/About.txt"
 crlf LICENSE "$folder/LICENSE.txt"
-for licence in assets/licenses/*.txt; do crlf "$licence" "$folder/licenses/$(basename "$licence")"; done
+for licence in card/licenses/*.txt; do crlf "$licence" "$folder/licenses/$(basename "$licence")"; done
 (cd "$stage" && zip -qr -X "$root/dist/yolka-$version-windows-x64.zip" "yolka-$version")
 
 # The web build after the zip: the card maker carries the Windows greeting from it.

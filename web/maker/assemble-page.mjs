@@ -4,7 +4,7 @@
 // CARD.html is the greeting's page (web/card): the maker keeps it as a template, its three data
 // elements left open for a card's files and its two code elements pointing at the maker's own
 // copies of the same code, so a card page costs the maker only its markup and scripts.
-// The generator (tools/card compiled to WebAssembly, the greeting's own text and song inside it)
+// The generator (the card library, card/, compiled to WebAssembly, with the greeting's own text and song)
 // runs in a worker the page makes from its script.
 import { execFileSync } from "node:child_process";
 import { mkdtempSync, rmSync, truncateSync } from "node:fs";

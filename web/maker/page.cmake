@@ -14,7 +14,7 @@ add_custom_command(OUTPUT ${YOLKA_WEB_OUT}/yolka-maker.html
           $<TARGET_FILE:yolka_greeting> $<TARGET_FILE_DIR:yolka_greeting>/yolka-greeting.wasm
           ${YOLKA_WEB_OUT}/yolka.mjs ${YOLKA_WEB_OUT}/yolka.wasm
           ${YOLKA_WEB_OUT}/yolka-maker-core.mjs ${YOLKA_WEB_OUT}/yolka-maker-core.wasm
-          ${YOLKA_CARD_DATA} ${PROJECT_SOURCE_DIR}/assets/licenses ${YOLKA_WINDOWS_ZIP}
+          ${YOLKA_CARD_DATA} ${PROJECT_SOURCE_DIR}/card/licenses ${YOLKA_WINDOWS_ZIP}
   DEPENDS yolka_card ${YOLKA_WEB_OUT}/yolka.html yolka_maker ${maker_outputs} ${page_parts} ${YOLKA_CARD_DATA}/demo2.dat
           ${YOLKA_CARD_DATA}/ReadMe.txt ${licence_texts} ${PROJECT_SOURCE_DIR}/LICENSE
           ${YOLKA_WINDOWS_ZIP}

@@ -1,8 +1,8 @@
 // The texts a card may change: the three captions, the word under the right one, the wish and
 // the marquee's three segments. A datafile may carry them in an object after the nine; without
 // one the greeting shows its own. No Allegro here: the card maker writes the same object.
-#ifndef YOLKA_VIEWER_CARD_TEXTS_H
-#define YOLKA_VIEWER_CARD_TEXTS_H
+#ifndef YOLKA_CARD_TEXTS_H
+#define YOLKA_CARD_TEXTS_H
 
 #include <array>
 #include <optional>
