@@ -26,8 +26,10 @@ Sides energies(const std::vector<int16_t>& stereo) {
     return s;
 }
 
+// The greeting's linear law leaves the far side silent at pans 0 and 255; any law the library
+// plays XM by leaves it far quieter than the near side, which a swap would make the louder.
 void expect_on_its_side(const pan_songs::PanSong& c, const std::vector<int16_t>& stereo,
-                        const char* where) {
+                        const char* where, bool greeting_law) {
     ASSERT_EQ(stereo.size(), 44100u / 4 * 2) << c.name << " in " << where;
     const Sides s = energies(stereo);
     const double near = c.right ? s.right : s.left;
@@ -35,6 +37,8 @@ void expect_on_its_side(const pan_songs::PanSong& c, const std::vector<int16_t>&
     // The tone is loud: an RMS of thousands on its side.
     EXPECT_GT(near, 1000.0 * 1000.0 * static_cast<double>(stereo.size() / 2))
         << c.name << " in " << where;
+    EXPECT_LT(far, near / 10) << c.name << " in " << where;
+    if (!greeting_law) return;
     if (c.exact) {
         EXPECT_EQ(far, 0.0) << c.name << " in " << where;
     } else {
@@ -51,13 +55,13 @@ TEST(PanOrientation, EveryWayOfPanningSendsTheToneToItsSide) {
         library_songs::Player p = library_songs::load(bytes);
         ASSERT_NE(p, nullptr) << c.name;
         const std::vector<int16_t> library = library_songs::render(p.get(), frames);
-        expect_on_its_side(c, library, "the library");
+        expect_on_its_side(c, library, "the library", false);
 
         Module* module = song_bytes::load(bytes);
         ASSERT_NE(module, nullptr) << c.name;
         const std::vector<int16_t> greeting = yolka::render_song(*module, frames);
         module_free(module);
-        expect_on_its_side(c, greeting, "the greeting's layer");
+        expect_on_its_side(c, greeting, "the greeting's layer", true);
     }
 }
 

@@ -49,9 +49,8 @@ test("a tone panned to a side by any XM way comes out of that side", async (t) =
             const near = toRight ? right : left;
             const far = toRight ? left : right;
             assert.ok(near > 1e6 * (out.length / 2), `${name}: ${near} on its side`);
-            // The volume column's PF is pan 240: 1/289 of the energy stays on the left.
-            if (name === "pan_volume_column_right.xm") assert.ok(far > 0 && far < near / 200, `${name}: ${far}`);
-            else assert.equal(far, 0, `${name}: ${far} on the far side`);
+            // A swap would make the far side the louder; the native tests pin the exact levels.
+            assert.ok(far < near / 10, `${name}: ${far} on the far side against ${near}`);
         });
     }
 });
