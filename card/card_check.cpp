@@ -345,9 +345,9 @@ Card check_card(const std::string& file, const CardFile& parsed, const CardDefau
             yolka_free(player);
         } else if (song) {
             c.fail(c.place(*song), "song",
-                   song_path + ": the player refuses it: " + yolka_status_text(status));
+                   song_path + ": the player refuses it: " + yolka_load_error());
         } else {
-            failed(song_path + ": the player refuses it: " + yolka_status_text(status));
+            failed(song_path + ": the player refuses it: " + yolka_load_error());
         }
     }
     return card;

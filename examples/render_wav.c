@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     yolka_status status;
     yolka_player* player = yolka_load_file(argv[1], &options, &status);
     if (player == NULL) {
-        fprintf(stderr, "%s: %s\n", argv[1], yolka_status_text(status));
+        fprintf(stderr, "%s: %s\n", argv[1], yolka_load_error());
         return 1;
     }
     yolka_song_info info;

@@ -10,6 +10,7 @@
 #include "songwriter/mod.h"
 #include "songwriter/s3m.h"
 #include "songwriter/xm.h"
+#include "xm_loader_songs.h"
 
 namespace {
 
@@ -351,6 +352,12 @@ int main(int argc, char** argv) {
     odd.instruments[1].samples.insert(odd.instruments[1].samples.begin(), stray);
     odd.patterns[0].omit_data = true;
     ok &= xmwriter::write_xm_file(odd, dir + "/odd.xm");
+
+    // The other layouts and encodings the XM loader reads.
+    ok &= save(xm_loader_songs::old_version(0x0102), dir + "/version_102.xm");
+    ok &= save(xm_loader_songs::old_version(0x0103), dir + "/version_103.xm");
+    ok &= save(xm_loader_songs::adpcm_file(), dir + "/adpcm.xm");
+    ok &= xmwriter::write_xm_file(xm_loader_songs::many_samples(), dir + "/many_samples.xm");
 
     ok &= save(mod_song("M.K.", 4, false), dir + "/protracker.mod");
     ok &= save(mod_song("", 4, true), dir + "/soundtracker.mod");

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "library_songs.h"
@@ -519,13 +520,54 @@ TEST(LibraryArguments, BadArgumentsHaveTheirDocumentedResults) {
     EXPECT_EQ(position.frame, 0);
 
     // Every status has words; an unknown one too.
-    for (const yolka_status s : {YOLKA_OK, YOLKA_ERROR_OPEN, YOLKA_ERROR_READ, YOLKA_ERROR_FORMAT,
-                                 YOLKA_ERROR_MEMORY, YOLKA_ERROR_ARGUMENT}) {
+    for (const yolka_status s :
+         {YOLKA_OK, YOLKA_ERROR_OPEN, YOLKA_ERROR_READ, YOLKA_ERROR_FORMAT, YOLKA_ERROR_MEMORY,
+          YOLKA_ERROR_ARGUMENT, YOLKA_ERROR_UNREADABLE}) {
         EXPECT_GT(std::string(yolka_status_text(s)).size(), 3u);
     }
     EXPECT_STREQ(yolka_status_text(static_cast<yolka_status>(99)), "unknown status");
     EXPECT_STREQ(yolka_status_text(YOLKA_ERROR_FORMAT), "not an XM, MOD, S3M or IT song");
     EXPECT_STREQ(yolka_version(), YOLKA_PROJECT_VERSION);
+}
+
+// A load that fails says why on its thread: what is wrong with a song the player knows but
+// cannot read, else its status's text; a load that succeeds clears it.
+TEST(LibraryErrors, TheLastLoadSaysWhatIsWrong) {
+    xmwriter::Song song = row_song({4});
+    const std::vector<uint8_t> good = xmwriter::write_xm(song);
+    song.version = 0x0101;
+    const std::vector<uint8_t> old = xmwriter::write_xm(song);
+    yolka_status status = YOLKA_OK;
+    EXPECT_EQ(yolka_load_memory(old.data(), old.size(), nullptr, &status), nullptr);
+    EXPECT_EQ(status, YOLKA_ERROR_UNREADABLE);
+    EXPECT_STREQ(yolka_load_error(), "XM version 1.01 is older than the player reads (1.02 on)");
+    // Without a status to write to, the reason is still there.
+    song.version = 0x0000;
+    const std::vector<uint8_t> oldest = xmwriter::write_xm(song);
+    EXPECT_EQ(yolka_load_memory(oldest.data(), oldest.size(), nullptr, nullptr), nullptr);
+    EXPECT_STREQ(yolka_load_error(), "XM version 0.00 is older than the player reads (1.02 on)");
+    // Another thread's loads are its own: nothing before its first, its own failure after.
+    std::string before;
+    std::string after;
+    std::thread([&] {
+        before = yolka_load_error();
+        EXPECT_EQ(yolka_load_memory(good.data(), 10, nullptr, nullptr), nullptr);
+        after = yolka_load_error();
+    }).join();
+    EXPECT_EQ(before, "");
+    EXPECT_EQ(after, "not an XM, MOD, S3M or IT song");
+    EXPECT_STREQ(yolka_load_error(), "XM version 0.00 is older than the player reads (1.02 on)");
+
+    Player ok(yolka_load_memory(good.data(), good.size(), nullptr, &status));
+    ASSERT_NE(ok, nullptr);
+    EXPECT_STREQ(yolka_load_error(), "");
+    const uint8_t text[] = "not a song";
+    EXPECT_EQ(yolka_load_memory(text, sizeof text, nullptr, &status), nullptr);
+    EXPECT_STREQ(yolka_load_error(), "not an XM, MOD, S3M or IT song");
+    EXPECT_EQ(yolka_load_file("/no/such/song.xm", nullptr, &status), nullptr);
+    EXPECT_STREQ(yolka_load_error(), "cannot open the file");
+    EXPECT_EQ(yolka_load_memory(nullptr, 4, nullptr, &status), nullptr);
+    EXPECT_STREQ(yolka_load_error(), "invalid argument");
 }
 
 }  // namespace

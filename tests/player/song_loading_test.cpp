@@ -44,15 +44,30 @@ TEST_F(SongLoading, LoadedSongClosesItsHandleOnce) {
     EXPECT_EQ(live_blocks(), 0);
 }
 
-TEST_F(SongLoading, SeventeenSamplesInTheThirdInstrumentReleasesTheFirstTwo) {
+TEST_F(SongLoading, RefusedVersionReleasesEverything) {
+    Song song;
+    song.version = 0x0101;
+    song.add_instrument().samples.push_back(Sample::from_frames8({1, 2, 3}));
+    EXPECT_EQ(song_bytes::load(xmwriter::write_xm(song)), nullptr);
+    EXPECT_EQ(song_bytes::state().closes, 1);
+    EXPECT_EQ(live_blocks(), 0);
+}
+
+// Of the third instrument's 17 samples only the one its map reaches gets records.
+TEST_F(SongLoading, SeventeenSamplesInTheThirdInstrumentOwnOnlyTheKeptOnes) {
     Song song;
     for (int i = 0; i < 3; ++i) {
         auto& ins = song.add_instrument();
         const int count = i == 2 ? 17 : 2;
         for (int j = 0; j < count; ++j) ins.samples.push_back(Sample::from_frames8({1, 2, 3}));
     }
-    EXPECT_EQ(song_bytes::load(xmwriter::write_xm(song)), nullptr);
-    EXPECT_EQ(song_bytes::state().closes, 1);
+    Module* m = song_bytes::load(xmwriter::write_xm(song));
+    ASSERT_NE(m, nullptr);
+    // module, patterns array, the missing pattern's cells, instruments array, 2 + 2 + 1
+    // samples and their data
+    EXPECT_EQ(live_blocks(), 1 + 1 + 1 + 1 + 2 * 5);
+    EXPECT_EQ(m->instruments[2].sample_count, 1);
+    EXPECT_TRUE(module_free(m));
     EXPECT_EQ(live_blocks(), 0);
 }
 

@@ -10,6 +10,7 @@
 #include "song_invariants.h"
 #include "songwriter/xm.h"
 #include "xm_loader.h"
+#include "xm_loader_songs.h"
 
 namespace {
 
@@ -304,7 +305,64 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_EQ(m.instrument_count, 0);
                  EXPECT_EQ(m.default_bpm, 125);
                  EXPECT_EQ(m.pattern_slots, 1);
-             }}),
+             }},
+        Case{"pattern_header_length_past_the_end", nullptr,
+             [](std::vector<uint8_t>& b, const Layout& l) {
+                 xmwriter::put_u32(b, l.pattern_headers[0], 0xFFFFFFF0u);
+             },
+             [](const Module& m) {
+                 EXPECT_EQ(m.patterns[0].row_count, 4);  // its fields are read, no cells
+                 EXPECT_EQ(m.patterns[0].cells[0].note, 0);
+                 EXPECT_EQ(m.instruments[0].sample_count, 0);
+             }},
+        Case{"samples_declared_by_the_thousand", nullptr,
+             [](std::vector<uint8_t>& b, const Layout& l) {
+                 xmwriter::put_u16(b, l.instrument_headers[0] + 27, 60000);
+             },
+             [](const Module& m) {
+                 // The map reaches slot 0 only, and its data would start past the end.
+                 EXPECT_EQ(m.instruments[0].sample_count, 1);
+                 EXPECT_EQ(first_sample(m).length, 0u);
+             }},
+        Case{"adpcm_sample_longer_than_the_file", nullptr,
+             [](std::vector<uint8_t>& b, const Layout& l) {
+                 xm_loader_songs::mark_adpcm(b, l, 0, 0);
+                 xmwriter::put_u32(b, l.sample_headers[0][0], 0xFFFFFFFFu);
+             },
+             [](const Module& m) {
+                 // The 10 bytes after the sample header: no 16-byte table, so no frames.
+                 EXPECT_EQ(first_sample(m).length, 0u);
+             }},
+        Case{"adpcm_sample_cut_by_the_end", nullptr,
+             [](std::vector<uint8_t>& b, const Layout& l) {
+                 xm_loader_songs::mark_adpcm(b, l, 0, 0);
+                 xmwriter::put_u32(b, l.sample_headers[0][0], 1000);
+                 b.insert(b.end(), 10, 0x11);  // 20 bytes of data: the table and 4 bytes
+             },
+             [](const Module& m) {
+                 EXPECT_EQ(first_sample(m).length, 8u);
+                 EXPECT_EQ(first_sample(m).loop_start, 2u);
+                 EXPECT_EQ(first_sample(m).loop_length, 4u);
+             }},
+        Case{"version_103_cut_in_its_patterns", nullptr,
+             [](std::vector<uint8_t>& b, const Layout&) {
+                 b = xm_loader_songs::old_version(0x0103);
+                 b.resize(b.size() - 32 - 32 - 40);
+             },
+             [](const Module& m) {
+                 ASSERT_EQ(m.instrument_count, 2);
+                 EXPECT_EQ(m.instruments[1].sample_count, 1);
+                 EXPECT_EQ(m.instruments[1].samples[0]->length, 0u);  // its data is missing
+             }},
+        Case{"version_102_pattern_of_256_rows", nullptr,
+             [](std::vector<uint8_t>& b, const Layout&) {
+                 b = xm_loader_songs::old_version(0x0102);
+                 // The first pattern header, after the two instruments' headers.
+                 const size_t at = 336 + 2 * (263 + 40);
+                 ASSERT_EQ(xm_loader_songs::get_u32(b, at), 8u);
+                 xmwriter::put_u8(b, at + 5, 255);
+             },
+             [](const Module& m) { EXPECT_EQ(m.patterns[0].row_count, 256); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

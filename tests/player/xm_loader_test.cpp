@@ -7,10 +7,13 @@
 #include <ostream>
 #include <vector>
 
+#include "library_songs.h"
+#include "offline_render.h"
 #include "replay.h"
 #include "song_bytes.h"
 #include "songwriter/xm.h"
 #include "xm_loader.h"
+#include "xm_loader_songs.h"
 
 namespace {
 
@@ -404,15 +407,227 @@ TEST(XmLoader, SampleLoaderReplacesTheFilesData) {
     EXPECT_EQ(m->instruments[2].samples[0]->data[0], 256);
 }
 
-TEST(XmLoader, SeventeenSamplesFail) {
-    Song song;
-    auto& ins = song.add_instrument();
-    for (int i = 0; i < 17; ++i) ins.samples.push_back(Sample::from_frames8({1}));
-    EXPECT_FALSE(load(song));
-    ins.samples.pop_back();
-    const SongPtr m = load(song);
-    ASSERT_TRUE(m);
-    EXPECT_EQ(m->instruments[0].sample_count, 16);
+// Other trackers write instruments of more than 16 samples; the 16 slots take those the map
+// reaches, in their order, and later data is still found where the stored lengths put it.
+TEST(XmLoader, MoreThanSixteenSamplesKeepThoseTheMapReaches) {
+    {
+        const Song song = xm_loader_songs::many_samples();
+        const SongPtr m = load(song);
+        ASSERT_TRUE(m);
+        const Instrument& ins = m->instruments[0];
+        ASSERT_EQ(ins.sample_count, 2);
+        for (int n = 0; n < 96; ++n) EXPECT_EQ(ins.sample_map[n], n < 12 ? 0 : 1) << n;
+        expect_sample(song.instruments[0].samples[2], ins.samples[0], "slot 2");
+        expect_sample(song.instruments[0].samples[17], ins.samples[1], "slot 17");
+        expect_sample(song.instruments[1].samples[0], m->instruments[1].samples[0], "after");
+    }
+    {
+        // 20 samples, the map reaching 18 of them (and 3 slots past the last): the first 16
+        // reached are kept, and the notes of the others play nothing.
+        Song song;
+        auto& ins = song.add_instrument();
+        for (int j = 0; j < 20; ++j) ins.samples.push_back(Sample::from_frames8({int16_t(j + 1)}));
+        for (int n = 0; n < 96; ++n) ins.sample_map[n] = static_cast<uint8_t>(2 + n % 21);
+        song.add_instrument().samples.push_back(Sample::from_frames8({-5, 5}));
+        const SongPtr m = load(song);
+        ASSERT_TRUE(m);
+        const Instrument& got = m->instruments[0];
+        ASSERT_EQ(got.sample_count, 16);
+        for (int j = 0; j < 16; ++j) EXPECT_EQ(got.samples[j]->data[0], (j + 3) * 256) << j;
+        for (int n = 0; n < 96; ++n) {
+            const int slot = 2 + n % 21;
+            EXPECT_EQ(got.sample_map[n], slot < 18 ? slot - 2 : 255) << n;
+        }
+        EXPECT_EQ(m->instruments[1].samples[0]->data[0], -5 * 256);
+        EXPECT_EQ(m->instruments[1].samples[0]->data[1], 5 * 256);
+    }
+}
+
+TEST(XmLoader, AdpcmSamplesDecodeTheirNibbles) {
+    const xm_loader_songs::Adpcm a = xm_loader_songs::adpcm_wave();
+    ASSERT_EQ(a.frames.size() % 2, 1u);
+    const Song song = xm_loader_songs::adpcm_song();
+    Layout layout;
+    std::vector<uint8_t> bytes = xmwriter::write_xm(song, &layout);
+    xm_loader_songs::mark_adpcm(bytes, layout, 0, 0);
+    EXPECT_EQ(bytes, xm_loader_songs::adpcm_file());
+    {
+        const SongPtr m = load(bytes);
+        ASSERT_TRUE(m);
+        // The packed sample loads as its plain twin of the right instrument (but for the pan),
+        // and that one is found after the packed data's 16 + 32 bytes.
+        Sample twin = song.instruments[1].samples[0];
+        expect_sample(twin, m->instruments[1].samples[0], "plain");
+        twin.pan = 0;
+        expect_sample(twin, m->instruments[0].samples[0], "packed");
+    }
+    {
+        // Cut in the middle of the nibbles: the frames whose nibbles are there, two a byte.
+        bytes.resize(layout.sample_data[0][0] + 16 + 10);
+        const SongPtr m = load(bytes);
+        ASSERT_TRUE(m);
+        const ::Sample& s = *m->instruments[0].samples[0];
+        ASSERT_EQ(s.length, 20u);
+        for (size_t k = 0; k < 20; ++k) EXPECT_EQ(s.data[k], a.frames[k] * 256) << k;
+        EXPECT_EQ(s.loop_mode, 2);
+        EXPECT_EQ(s.loop_start + s.loop_length, 20u);
+    }
+    {
+        // Only 16-bit samples of the mark stay plain: ModPlug packed 8-bit ones alone.
+        Song wide;
+        wide.add_instrument().samples.push_back(Sample::from_frames16({300, -300, 7}));
+        Layout layout;
+        std::vector<uint8_t> b = xmwriter::write_xm(wide, &layout);
+        xm_loader_songs::mark_adpcm(b, layout, 0, 0);
+        const SongPtr m = load(b);
+        ASSERT_TRUE(m);
+        expect_sample(wide.instruments[0].samples[0], m->instruments[0].samples[0], "16-bit");
+    }
+}
+
+// The cells of a pattern start where its header's stored length says; a length too short for
+// the header's own fields reads as just long enough.
+TEST(XmLoader, PatternHeaderLengthIsHonoured) {
+    const SongPtr plain = load(xm_loader_songs::layout_song());
+    ASSERT_TRUE(plain);
+    for (const uint32_t extra : {1u, 4u, 100u}) {
+        const SongPtr m = load(xm_loader_songs::longer_pattern_headers(extra));
+        ASSERT_TRUE(m) << extra;
+        for (int p = 0; p < 2; ++p) {
+            ASSERT_EQ(m->patterns[p].row_count, 32);
+            for (int k = 0; k < 32 * 2; ++k)
+                EXPECT_TRUE(same_cell(m->patterns[p].cells[k], plain->patterns[p].cells[k]))
+                    << extra << " pattern " << p << " cell " << k;
+        }
+        expect_sample(xm_loader_songs::layout_song().instruments[1].samples[0],
+                      m->instruments[1].samples[0], "after the patterns");
+    }
+    Layout layout;
+    for (const uint32_t length : {0u, 5u, 8u}) {
+        std::vector<uint8_t> bytes = xmwriter::write_xm(xm_loader_songs::layout_song(), &layout);
+        xmwriter::put_u32(bytes, layout.pattern_headers[0], length);
+        const SongPtr m = load(bytes);
+        ASSERT_TRUE(m) << length;
+        EXPECT_TRUE(same_cell(m->patterns[0].cells[0], plain->patterns[0].cells[0])) << length;
+        EXPECT_TRUE(same_cell(m->patterns[1].cells[2], plain->patterns[1].cells[2])) << length;
+    }
+}
+
+// Other players take every sample header as 40 bytes whatever the instrument's field says, and
+// so does the loader: the field's value moves nothing.
+TEST(XmLoader, SampleHeaderSizeFieldMovesNothing) {
+    const Song song = xm_loader_songs::layout_song();
+    for (const uint32_t size : {0u, 26u, 48u, 200u}) {
+        Layout layout;
+        std::vector<uint8_t> bytes = xmwriter::write_xm(song, &layout);
+        for (const size_t at : layout.instrument_headers) xmwriter::put_u32(bytes, at + 29, size);
+        const SongPtr m = load(bytes);
+        ASSERT_TRUE(m) << size;
+        expect_sample(song.instruments[0].samples[0], m->instruments[0].samples[0], "left");
+        expect_sample(song.instruments[1].samples[0], m->instruments[1].samples[0], "right");
+    }
+}
+
+// Versions 1.02 and 1.03 put the instruments' headers before the patterns and all sample data
+// after them; 1.02 stores a pattern's rows, less one, in one byte. Read as 1.04, both are noise.
+TEST(XmLoader, OlderVersionsLoadAsTheSameSong) {
+    const Song song = xm_loader_songs::layout_song();
+    const SongPtr plain = load(song);
+    ASSERT_TRUE(plain);
+    for (const uint16_t version : {0x0102, 0x0103}) {
+        SCOPED_TRACE(version);
+        const std::vector<uint8_t> bytes = xm_loader_songs::old_version(version);
+        const SongPtr m = load(bytes);
+        ASSERT_TRUE(m);
+        ASSERT_EQ(m->pattern_count, 2);
+        for (int p = 0; p < 2; ++p) {
+            ASSERT_EQ(m->patterns[p].row_count, 32);
+            for (int k = 0; k < 32 * 2; ++k)
+                EXPECT_TRUE(same_cell(m->patterns[p].cells[k], plain->patterns[p].cells[k])) << k;
+        }
+        expect_sample(song.instruments[0].samples[0], m->instruments[0].samples[0], "left");
+        expect_sample(song.instruments[1].samples[0], m->instruments[1].samples[0], "right");
+        EXPECT_EQ(m->instruments[1].volume_envelope[0].tick, 0);
+        // The same bytes, called 1.04, are not this song.
+        std::vector<uint8_t> renamed = bytes;
+        xmwriter::put_u16(renamed, 58, 0x0104);
+        const SongPtr wrong = load(renamed);
+        EXPECT_FALSE(wrong && wrong->instruments != nullptr &&
+                     wrong->instruments[1].sample_count == 1 &&
+                     wrong->instruments[1].samples[0]->length == 32);
+    }
+}
+
+// Rendered, through the library and the greeting's layer: each odd form plays on the left what
+// its plain twin plays on the right (the same frames, so the two sides are equal), and each
+// layout plays exactly as the plain song. Both other players read all of these alike.
+TEST(XmLoader, OddFormsPlayAsTheirPlainForms) {
+    const size_t frames = 44100 * 4;
+    const auto renders = [&](const std::vector<uint8_t>& bytes) {
+        std::vector<std::vector<int16_t>> out;
+        library_songs::Player p = library_songs::load(bytes);
+        if (p == nullptr) return out;
+        out.push_back(library_songs::render(p.get(), frames));
+        const SongPtr m = load(bytes);
+        if (!m) return out;
+        out.push_back(yolka::render_song(*m, frames));
+        return out;
+    };
+    const std::pair<const char*, std::vector<uint8_t>> two_sided[] = {
+        {"more than 16 samples", xmwriter::write_xm(xm_loader_songs::many_samples())},
+        {"ADPCM", xm_loader_songs::adpcm_file()},
+    };
+    for (const auto& [name, bytes] : two_sided) {
+        const auto got = renders(bytes);
+        ASSERT_EQ(got.size(), 2u) << name;
+        for (const std::vector<int16_t>& out : got) {
+            ASSERT_GT(out.size(), 44100u * 3 * 2) << name;
+            double energy = 0;
+            size_t differ = 0;
+            for (size_t i = 0; i + 1 < out.size(); i += 2) {
+                energy += static_cast<double>(out[i + 1]) * out[i + 1];
+                differ += out[i] != out[i + 1];
+            }
+            EXPECT_EQ(differ, 0u) << name;
+            EXPECT_GT(energy / (out.size() / 2.0), 1000.0 * 1000.0) << name;
+        }
+    }
+    const auto plain = renders(xmwriter::write_xm(xm_loader_songs::layout_song()));
+    ASSERT_EQ(plain.size(), 2u);
+    Layout layout;
+    std::vector<uint8_t> odd_field = xmwriter::write_xm(xm_loader_songs::layout_song(), &layout);
+    for (const size_t at : layout.instrument_headers) xmwriter::put_u32(odd_field, at + 29, 48);
+    const std::pair<const char*, std::vector<uint8_t>> layouts[] = {
+        {"pattern headers of 13 bytes", xm_loader_songs::longer_pattern_headers(4)},
+        {"sample header size field 48", odd_field},
+        {"version 1.02", xm_loader_songs::old_version(0x0102)},
+        {"version 1.03", xm_loader_songs::old_version(0x0103)},
+    };
+    for (const auto& [name, bytes] : layouts) {
+        const auto got = renders(bytes);
+        ASSERT_EQ(got.size(), 2u) << name;
+        EXPECT_TRUE(got[0] == plain[0]) << name << " in the library";
+        EXPECT_TRUE(got[1] == plain[1]) << name << " in the greeting's layer";
+    }
+}
+
+TEST(XmLoader, VersionsBefore102AreRefused) {
+    for (const uint16_t version : {0x0000, 0x0100, 0x0101}) {
+        Song song = xm_loader_songs::layout_song();
+        song.version = version;
+        EXPECT_FALSE(load(song)) << version;
+    }
+    // 1.04 and anything later read as 1.04.
+    for (const uint16_t version : {0x0104, 0x0105, 0x0200, 0xFFFF}) {
+        Song song = xm_loader_songs::layout_song();
+        song.version = version;
+        const SongPtr m = load(song);
+        ASSERT_TRUE(m) << version;
+        EXPECT_EQ(m->instruments[1].samples[0]->length, 32u) << version;
+    }
+    // A file cut before the version field loads mended, as cuts elsewhere do.
+    const std::vector<uint8_t> bytes = xmwriter::write_xm(xm_loader_songs::layout_song());
+    EXPECT_TRUE(load(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 50)));
 }
 
 TEST(XmLoader, OddSixteenBitLengthDoesNotShiftTheNextSample) {

@@ -356,8 +356,14 @@ TEST_F(RenderTool, InfoNamesTheFormatAndWhatIsNotPlayed) {
 TEST_F(RenderTool, LoadErrorsSayWhy) {
     const fs::path junk = path("not-a-song.xm");
     std::ofstream(junk) << "This is plain text, not an XM module.\n";
+    xmwriter::Song old;
+    old.version = 0x0101;
+    const fs::path old_song = path("version-1.01.xm");
+    ASSERT_TRUE(xmwriter::write_xm_file(old, old_song.string()));
     const std::pair<fs::path, std::string> cases[] = {
         {junk, junk.string() + " is not an XM, MOD, S3M or IT file"},
+        {old_song, "cannot load " + old_song.string() +
+                       ": XM version 1.01 is older than the player reads (1.02 on)"},
         {path("missing.xm"), "cannot open " + path("missing.xm").string() + ": No such file"},
         {path(""), "Is a directory"},
     };

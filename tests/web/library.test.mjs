@@ -244,7 +244,10 @@ test("songs come as an ArrayBuffer, a Uint8Array (a part of a larger one too) or
 });
 
 test("songs that do not load reject with the library's status and text", async () => {
+    const old = Uint8Array.from(first);
+    old.set([0x01, 0x01], 58);  // XM version 1.01
     const cases = [
+        { name: "an XM older than 1.02", bytes: old, status: "unreadable", message: "XM version 1.01 is older than the player reads (1.02 on)" },
         { name: "text", bytes: new TextEncoder().encode("Extended Mod: one letter short of a song"), status: "format", message: "not an XM, MOD, S3M or IT song" },
         { name: "empty", bytes: new Uint8Array(0), status: "format", message: "not an XM, MOD, S3M or IT song" },
         { name: "a rate too low", bytes: first, options: { sampleRate: 7999 }, status: "argument", message: "invalid argument" },

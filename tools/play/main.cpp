@@ -88,7 +88,7 @@ int Player::run() {
         yolka_status status = YOLKA_OK;
         yolka_player* song = yolka_load_file(path.c_str(), &load, &status);
         if (song == nullptr) {
-            report("skipped " + file_text(path) + ": " + yolka_status_text(status));
+            report("skipped " + file_text(path) + ": " + yolka_load_error());
             ++failures_in_a_row;
             index += direction;
             if (index < 0 && !options_.loop) index = 0, direction = 1;

@@ -149,7 +149,7 @@ void report_load_failure(const char* path, yolka_status status) {
     } else if (status == YOLKA_ERROR_FORMAT) {
         std::fprintf(stderr, "yolka-render: %s is not an XM, MOD, S3M or IT file\n", path);
     } else {
-        std::fprintf(stderr, "yolka-render: cannot load %s: %s\n", path, yolka_status_text(status));
+        std::fprintf(stderr, "yolka-render: cannot load %s: %s\n", path, yolka_load_error());
     }
 }
 

@@ -4,7 +4,7 @@
 function yolkaLibrary(createYolkaCore) {
     "use strict";
 
-    const statuses = ["ok", "open", "read", "format", "memory", "argument"];
+    const statuses = ["ok", "open", "read", "format", "memory", "argument", "unreadable"];
     const int32 = { min: -2147483648, max: 2147483647 };
     // Frames a render call hands the core at a time: 32 KB of float samples.
     const chunkFrames = 4096;
@@ -91,8 +91,8 @@ function yolkaLibrary(createYolkaCore) {
         return value;
     }
 
-    function fail(status) {
-        throw new YolkaError(statuses[status] ?? "argument", text(ready()._yolka_status_text(status)));
+    function fail(status, message = text(ready()._yolka_status_text(status))) {
+        throw new YolkaError(statuses[status] ?? "argument", message);
     }
 
     // A C string as the song stores it: one character per byte (old trackers wrote 8-bit code
@@ -351,7 +351,8 @@ function yolkaLibrary(createYolkaCore) {
         const handle = c._yolka_load_memory(data, view.length, records, records + 8);
         c._free(data);
         const status = c.HEAP32[(records >> 2) + 2];
-        if (handle === 0) fail(status === 0 ? 4 : status);
+        // The load's own words for what is wrong with the song, which say more than the status.
+        if (handle === 0) fail(status === 0 ? 4 : status, status === 0 ? undefined : text(c._yolka_load_error()));
         const scratch = c._malloc(chunkFrames * 2 * 4);
         if (scratch === 0) {
             c._yolka_free(handle);

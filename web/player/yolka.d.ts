@@ -10,15 +10,18 @@
 // Wrong argument types throw a TypeError; values the library refuses throw (or reject with) a
 // YolkaError whose status says why.
 
-/** Why the library refused: "format" for bytes that are not an XM, MOD, S3M or IT song, "argument" for a value out
- * of range, "memory" when WebAssembly memory ran out ("open" and "read" are a file's, which the
+/** Why the library refused: "format" for bytes that are not an XM, MOD, S3M or IT song, "unreadable" for a song
+ * in one of those formats that the player cannot read (the message says what is wrong with it), "argument" for a
+ * value out of range, "memory" when WebAssembly memory ran out ("open" and "read" are a file's, which the
  * module never opens). */
-export type YolkaStatus = "open" | "read" | "format" | "memory" | "argument";
+export type YolkaStatus = "open" | "read" | "format" | "unreadable" | "memory" | "argument";
 
 export class YolkaError extends Error {
     readonly name: "YolkaError";
     readonly status: YolkaStatus;
-    /** The library's text for the status, e.g. "not an XM, MOD, S3M or IT song". */
+    /** The library's text for the status, e.g. "not an XM, MOD, S3M or IT song"; for a song that does not load,
+     * what is wrong with it where the library can tell, e.g. "XM version 1.01 is older than the player reads
+     * (1.02 on)". */
     readonly message: string;
 }
 
@@ -147,8 +150,8 @@ export interface InitOptions {
  * only to hand the wasm in or name where it is. The first call's options count. */
 export function init(options?: InitOptions): Promise<void>;
 
-/** Loads a song. Rejects with a YolkaError ("format" for bytes that are not an XM, MOD, S3M or IT song, "argument"
- * for options out of range) or a TypeError. A damaged song loads as far as it can be mended. */
+/** Loads a song. Rejects with a YolkaError ("format" for bytes that are not an XM, MOD, S3M or IT song,
+ * "unreadable" for one the player cannot read, "argument" for options out of range) or a TypeError. A damaged song loads as far as it can be mended. */
 export function loadSong(bytes: SongBytes, options?: LoadOptions): Promise<Player>;
 
 /** The AudioWorklet processor's script (glue, library and processor in one piece of text).

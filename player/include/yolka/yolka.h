@@ -53,11 +53,13 @@ typedef struct yolka_player yolka_player;
 
 typedef enum yolka_status {
     YOLKA_OK = 0,
-    YOLKA_ERROR_OPEN,    /* the file could not be opened (missing, no permission) */
-    YOLKA_ERROR_READ,    /* the file opened but reading it failed */
-    YOLKA_ERROR_FORMAT,  /* no format the player knows, or a song that cannot be played */
-    YOLKA_ERROR_MEMORY,  /* out of memory */
-    YOLKA_ERROR_ARGUMENT /* a null pointer or a value out of range */
+    YOLKA_ERROR_OPEN,      /* the file could not be opened (missing, no permission) */
+    YOLKA_ERROR_READ,      /* the file opened but reading it failed */
+    YOLKA_ERROR_FORMAT,    /* no format the player knows (none of their signatures) */
+    YOLKA_ERROR_MEMORY,    /* out of memory */
+    YOLKA_ERROR_ARGUMENT,  /* a null pointer or a value out of range */
+    YOLKA_ERROR_UNREADABLE /* a song in a format the player knows that it cannot read (e.g. an XM
+                            * of a version older than 1.02); yolka_load_error says why */
 } yolka_status;
 
 /* Options for loading. A null pointer, or a field of 0, takes the default.
@@ -82,9 +84,10 @@ YOLKA_API const char* yolka_status_text(yolka_status status);
  * free them once this returns. Returns a new player positioned at the start, or null with the
  * reason in *status (status may be null; on success it is set to YOLKA_OK). A truncated or
  * damaged song loads as far as it can be mended (missing data reads as silence); a wrong
- * signature gives YOLKA_ERROR_FORMAT; null data (with any size), or bad options, give
- * YOLKA_ERROR_ARGUMENT. The player measures the song's duration while loading, from the
- * song's timing alone (without mixing it), so loading is quick also to only list songs. */
+ * signature gives YOLKA_ERROR_FORMAT, a song the player knows but cannot read
+ * YOLKA_ERROR_UNREADABLE (yolka_load_error says what is wrong with it); null data (with any size),
+ * or bad options, give YOLKA_ERROR_ARGUMENT. The player measures the song's duration while loading,
+ * from the song's timing alone (without mixing it), so loading is quick also to only list songs. */
 YOLKA_API yolka_player* yolka_load_memory(const void* data, size_t size,
                                           const yolka_options* options, yolka_status* status);
 
@@ -93,6 +96,12 @@ YOLKA_API yolka_player* yolka_load_memory(const void* data, size_t size,
  * YOLKA_ERROR_READ; a null path gives YOLKA_ERROR_ARGUMENT. */
 YOLKA_API yolka_player* yolka_load_file(const char* path, const yolka_options* options,
                                         yolka_status* status);
+
+/* Why the last yolka_load_memory or yolka_load_file called on this thread failed, as a short
+ * English text: what is wrong with the song where the player can tell (e.g. "XM version 1.01 is
+ * older than the player reads (1.02 on)"), else the text of the status it gave. "" after a load
+ * that succeeded, and before any. Never null; valid until the thread's next load. */
+YOLKA_API const char* yolka_load_error(void);
 
 /* Releases the player and everything it holds. Null is allowed and does nothing. */
 YOLKA_API void yolka_free(yolka_player* player);

@@ -22,6 +22,8 @@ extern "C" const char* yolka_status_text(yolka_status status) {
             return "out of memory";
         case YOLKA_ERROR_ARGUMENT:
             return "invalid argument";
+        case YOLKA_ERROR_UNREADABLE:
+            return "an XM, MOD, S3M or IT song the player cannot read";
     }
     return "unknown status";
 }

@@ -27,8 +27,17 @@ yolka_player::~yolka_player() {
 
 namespace {
 
-void set_status(yolka_status* status, yolka_status value) {
+// Why this thread's last load failed (yolka_load_error); only loads set it.
+thread_local char load_error[sizeof SongText::problem];
+
+// The outcome of a load: in *status, and, for a failure, in load_error (the status's own text
+// unless the loader gave a reason).
+void set_status(yolka_status* status, yolka_status value, const char* reason = nullptr) {
     if (status != nullptr) *status = value;
+    const char* text = value == YOLKA_OK   ? ""
+                       : reason != nullptr ? reason
+                                           : yolka_status_text(value);
+    ShortText(load_error).text(text);
 }
 
 bool uses_set_finetune(const Module& song) {
@@ -130,10 +139,16 @@ yolka_player* load(MemoryFile& file, const yolka_options* options, yolka_status*
             case LoadOutcome::ok:
                 break;
             case LoadOutcome::not_xm:
-            case LoadOutcome::unplayable:
                 delete p;
                 set_status(status, YOLKA_ERROR_FORMAT);
                 return nullptr;
+            case LoadOutcome::unreadable: {
+                char reason[sizeof SongText::problem];
+                ShortText(reason).text(p->text->problem);
+                delete p;
+                set_status(status, YOLKA_ERROR_UNREADABLE, reason);
+                return nullptr;
+            }
             case LoadOutcome::no_memory:
                 throw std::bad_alloc();
         }
@@ -282,6 +297,10 @@ yolka_player* yolka_load_file(const char* path, const yolka_options* options,
     static const uint8_t nothing = 0;
     return yolka_load_memory(bytes.empty() ? &nothing : bytes.data(), bytes.size(), options,
                              status);
+}
+
+const char* yolka_load_error(void) {
+    return load_error;
 }
 
 void yolka_free(yolka_player* player) {

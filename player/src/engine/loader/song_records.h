@@ -30,6 +30,8 @@ struct SongText {
     char tracker[21];
     char instruments[max_instruments][23];
     char samples[max_instruments][16][23];
+    // What is wrong with a song of a known format that does not load (LoadOutcome::unreadable).
+    char problem[96];
 };
 
 // The cells of every pattern whose header the file holds but no cells: one block of empty cells
@@ -37,7 +39,9 @@ struct SongText {
 // hostile file declaring hundreds of large patterns in a few bytes costs no memory for them.
 extern NoteCell empty_pattern_cells[max_rows * channel_limit];
 
-enum class LoadOutcome { ok, not_xm, unplayable, no_memory };
+// not_xm: no format's signature; unreadable: a format's signature but a song the loader cannot
+// read (why in SongText::problem).
+enum class LoadOutcome { ok, not_xm, unreadable, no_memory };
 
 // Releases everything the loader allocated for the song, and the Module itself (from
 // song_alloc). Nothing may be playing it.

@@ -4,10 +4,13 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "channels.h"
 #include "file_reader.h"
 #include "pattern_cells.h"
+#include "short_text.h"
 
 namespace yolka {
 
@@ -36,10 +39,18 @@ void read_text(Reader& in, char (&out)[N], SongText* text_wanted) {
     out[length] = '\0';
 }
 
-bool load_pattern(Reader& in, Pattern& pattern, int file_channels, int channels, bool keep) {
-    in.skip(5);  // header length and packing type: the header is always these 9 bytes
-    const int rows = in.u16();
+// Version 1.02's pattern header stores its rows, less one, in a byte: 8 bytes in all, not 9.
+bool load_pattern(Reader& in, Pattern& pattern, int file_channels, int channels, bool keep,
+                  bool byte_rows) {
+    const int64_t start = in.position();
+    const uint32_t header_length = in.u32();
+    in.skip(1);  // packing type
+    const int rows = byte_rows ? in.u8() + 1 : in.u16();
     const int packed_size = in.u16();
+    // The cells start where the stored length says, as FastTracker 2 reads it; a length too short
+    // for the fields above is taken as just long enough.
+    const int64_t fields = in.position() - start;
+    in.seek(start + std::max<int64_t>(header_length, fields));
 
     // Rows a tracker cannot have written are clamped: 0 rows get the length of a missing
     // pattern, and rows past the 256th are read but dropped.
@@ -83,7 +94,8 @@ void read_envelope(Reader& in, EnvelopePoint* points) {
 }
 
 void read_instrument_body(Reader& in, Instrument& ins) {
-    in.skip(4);  // sample header size: headers are always 40 bytes
+    // The sample header size: other players take every header as 40 bytes whatever it says.
+    in.skip(4);
     in.read(ins.sample_map, sizeof ins.sample_map);
     read_envelope(in, ins.volume_envelope);
     read_envelope(in, ins.panning_envelope);
@@ -110,8 +122,9 @@ void read_instrument_body(Reader& in, Instrument& ins) {
                   ins.panning_loop_start, ins.panning_loop_end, ins.panning_flags);
 }
 
-// Reads one 40-byte sample header; returns the stored data length in bytes.
-uint32_t read_sample_header(Reader& in, Sample& s, SongText* text, int instrument, int slot) {
+// Reads one 40-byte sample header; returns the length of its data in the file, in bytes.
+// ModPlug marks its 4-bit ADPCM samples in the reserved byte: 16 deltas, then a nibble a frame.
+uint32_t read_sample_header(Reader& in, Sample& s, bool& adpcm, char (&name)[23], SongText* text) {
     const uint32_t stored_bytes = in.u32();
     s.length = stored_bytes;
     s.loop_start = in.u32();
@@ -140,15 +153,16 @@ uint32_t read_sample_header(Reader& in, Sample& s, SongText* text, int instrumen
     }
     s.pan = in.u8();
     s.relative_note = static_cast<int8_t>(in.u8());
-    in.skip(1);
-    char unused[23];
-    read_text(in, text != nullptr ? text->samples[instrument][slot] : unused, text);
+    adpcm = in.u8() == 0xAD && s.bits == 8;
+    read_text(in, name, text);
+    if (adpcm) return static_cast<uint32_t>(16 + (static_cast<uint64_t>(stored_bytes) + 1) / 2);
     return stored_bytes;
 }
 
 // Keeps the sample to the frames the file really holds and its loop inside them.
-void fit_sample(Sample& s, int64_t available_bytes) {
-    const int64_t frames = std::max<int64_t>(available_bytes, 0) / (s.bits == 16 ? 2 : 1);
+void fit_sample(Sample& s, int64_t available_bytes, bool adpcm) {
+    const int64_t bytes = std::max<int64_t>(available_bytes, 0);
+    const int64_t frames = adpcm ? std::max<int64_t>(bytes - 16, 0) * 2 : bytes / (s.bits / 8);
     s.length = static_cast<uint32_t>(std::min<int64_t>(s.length, frames));
     if (s.loop_mode == 1 || s.loop_start >= s.length) {
         s.loop_mode = 1;
@@ -159,12 +173,33 @@ void fit_sample(Sample& s, int64_t available_bytes) {
     }
 }
 
-bool load_sample_data(Reader& in, Module& module, Sample& s, int instrument, int slot) {
+void decode_adpcm(Reader& in, Sample& s) {
+    int8_t deltas[16];
+    in.read(deltas, sizeof deltas);
+    uint8_t sum = 0;
+    uint8_t packed[256];
+    for (uint32_t k = 0; k < s.length; k += 2) {
+        const uint32_t byte = k / 2;
+        if (byte % sizeof packed == 0)
+            in.read(packed, std::min<int64_t>(sizeof packed, (s.length + 1) / 2 - byte));
+        const uint8_t both = packed[byte % sizeof packed];
+        sum = static_cast<uint8_t>(sum + deltas[both & 15]);
+        s.data[k] = static_cast<int16_t>(static_cast<uint16_t>(sum << 8));
+        if (k + 1 == s.length) break;
+        sum = static_cast<uint8_t>(sum + deltas[both >> 4]);
+        s.data[k + 1] = static_cast<int16_t>(static_cast<uint16_t>(sum << 8));
+    }
+    s.bits = 16;
+}
+
+bool load_sample_data(Reader& in, Module& module, Sample& s, bool adpcm, int instrument, int slot) {
     const size_t bytes = static_cast<size_t>(s.length) * 2 + 16;
     s.data = static_cast<int16_t*>(song_alloc(bytes));
     if (!s.data) return false;
     const uint32_t byte_count = s.length * (s.bits / 8);
-    if (!module.sample_loader && s.bits == 8) {
+    if (!module.sample_loader && adpcm) {
+        decode_adpcm(in, s);
+    } else if (!module.sample_loader && s.bits == 8) {
         // The file's 8-bit deltas go to the buffer's upper half; summing them from the bottom up
         // then writes each 16-bit frame only over deltas already summed.
         uint8_t* deltas = reinterpret_cast<uint8_t*>(s.data) + s.length;
@@ -206,49 +241,121 @@ bool load_sample_data(Reader& in, Module& module, Sample& s, int instrument, int
     return true;
 }
 
-enum class Outcome { ok, too_many_samples, no_memory };
+// Where an instrument's kept samples lie in its block of sample data, which follows its sample
+// headers (version 1.04) or comes after all the patterns (1.02 and 1.03).
+struct SampleData {
+    int64_t offset[16];
+    bool adpcm[16];
+    int64_t total;  // the whole block, the samples not kept included
+};
 
-Outcome load_instrument(Reader& in, Module& module, Instrument& ins, int index, SongText* text) {
+// An instrument of more than 16 samples (other trackers write them) keeps those its keyboard map
+// reaches, 16 at most, in their order; the map then names them by their new slots.
+int keep_reached_samples(Instrument& ins, int count, int (&kept_slot)[16]) {
+    if (count <= 16) {
+        for (int j = 0; j < count; ++j) kept_slot[j] = j;
+        return count;
+    }
+    bool reached[256] = {};
+    for (const uint8_t slot : ins.sample_map) reached[slot] = true;
+    int new_slot[256];
+    int kept = 0;
+    for (int j = 0; j < count && j < 256; ++j) {
+        new_slot[j] = -1;
+        if (reached[j] && kept < 16) {
+            new_slot[j] = kept;
+            kept_slot[kept++] = j;
+        }
+    }
+    for (uint8_t& slot : ins.sample_map) {
+        slot = slot < count && new_slot[slot] >= 0 ? static_cast<uint8_t>(new_slot[slot]) : 255;
+    }
+    return kept;
+}
+
+// The instrument's header and its sample headers, leaving the position after them.
+bool load_instrument_headers(Reader& in, Instrument& ins, int index, SongText* text,
+                             SampleData& data) {
     const int64_t start = in.position();
     const uint32_t header_size = in.u32();
     char unused[23];
     read_text(in, text != nullptr ? text->instruments[index] : unused, text);
     in.skip(1);
     const int count = in.u16();
-    if (count > 16) return Outcome::too_many_samples;
-    ins.sample_count = count;
+    data.total = 0;
+    ins.sample_count = 0;
     for (Sample*& slot : ins.samples) slot = &empty_sample;
     if (count == 0) {
         in.seek(start + header_size);
-        return Outcome::ok;
+        return true;
     }
     read_instrument_body(in, ins);
     in.seek(start + header_size);
 
-    uint32_t stored_bytes[16];
+    int kept_slot[16];
+    const int kept = keep_reached_samples(ins, count, kept_slot);
+    int next = 0;
     for (int j = 0; j < count; ++j) {
-        ins.samples[j] = alloc_records<Sample>(1);
-        if (!ins.samples[j]) {
-            ins.sample_count = j;
-            return Outcome::no_memory;
+        const bool keep = next < kept && kept_slot[next] == j;
+        Sample scratch{};
+        if (keep) {
+            ins.samples[next] = alloc_records<Sample>(1);
+            if (!ins.samples[next]) return false;
+            ins.sample_count = next + 1;
         }
-        stored_bytes[j] = read_sample_header(in, *ins.samples[j], text, index, j);
+        Sample& s = keep ? *ins.samples[next] : scratch;
+        bool adpcm = false;
+        const uint32_t bytes = read_sample_header(
+            in, s, adpcm, keep && text != nullptr ? text->samples[index][next] : unused, text);
+        if (keep) {
+            data.offset[next] = data.total;
+            data.adpcm[next] = adpcm;
+            ++next;
+        }
+        data.total += bytes;
     }
+    return true;
+}
 
-    // Each sample's data starts where the stored byte lengths put it; a 16-bit sample of odd
-    // byte length loses its last byte to the halving but the next one still starts after it.
-    int64_t offset = in.position();
-    for (int j = 0; j < count; ++j) {
+// The instrument's sample data, from `at` on. Each sample's data starts where the stored
+// lengths put it; a 16-bit sample of odd byte length loses its last byte to the halving but the
+// next one still starts after it.
+bool load_instrument_data(Reader& in, Module& module, Instrument& ins, int index,
+                          const SampleData& data, int64_t at) {
+    for (int j = 0; j < ins.sample_count; ++j) {
         Sample& s = *ins.samples[j];
-        fit_sample(s, in.size() - offset);
+        const int64_t offset = at + data.offset[j];
+        fit_sample(s, in.size() - offset, data.adpcm[j]);
         if (s.length > 0) {
             in.seek(offset);
-            if (!load_sample_data(in, module, s, index, j)) return Outcome::no_memory;
+            if (!load_sample_data(in, module, s, data.adpcm[j], index, j)) return false;
         }
-        offset += stored_bytes[j];
     }
-    in.seek(offset);
-    return Outcome::ok;
+    in.seek(at + data.total);
+    return true;
+}
+
+bool load_patterns(Reader& in, Module& module, int file_patterns, int file_channels,
+                   bool byte_rows) {
+    const int kept_patterns = std::min(file_patterns, max_pattern_slots);
+    module.pattern_slots = std::max(kept_patterns, module.pattern_count);
+    module.patterns = alloc_records<Pattern>(static_cast<size_t>(module.pattern_slots));
+    if (!module.patterns) return false;
+    for (int i = 0; i < file_patterns; ++i) {
+        const bool keep = i < kept_patterns;
+        if (!keep && in.at_end()) break;  // nothing more to skip over
+        Pattern scratch{};
+        Pattern& pattern = keep ? module.patterns[i] : scratch;
+        if (!load_pattern(in, pattern, file_channels, module.channel_count, keep, byte_rows))
+            return false;
+    }
+    for (int i = kept_patterns; i < module.pattern_count; ++i) {
+        module.patterns[i].row_count = 64;
+        module.patterns[i].cells =
+            alloc_records<NoteCell>(static_cast<size_t>(64) * module.channel_count);
+        if (!module.patterns[i].cells) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -266,7 +373,21 @@ LoadOutcome xm_load(Module& module, FileStream* stream, SongText* text) {
 
     module.initial_global_volume = 64;
 
-    in.seek(file_header_fields);
+    in.seek(file_header_fields - 2);
+    const uint16_t version = in.u16();
+    // A file cut before its version loads as far as it goes, as other damage does.
+    if (version < 0x0102 && in.size() >= file_header_fields) {
+        if (text != nullptr) {
+            ShortText(text->problem)
+                .text("XM version ")
+                .number(version >> 8, 16)
+                .text(".")
+                .number(version & 0xFF, 16, 2)
+                .text(" is older than the player reads (1.02 on)");
+        }
+        return LoadOutcome::unreadable;
+    }
+    const bool old_layout = version < 0x0104;
     const uint32_t header_size = in.u32();
     const int song_length = in.u16();
     const int restart = in.u16();
@@ -295,38 +416,38 @@ LoadOutcome xm_load(Module& module, FileStream* stream, SongText* text) {
     module.pattern_count = 0;
     for (int i = 0; i < module.song_length; ++i)
         module.pattern_count = std::max<int32_t>(module.pattern_count, module.order_table[i] + 1);
-    const int kept_patterns = std::min(file_patterns, max_pattern_slots);
-    module.pattern_slots = std::max(kept_patterns, module.pattern_count);
-    module.patterns = alloc_records<Pattern>(static_cast<size_t>(module.pattern_slots));
-    if (!module.patterns) return LoadOutcome::no_memory;
+    const int instruments = std::max<int>(module.instrument_count, 0);
+    if (instruments > 0) {
+        module.instruments = alloc_records<Instrument>(static_cast<size_t>(instruments));
+        if (!module.instruments) return LoadOutcome::no_memory;
+    }
 
-    for (int i = 0; i < file_patterns; ++i) {
-        const bool keep = i < kept_patterns;
-        if (!keep && in.at_end()) break;  // nothing more to skip over
-        Pattern scratch{};
-        Pattern& pattern = keep ? module.patterns[i] : scratch;
-        if (!load_pattern(in, pattern, file_channels, module.channel_count, keep))
+    if (!old_layout) {
+        if (!load_patterns(in, module, file_patterns, file_channels, false))
             return LoadOutcome::no_memory;
-    }
-    for (int i = kept_patterns; i < module.pattern_count; ++i) {
-        module.patterns[i].row_count = 64;
-        module.patterns[i].cells =
-            alloc_records<NoteCell>(static_cast<size_t>(64) * module.channel_count);
-        if (!module.patterns[i].cells) return LoadOutcome::no_memory;
-    }
-
-    if (module.instrument_count <= 0) return LoadOutcome::ok;
-    module.instruments = alloc_records<Instrument>(static_cast<size_t>(module.instrument_count));
-    if (!module.instruments) return LoadOutcome::no_memory;
-    for (int i = 0; i < module.instrument_count; ++i) {
-        switch (load_instrument(in, module, module.instruments[i], i, text)) {
-            case Outcome::ok:
-                break;
-            case Outcome::too_many_samples:
-                return LoadOutcome::unplayable;
-            case Outcome::no_memory:
+        for (int i = 0; i < instruments; ++i) {
+            SampleData data;
+            Instrument& ins = module.instruments[i];
+            if (!load_instrument_headers(in, ins, i, text, data) ||
+                !load_instrument_data(in, module, ins, i, data, in.position()))
                 return LoadOutcome::no_memory;
         }
+        return LoadOutcome::ok;
+    }
+
+    // Versions 1.02 and 1.03 store every instrument's headers first, then the patterns, then
+    // the sample data of all the instruments in their order.
+    std::unique_ptr<SampleData[]> data(new (std::nothrow) SampleData[std::max(instruments, 1)]);
+    if (!data) return LoadOutcome::no_memory;
+    for (int i = 0; i < instruments; ++i) {
+        if (!load_instrument_headers(in, module.instruments[i], i, text, data[i]))
+            return LoadOutcome::no_memory;
+    }
+    if (!load_patterns(in, module, file_patterns, file_channels, version == 0x0102))
+        return LoadOutcome::no_memory;
+    for (int i = 0; i < instruments; ++i) {
+        if (!load_instrument_data(in, module, module.instruments[i], i, data[i], in.position()))
+            return LoadOutcome::no_memory;
     }
     return LoadOutcome::ok;
 }

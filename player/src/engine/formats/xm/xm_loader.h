@@ -7,8 +7,8 @@
 namespace yolka {
 
 // Anything but ok leaves a partly filled Module, which the caller releases with song_release:
-// not_xm for a wrong signature, unplayable for an instrument with more than 16 samples,
-// no_memory for a failed allocation. The texts go to `text` when it is not null.
+// not_xm for a wrong signature, unreadable for a version older than 1.02 (the reason in
+// text->problem), no_memory for a failed allocation. The texts go to `text` when it is not null.
 LoadOutcome xm_load(Module& module, FileStream* stream, SongText* text = nullptr);
 
 }  // namespace yolka
