@@ -422,8 +422,9 @@ int create_temporary(const fs::path& final, fs::path& temporary) {
 }
 
 struct Outcome {
-    enum Kind { written, kept, skipped, failed, stopped } kind;
+    enum Kind { written, kept, failed, stopped } kind;
     std::string why;
+    uint64_t frames = 0;  // written
 };
 
 class Renderer {
@@ -552,7 +553,7 @@ class Renderer {
                                          ? "cannot write to standard output: " + why
                                          : "cannot write " + song.output.string() + ": " + why};
         }
-        return {Outcome::written, ""};
+        return {Outcome::written, "", written};
     }
 
     bool lines_ = false;  // --info as JSON lines
@@ -745,7 +746,6 @@ int main(int argc, char** argv) {
     auto work = [&] {
         for (size_t i = next++; i < songs.size() && stop_signal == 0; i = next++) {
             const Song& song = songs[i];
-            const auto started = std::chrono::steady_clock::now();
             std::string json;
             const Outcome outcome = renderer.render(song, settings.info ? &json : nullptr);
             std::string err;
@@ -756,11 +756,8 @@ int main(int argc, char** argv) {
                 err =
                     "kept " + song.output.string() + " (already there; --overwrite replaces it)\n";
             } else if (outcome.kind == Outcome::written && !single && !settings.info && !terminal) {
-                const double seconds =
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
-                        .count();
-                err = song.path.string() + " -> " + song.output.string() +
-                      format_text(" (%.1f s)\n", seconds);
+                err = song.path.string() + " -> " + song.output.string() + " (" +
+                      clock_text(static_cast<double>(outcome.frames) / encoding.rate) + ")\n";
             }
             ++progress.done;
             reporter.finished(i, std::move(json), std::move(err));

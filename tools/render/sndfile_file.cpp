@@ -217,7 +217,12 @@ SNDFILE* open_stream(StreamDevice& device, const Encoding& encoding) {
 
 std::string check_encoding(const Encoding& encoding) {
     SF_INFO info = sndfile_info(encoding);
-    if (sf_format_check(&info) != SF_TRUE) {
+    // Opus' rates, which libsndfile's check lets through and its encoder refuses.
+    const int rate = encoding.rate;
+    const bool opus_rate =
+        rate == 8000 || rate == 12000 || rate == 16000 || rate == 24000 || rate == 48000;
+    if (sf_format_check(&info) != SF_TRUE ||
+        (encoding.format->container == Container::opus && !opus_rate)) {
         return std::string("libsndfile cannot write ") + encoding.format->name + " at " +
                std::to_string(encoding.rate) + " Hz";
     }
