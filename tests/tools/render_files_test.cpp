@@ -452,3 +452,33 @@ TEST_F(RenderFiles, InterruptedRunLeavesNoPartialFileUnderAFinalName) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RenderFiles, ATerminalSeesOneLineOfProgress) {
+    const fs::path songs = path("songs");
+    fs::create_directories(songs);
+    for (int i = 0; i < 3; ++i) {
+        write_song(songs / ("song" + std::to_string(i) + ".xm"), small_song("s", 64, 49));
+    }
+    std::ofstream(songs / "z-broken.xm") << "no song";
+    const fs::path shown = path("terminal.txt");
+    const std::string command =
+        "script -qec \"'" + render_tool + "' '" + songs.string() + "' -o '" + path("out").string() +
+        "' --format flac --seconds 600\" /dev/null >'" + shown.string() + "'";
+    EXPECT_NE(std::system(command.c_str()), 0);  // z-broken.xm
+    const std::string text = read_text(shown);
+    // Repainted in place; the song that failed is named on a line of its own; the last state
+    // says all four are done, with the audio rendered and the speed.
+    EXPECT_EQ(text.find((songs / "song0.xm").string() + " -> "), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\033[Kyolka-render: " + (songs / "z-broken.xm").string() + " is not"),
+              std::string::npos)
+        << text;
+    const size_t last = text.rfind("\r4/4 songs  30:00 of audio  ");
+    ASSERT_NE(last, std::string::npos) << text;
+    EXPECT_NE(text.find("\u00d7 real time\033[K\r\n", last), std::string::npos)
+        << text.substr(last);
+    EXPECT_NE(text.find(" left\033[K\r"), std::string::npos) << text;
+}
+
+}  // namespace

@@ -775,7 +775,8 @@ int main(int argc, char** argv) {
     if (terminal && !single && !settings.info) {
         shower = std::thread([&] {
             const auto start = std::chrono::steady_clock::now();
-            while (!finished) {
+            for (bool last = false; !last;) {
+                last = finished;
                 const double elapsed =
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 const double audio = static_cast<double>(progress.frames) / encoding.rate;
@@ -787,14 +788,16 @@ int main(int argc, char** argv) {
                                       static_cast<double>(songs.size()) / loaded;
                 std::string line = format_text("%d/%zu songs  %s of audio", progress.done.load(),
                                                songs.size(), clock_text(audio).c_str());
-                if (elapsed > 0.5 && audio > 0) {
+                if (elapsed > 0.2 && audio > 0) {
                     const double speed = audio / elapsed;
                     line += format_text("  %.0f\u00d7 real time", speed);
-                    line +=
-                        "  about " + clock_text(std::max(0.0, expected - audio) / speed) + " left";
+                    if (!last) {
+                        line += "  about " + clock_text(std::max(0.0, expected - audio) / speed) +
+                                " left";
+                    }
                 }
                 reporter.show(line);
-                for (int k = 0; k < 5 && !finished; ++k) {
+                for (int k = 0; k < 5 && !finished && !last; ++k) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(40));
                 }
             }
