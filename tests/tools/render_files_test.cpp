@@ -292,7 +292,7 @@ TEST_F(RenderFiles, TagsAndBitRatesFromTheCommandLine) {
     // Options that do not fit the format are a wrong command line, and write nothing.
     const std::pair<const char*, const char*> misfits[] = {
         {"x.flac", "--float"},         {"x.wav", "--bitrate 128"}, {"x.mp3", "--quality 3"},
-        {"x.mp3", "--bitrate 400"},    {"x.opus", "--rate 44100"}, {"x.xyz", ""},
+        {"x.mp3", "--bitrate 100"},    {"x.opus", "--rate 44100"}, {"x.xyz", ""},
         {"x.wav", "--tag colour=red"}, {"x.wav", "--tag title"},   {"x.wav", "--format aiff"},
     };
     for (const auto& [file, arguments] : misfits) {

@@ -51,8 +51,8 @@ constexpr const char* usage_text =
     "  --format FORMAT     wav, flac, ogg, opus or mp3 (with -o: default wav)\n"
     "  --float             WAV as 32-bit float (default 16-bit)\n"
     "  --quality Q         Ogg Vorbis quality 0..10 (default 6, about 190 kbit/s)\n"
-    "  --bitrate KBPS      Opus 12..512 (default 128, variable), MP3 32..320 (default 192,\n"
-    "                      constant)\n"
+    "  --bitrate KBPS      Opus 12..512 (default 128, variable); MP3 one of LAME's 32..320\n"
+    "                      (default 192, constant)\n"
     "  --tag KEY=VALUE     set a tag (title artist album date genre tracknumber comment\n"
     "                      encoder copyright license); an empty VALUE leaves it out\n"
     "  -o, --output DIR    write the songs into DIR (made when missing)\n"
@@ -693,9 +693,11 @@ int main(int argc, char** argv) {
         } else if (settings.kbps && format->container != render::Container::opus &&
                    format->container != render::Container::mp3) {
             misfit = "--bitrate is for Opus and MP3";
-        } else if (settings.kbps && format->container == render::Container::mp3 &&
-                   *settings.kbps > 320) {
-            misfit = "MP3 goes up to 320 kbit/s";
+        } else if (settings.kbps && format->container == render::Container::mp3) {
+            const int rates[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+            if (std::find(std::begin(rates), std::end(rates), *settings.kbps) == std::end(rates)) {
+                misfit = "MP3's bit rates: 32 40 48 56 64 80 96 112 128 160 192 224 256 320";
+            }
         }
         if (misfit != nullptr) {
             std::fprintf(stderr, "yolka-render: %s\n", misfit);
