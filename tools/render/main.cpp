@@ -65,8 +65,9 @@ constexpr int64_t longest_pass_seconds = 20 * 60;
 constexpr uint64_t largest_wav_frames = (0xFFFFFFFFull - 36) / 4;
 constexpr size_t chunk_frames = 4096;
 
-// 0, or the signal that asked the run to stop.
-volatile std::sig_atomic_t stop_signal = 0;
+// 0, or the signal that asked the run to stop; read by every worker.
+std::atomic<int> stop_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
 extern "C" void on_stop_signal(int number) {
     stop_signal = number;
 }
@@ -788,8 +789,9 @@ int main(int argc, char** argv) {
                     loaded == 0 ? 0
                                 : static_cast<double>(progress.expected) / encoding.rate *
                                       static_cast<double>(songs.size()) / loaded;
-                std::string line = format_text("%d/%zu songs  %s of audio", progress.done.load(),
-                                               songs.size(), clock_text(audio).c_str());
+                std::string line = format_text("%d/%llu songs  %s of audio", progress.done.load(),
+                                               static_cast<unsigned long long>(songs.size()),
+                                               clock_text(audio).c_str());
                 if (elapsed > 0.2 && audio > 0) {
                     const double speed = audio / elapsed;
                     line += format_text("  %.0f\u00d7 real time", speed);
@@ -815,7 +817,7 @@ int main(int argc, char** argv) {
     if (std::fflush(stdout) != 0 && settings.info) return 1;
     if (stop_signal != 0) {
         std::fprintf(stderr, "yolka-render: stopped\n");
-        return 128 + stop_signal;
+        return 128 + stop_signal.load();
     }
     return failures > 0 ? 1 : 0;
 }
