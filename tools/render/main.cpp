@@ -20,16 +20,19 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "audio_file.h"
+#include "song_json.h"
+#include "song_list.h"
 #include "song_tags.h"
 #include "yolka/yolka.h"
 
 namespace fs = std::filesystem;
+
+using render::Song;
 
 namespace {
 
@@ -203,26 +206,6 @@ const std::vector<Option>& options() {
     return table;
 }
 
-// A JSON string; bytes above 127 (old trackers wrote 8-bit code pages) as the Latin-1
-// characters of the same number.
-std::string json_string(const char* text) {
-    std::string out = "\"";
-    for (const char* c = text; *c != '\0'; ++c) {
-        const auto byte = static_cast<unsigned char>(*c);
-        if (byte == '"' || byte == '\\') {
-            out += '\\';
-            out += static_cast<char>(byte);
-        } else if (byte < 0x20 || byte >= 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-            out += escaped;
-        } else {
-            out += static_cast<char>(byte);
-        }
-    }
-    return out + "\"";
-}
-
 std::string format_text(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string format_text(const char* format, ...) {
     char text[1024];
@@ -232,118 +215,6 @@ std::string format_text(const char* format, ...) {
     va_end(args);
     return text;
 }
-
-// The song as JSON: spread over lines for one song, on one line (with its path first) for a
-// collection.
-std::string info_json(yolka_player* player, const std::string* path) {
-    const char* inner = path == nullptr ? "\n    " : "";
-    yolka_song_info info;
-    yolka_get_song_info(player, &info);
-    std::string out = "{";
-    auto field = [&](const char* name, const std::string& value) {
-        out += (out.size() > 1 ? "," : "") + std::string(path == nullptr ? "\n  " : "") + "\"" +
-               name + "\": " + value;
-    };
-    if (path != nullptr) field("path", json_string(path->c_str()));
-    field("title", json_string(info.title));
-    field("format", format_text("\"%s\"", yolka_song_format(player)));
-    field("tracker", json_string(info.tracker));
-    field("warning", json_string(yolka_song_warning(player)));
-    field("channels", std::to_string(info.channels));
-    field("orders", std::to_string(info.orders));
-    field("restart_order", std::to_string(info.restart_order));
-    field("patterns", std::to_string(info.patterns));
-    field("frequency_table",
-          info.frequency_table == YOLKA_FREQUENCIES_LINEAR ? "\"linear\"" : "\"amiga\"");
-    field("initial_speed", std::to_string(info.initial_speed));
-    field("initial_bpm", std::to_string(info.initial_bpm));
-    field("pass_ms", std::to_string(info.pass_ms));
-    field("duration_ms", std::to_string(info.duration_ms));
-    field("sample_rate", std::to_string(info.sample_rate));
-    field("samples", std::to_string(info.samples));
-    std::string instruments = "[";
-    for (int i = 0; i < info.instruments; ++i) {
-        instruments += std::string(i == 0 ? "" : ",") + inner +
-                       "{\"name\": " + json_string(yolka_instrument_name(player, i)) +
-                       ", \"samples\": [";
-        const int count = yolka_instrument_sample_count(player, i);
-        for (int j = 0; j < count; ++j) {
-            instruments +=
-                std::string(j == 0 ? "" : ", ") + json_string(yolka_sample_name(player, i, j));
-        }
-        instruments += "]}";
-    }
-    instruments += info.instruments > 0 && path == nullptr ? "\n  ]" : "]";
-    field("instruments", instruments);
-    out += path == nullptr ? "\n}\n" : "}\n";
-    return out;
-}
-
-// Why a song did not load, in words that name the file.
-std::string load_failure(const fs::path& path, yolka_status status) {
-    const std::string name = path.string();
-    if (status == YOLKA_ERROR_OPEN) {
-        FILE* probe = std::fopen(name.c_str(), "rb");
-        const char* why = probe == nullptr ? std::strerror(errno) : "Is a directory";
-        if (probe != nullptr) std::fclose(probe);
-        return "cannot open " + name + ": " + why;
-    }
-    if (status == YOLKA_ERROR_FORMAT) return name + " is not an XM, MOD, S3M or IT file";
-    return "cannot load " + name + ": " + yolka_status_text(status);
-}
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
-
-const char* const tracker_names[] = {"xm", "mod", "s3m", "it"};
-
-// The song's name without what says it is a song: "song.xm" and Amiga's "mod.song" are "song".
-std::string song_stem(const fs::path& song) {
-    const std::string name = song.filename().string();
-    const std::string extension = lower(song.extension().string());
-    for (const char* tracker : tracker_names) {
-        if (extension == std::string(".") + tracker) return song.stem().string();
-        const std::string prefix = std::string(tracker) + ".";
-        if (lower(name).rfind(prefix, 0) == 0 && name.size() > prefix.size()) {
-            return name.substr(prefix.size());
-        }
-    }
-    return song.extension().empty() ? name : song.stem().string();
-}
-
-// "song.xm", "mod.song": the name says the file is a song.
-bool named_as_song(const fs::path& song) {
-    const std::string name = lower(song.filename().string());
-    for (const char* tracker : tracker_names) {
-        if (lower(song.extension().string()) == std::string(".") + tracker) return true;
-        if (name.rfind(std::string(tracker) + ".", 0) == 0) return true;
-    }
-    return false;
-}
-
-// A file found in a folder is a song when the player takes its first bytes for one (a song
-// cut short loads as far as it goes).
-bool looks_like_song(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::vector<char> head(1 << 16);
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    const auto got = static_cast<size_t>(in.gcount());
-    if (got == 0) return false;
-    const yolka_options options{0, 0};
-    yolka_player* player = yolka_load_memory(head.data(), got, &options, nullptr);
-    yolka_free(player);
-    return player != nullptr;
-}
-
-struct Song {
-    fs::path path;
-    fs::path output;      // "-" for standard output
-    bool found = false;   // found in a folder rather than named
-    std::string failure;  // known before rendering (two songs for one file)
-};
 
 // Counts the progress line shows, shared by the workers.
 struct Progress {
@@ -448,7 +319,7 @@ class Renderer {
         const yolka_options options{encoding_.rate, fixed ? -1 : repeat};
         yolka_status status = YOLKA_OK;
         yolka_player* player = yolka_load_file(song.path.string().c_str(), &options, &status);
-        if (player == nullptr) return {Outcome::failed, load_failure(song.path, status)};
+        if (player == nullptr) return {Outcome::failed, render::load_failure(song.path, status)};
         struct Free {
             yolka_player* player;
             ~Free() { yolka_free(player); }
@@ -456,8 +327,8 @@ class Renderer {
         if (settings_.separation) yolka_set_stereo_separation(player, *settings_.separation);
         if (json != nullptr) {
             const std::string path = song.path.string();
-            *json =
-                info_json(player, settings_.output_dir || song.found || lines_ ? &path : nullptr);
+            *json = render::info_json(
+                player, settings_.output_dir || song.found || lines_ ? &path : nullptr);
             return {Outcome::written, ""};
         }
 
@@ -499,7 +370,7 @@ class Renderer {
                 const std::string reason = error ? error.message() : std::strerror(errno);
                 return {Outcome::failed, "cannot write " + song.output.string() + ": " + reason};
             }
-            const std::string stem = song_stem(song.path);
+            const std::string stem = render::song_stem(song.path);
             file = render::open_audio_file(fd, encoding_,
                                            render::song_tags(player, stem, settings_.tags), why);
             if (file == nullptr) {
@@ -564,65 +435,6 @@ class Renderer {
     const render::Encoding& encoding_;
     Progress& progress_;
 };
-
-// The songs of the command line: the files named, and the files in the folders named that
-// the player knows (by their content), in name order.
-std::vector<Song> collect(const std::vector<std::string>& names, const Settings& settings,
-                          const render::Format* format, std::string& error) {
-    std::vector<Song> songs;
-    auto add = [&](const fs::path& file, const fs::path& relative, bool found) {
-        Song song{file, {}, found, {}};
-        if (settings.output_dir) {
-            fs::path name = relative.parent_path() / (song_stem(file) + format->extension);
-            song.output = fs::path(*settings.output_dir) / name;
-        }
-        songs.push_back(std::move(song));
-    };
-    for (const std::string& name : names) {
-        std::error_code failure;
-        if (!fs::is_directory(name, failure)) {
-            add(name, fs::path(name).filename(), false);
-            continue;
-        }
-        std::vector<fs::path> files;
-        auto take = [&](const fs::directory_entry& entry) {
-            std::error_code ignored;
-            if (entry.is_regular_file(ignored)) files.push_back(entry.path());
-        };
-        const auto walk_options = fs::directory_options::skip_permission_denied;
-        if (settings.recursive) {
-            for (const auto& entry :
-                 fs::recursive_directory_iterator(name, walk_options, failure)) {
-                take(entry);
-            }
-        } else {
-            for (const auto& entry : fs::directory_iterator(name, walk_options, failure))
-                take(entry);
-        }
-        if (failure) {
-            error = "cannot read " + name + ": " + failure.message();
-            return {};
-        }
-        std::sort(files.begin(), files.end());
-        for (const fs::path& file : files) {
-            // A file that says it is a song is one, and is reported if it is broken.
-            if (!named_as_song(file) && !looks_like_song(file)) continue;
-            add(file, fs::relative(file, name), true);
-        }
-    }
-    // Two songs for one file: the later ones fail.
-    std::map<fs::path, size_t> first;
-    for (size_t i = 0; i < songs.size() && settings.output_dir; ++i) {
-        const fs::path key = songs[i].output.lexically_normal();
-        const auto [at, fresh] = first.emplace(key, i);
-        if (!fresh) {
-            songs[i].failure = songs[i].path.string() + " would be written to " +
-                               songs[i].output.string() + " as " + songs[at->second].path.string() +
-                               " is";
-        }
-    }
-    return songs;
-}
 
 }  // namespace
 
@@ -728,7 +540,7 @@ int main(int argc, char** argv) {
         songs.push_back({names[0], names[1], false, {}});
     } else {
         std::string error;
-        songs = collect(names, settings, format, error);
+        songs = render::collect(names, settings.recursive, settings.output_dir, *format, error);
         if (!error.empty()) {
             std::fprintf(stderr, "yolka-render: %s\n", error.c_str());
             return 1;
