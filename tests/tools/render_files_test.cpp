@@ -482,3 +482,61 @@ TEST_F(RenderFiles, ATerminalSeesOneLineOfProgress) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RenderFiles, RunSettingsApplyToEverySong) {
+    const fs::path songs = path("songs");
+    fs::create_directories(songs);
+    write_song(songs / "a.xm", small_song("a", 10, 49));
+    write_song(songs / "b.xm", small_song("b", 16, 52));
+    // Once through at 22050 Hz, as one song alone gives it.
+    ASSERT_EQ(run((songs / "a.xm").string() + " " + path("a-once.wav").string() + " --rate 22050")
+                  .exit_code,
+              0);
+    const size_t once = decode(path("a-once.wav")).shorts.size() / 2;
+    // Panned hard left, the songs sound on both sides only as mono.
+    for (const char* name : {"a.xm", "b.xm"}) {
+        xmwriter::Song left = small_song(name, name[0] == 'a' ? 10 : 16, 49);
+        left.instruments[0].samples[0].pan = 0;
+        write_song(songs / name, left);
+    }
+    const ToolResult result = run(songs.string() + " -o " + path("out").string() +
+                                  " --rate 22050 --repeat 2 --separation 0");
+    ASSERT_EQ(result.exit_code, 0) << result.errors;
+    for (const auto& [name, rows] : {std::pair<const char*, size_t>{"a.wav", 10}, {"b.wav", 16}}) {
+        SCOPED_TRACE(name);
+        const Decoded wav = decode(path("out") / name);
+        EXPECT_EQ(wav.rate, 22050);
+        // Three passes of rows ticks of 20 ms (441 frames at this rate, within a frame a tick).
+        EXPECT_NEAR(static_cast<double>(wav.shorts.size() / 2), 3.0 * rows * 441, 3.0 * rows);
+        size_t differ = 0;
+        for (size_t i = 0; i + 1 < wav.shorts.size(); i += 2) {
+            differ += wav.shorts[i] != wav.shorts[i + 1];
+        }
+        EXPECT_EQ(differ, 0u);  // mono
+    }
+    EXPECT_EQ(decode(path("out") / "a.wav").shorts.size() / 2, 3 * once);
+}
+
+TEST_F(RenderFiles, ADeviceIsWrittenAsItIsAndAFolderIsNotAnOutput) {
+    write_song(path("song.xm"), small_song("s", 10, 49));
+    const std::string song = path("song.xm").string();
+    ToolResult result = run(song + " /dev/null");
+    EXPECT_EQ(result.exit_code, 0) << result.errors;
+    EXPECT_FALSE(fs::is_regular_file("/dev/null"));
+    result = run(song + " /dev/full");
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.errors, "yolka-render: cannot write /dev/full: No space left on device\n");
+    fs::create_directories(path("folder.wav"));
+    result = run(song + " " + path("folder.wav").string());
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.errors,
+              "yolka-render: cannot write " + path("folder.wav").string() + ": Is a directory\n");
+    EXPECT_TRUE(fs::is_empty(path("folder.wav")));
+    for (const auto& entry : fs::directory_iterator(path(""))) {
+        EXPECT_EQ(entry.path().filename().string().find(".part-"), std::string::npos);
+    }
+}
+
+}  // namespace

@@ -310,10 +310,19 @@ class Renderer {
     Outcome render(const Song& song, std::string* json) const {
         if (!song.failure.empty()) return {Outcome::failed, song.failure};
         const bool to_stdout = song.output == "-";
-        if (json == nullptr && !to_stdout && !settings_.overwrite && settings_.output_dir &&
-            fs::exists(song.output)) {
-            return {Outcome::kept, ""};
+        const std::string target =
+            to_stdout ? "to standard output" : song.output.string();  // for messages
+        std::error_code unknown;
+        const fs::file_status there =
+            to_stdout ? fs::file_status{} : fs::status(song.output, unknown);
+        if (json == nullptr && fs::exists(there)) {
+            if (fs::is_directory(there)) {
+                return {Outcome::failed, "cannot write " + target + ": Is a directory"};
+            }
+            if (!settings_.overwrite && settings_.output_dir) return {Outcome::kept, ""};
         }
+        // A device or a pipe is written as it is, never replaced by a file.
+        const bool stream = to_stdout || (fs::exists(there) && !fs::is_regular_file(there));
         const bool fixed = settings_.seconds.has_value();
         const int repeat = settings_.repeat.value_or(0);
         const yolka_options options{encoding_.rate, fixed ? -1 : repeat};
@@ -338,7 +347,7 @@ class Renderer {
                                       static_cast<uint64_t>(repeat + 1);
         yolka_song_info info;
         yolka_get_song_info(player, &info);
-        if (to_stdout && !fixed) {
+        if (stream && !fixed) {
             // The length goes in the header first, so that the file can be a pipe.
             yolka_position end;
             yolka_seek_ms(player, INT64_MAX);
@@ -356,10 +365,15 @@ class Renderer {
         std::string why;
         std::unique_ptr<render::AudioFile> file;
         fs::path temporary;
-        if (to_stdout) {
-            file = render::open_audio_stream(stdout, encoding_, frames, why);
-            if (file == nullptr)
-                return {Outcome::failed, "cannot write to standard output: " + why};
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> device(nullptr, std::fclose);
+        if (stream) {
+            if (!to_stdout) device.reset(std::fopen(target.c_str(), "wb"));
+            if (!to_stdout && device == nullptr) {
+                return {Outcome::failed, "cannot write " + target + ": " + std::strerror(errno)};
+            }
+            file = render::open_audio_stream(to_stdout ? stdout : device.get(), encoding_, frames,
+                                             why);
+            if (file == nullptr) return {Outcome::failed, "cannot write " + target + ": " + why};
         } else {
             std::error_code error;
             if (!song.output.parent_path().empty()) {
@@ -412,7 +426,7 @@ class Renderer {
             return {Outcome::stopped, ""};
         }
         ok = file->finish(why) && ok;
-        if (ok && !to_stdout) {
+        if (ok && !stream) {
             std::error_code error;
             fs::rename(temporary, song.output, error);
             if (error) why = error.message();
@@ -421,9 +435,7 @@ class Renderer {
         if (!ok) {
             std::error_code error;
             if (!temporary.empty()) fs::remove(temporary, error);
-            return {Outcome::failed, to_stdout
-                                         ? "cannot write to standard output: " + why
-                                         : "cannot write " + song.output.string() + ": " + why};
+            return {Outcome::failed, "cannot write " + target + ": " + why};
         }
         return {Outcome::written, "", written};
     }
@@ -477,13 +489,14 @@ int main(int argc, char** argv) {
     if (settings.info && (settings.output_dir || settings.seconds)) return usage();
     const render::Format* format = settings.format;
     if (single && format == nullptr) {
-        format = names[1] == "-"
-                     ? render::format_named("wav")
-                     : render::format_of_extension(fs::path(names[1]).extension().string());
+        // No extension (standard output, /dev/null, a pipe): WAV, as ever.
+        const std::string extension = fs::path(names[1]).extension().string();
+        format = names[1] == "-" || extension.empty() ? render::format_named("wav")
+                                                      : render::format_of_extension(extension);
         if (format == nullptr) {
             std::fprintf(stderr,
-                         "yolka-render: %s: the extension names no format (.wav .flac .ogg .opus "
-                         ".mp3); give --format\n",
+                         "yolka-render: %s: the extension names no format we write (.wav .flac "
+                         ".ogg .opus .mp3); give --format\n",
                          names[1].c_str());
             return 2;
         }
