@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -126,6 +127,11 @@ Decoded decode(const fs::path& file) {
     return out;
 }
 
+std::string lower_case(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
 // Signal to noise of `decoded` against `reference` over the whole song, in dB.
 double snr_db(const std::vector<float>& reference, const std::vector<float>& decoded) {
     double signal = 0, noise = 0;
@@ -154,11 +160,26 @@ TEST_F(RenderFiles, EveryFormatDecodesBackToTheRenderWithTheSongsTags) {
         int major;
         double least_snr_db;  // 0: bit-exact
         size_t frames_off;    // frames the decoder may add or lose at the ends
+        // The format's own Debian tools: decoding IN to OUT, and printing the tags of IN.
+        const char* tool_decode;
+        const char* tool_tags;
     };
     const Case cases[] = {
-        {"wav", "", 44100, SF_FORMAT_WAV, 0, 0},      {"flac", "", 44100, SF_FORMAT_FLAC, 0, 0},
-        {"ogg", "", 44100, SF_FORMAT_OGG, 20, 0},     {"opus", "", 48000, SF_FORMAT_OGG, 10, 0},
-        {"mp3", "", 44100, SF_FORMAT_MPEG, 20, 1152},
+        {"wav", "", 44100, SF_FORMAT_WAV, 0, 0, nullptr, nullptr},
+        {"flac", "", 44100, SF_FORMAT_FLAC, 0, 0, "flac -s -d -f -o OUT IN",
+         "metaflac --export-tags-to=- IN"},
+        {"ogg", "", 44100, SF_FORMAT_OGG, 20, 0, "oggdec -Q -o OUT IN", "vorbiscomment -l IN"},
+        {"opus", "", 48000, SF_FORMAT_OGG, 10, 0, "opusdec --quiet IN OUT", "opusinfo IN"},
+        {"mp3", "", 44100, SF_FORMAT_MPEG, 20, 1152, "lame --quiet --decode IN OUT", nullptr},
+    };
+    // A command of a table above, on these files.
+    auto command = [](std::string text, const fs::path& in, const fs::path& out) {
+        for (const auto& [name, file] : {std::pair{"IN", in}, std::pair{"OUT", out}}) {
+            const size_t at = text.find(name);
+            if (at != std::string::npos)
+                text.replace(at, std::strlen(name), "'" + file.string() + "'");
+        }
+        return text;
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.extension);
@@ -196,6 +217,31 @@ TEST_F(RenderFiles, EveryFormatDecodesBackToTheRenderWithTheSongsTags) {
                 EXPECT_NEAR(10 * std::log10(decoded / rendered), 0, 0.5) << "side " << side;
             }
             std::printf("%s: %.1f dB signal to noise against the WAV render\n", c.extension, snr);
+        }
+        if (c.tool_decode != nullptr) {
+            // The format's own decoder hears the same.
+            const fs::path decoded = path(std::string("tool-") + c.extension + ".wav");
+            ASSERT_EQ(std::system(command(c.tool_decode, out, decoded).c_str()), 0);
+            const Decoded tool = decode(decoded);
+            EXPECT_NEAR(static_cast<double>(tool.samples.size() / 2), 20.0 * c.rate,
+                        static_cast<double>(c.frames_off));
+            if (c.least_snr_db == 0) {
+                EXPECT_TRUE(tool.shorts == wav.shorts);
+            } else {
+                EXPECT_GT(snr_db(wav.samples, tool.samples), c.least_snr_db);
+            }
+        }
+        if (c.tool_tags != nullptr) {
+            // Its tag reader finds the title.
+            const fs::path tags = path("tags.txt");
+            ASSERT_EQ(
+                std::system((command(c.tool_tags, out, {}) + " >'" + tags.string() + "'").c_str()),
+                0);
+            const std::string listed = lower_case(read_text(tags));
+            EXPECT_NE(listed.find("title=" + lower_case(back.title) + "\n"), std::string::npos)
+                << listed;
+            EXPECT_NE(listed.find("comment=xm module, fasttracker v2.00\n"), std::string::npos)
+                << listed;
         }
         if (std::string(c.extension) == "wav") {
             EXPECT_EQ(back.title, "");  // the bare render
