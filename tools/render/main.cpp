@@ -376,7 +376,7 @@ class Renderer {
             if (file == nullptr) return {Outcome::failed, "cannot write " + target + ": " + why};
         } else {
             std::error_code error;
-            if (!song.output.parent_path().empty()) {
+            if (settings_.output_dir && !song.output.parent_path().empty()) {
                 fs::create_directories(song.output.parent_path(), error);
             }
             const int fd = error ? -1 : create_temporary(song.output, temporary);
