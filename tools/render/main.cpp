@@ -279,9 +279,10 @@ std::string clock_text(double seconds) {
 int create_temporary(const fs::path& final, fs::path& temporary) {
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary =
-            final.parent_path() / ("." + final.filename().string() + ".part-" +
-                                   std::to_string(getpid()) + "-" + std::to_string(counter++));
+        std::string name = ".";
+        name += final.filename().string();
+        name += ".part-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        temporary = final.parent_path() / name;
 #ifdef _WIN32
         const int flags = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
 #else

@@ -28,12 +28,16 @@ std::string info_json(yolka_player* player, const std::string* path) {
     yolka_get_song_info(player, &info);
     std::string out = "{";
     auto field = [&](const char* name, const std::string& value) {
-        out += (out.size() > 1 ? "," : "") + std::string(path == nullptr ? "\n  " : "") + "\"" +
-               name + "\": " + value;
+        if (out.size() > 1) out += ',';
+        if (path == nullptr) out += "\n  ";
+        out += '"';
+        out += name;
+        out += "\": ";
+        out += value;
     };
     if (path != nullptr) field("path", json_string(path->c_str()));
     field("title", json_string(info.title));
-    field("format", "\"" + std::string(yolka_song_format(player)) + "\"");
+    field("format", json_string(yolka_song_format(player)));
     field("tracker", json_string(info.tracker));
     field("warning", json_string(yolka_song_warning(player)));
     field("channels", std::to_string(info.channels));
@@ -50,13 +54,15 @@ std::string info_json(yolka_player* player, const std::string* path) {
     field("samples", std::to_string(info.samples));
     std::string instruments = "[";
     for (int i = 0; i < info.instruments; ++i) {
-        instruments += std::string(i == 0 ? "" : ",") + inner +
-                       "{\"name\": " + json_string(yolka_instrument_name(player, i)) +
-                       ", \"samples\": [";
+        if (i > 0) instruments += ',';
+        instruments += inner;
+        instruments += "{\"name\": ";
+        instruments += json_string(yolka_instrument_name(player, i));
+        instruments += ", \"samples\": [";
         const int count = yolka_instrument_sample_count(player, i);
         for (int j = 0; j < count; ++j) {
-            instruments +=
-                std::string(j == 0 ? "" : ", ") + json_string(yolka_sample_name(player, i, j));
+            if (j > 0) instruments += ", ";
+            instruments += json_string(yolka_sample_name(player, i, j));
         }
         instruments += "]}";
     }
