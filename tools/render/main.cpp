@@ -553,12 +553,7 @@ int main(int argc, char** argv) {
     if (single) {
         songs.push_back({names[0], names[1], false, {}});
     } else {
-        std::string error;
-        songs = render::collect(names, settings.recursive, settings.output_dir, *format, error);
-        if (!error.empty()) {
-            std::fprintf(stderr, "yolka-render: %s\n", error.c_str());
-            return 1;
-        }
+        songs = render::collect(names, settings.recursive, settings.output_dir, *format);
     }
 
     std::signal(SIGINT, on_stop_signal);

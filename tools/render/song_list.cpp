@@ -78,8 +78,7 @@ bool looks_like_song(const fs::path& file) {
 }  // namespace
 
 std::vector<Song> collect(const std::vector<std::string>& names, bool recursive,
-                          const std::optional<std::string>& output_dir, const Format& format,
-                          std::string& error) {
+                          const std::optional<std::string>& output_dir, const Format& format) {
     std::vector<Song> songs;
     auto add = [&](const fs::path& file, const fs::path& relative, bool found) {
         Song song{file, {}, found, {}};
@@ -111,8 +110,9 @@ std::vector<Song> collect(const std::vector<std::string>& names, bool recursive,
                 take(entry);
         }
         if (failure) {
-            error = "cannot read " + name + ": " + failure.message();
-            return {};
+            // Named as a song that fails: the rest of the run goes on.
+            songs.push_back({name, {}, false, "cannot read " + name + ": " + failure.message()});
+            continue;
         }
         std::sort(files.begin(), files.end());
         for (const fs::path& file : files) {
@@ -124,6 +124,7 @@ std::vector<Song> collect(const std::vector<std::string>& names, bool recursive,
     // Two songs for one file: the later ones fail.
     std::map<fs::path, size_t> first;
     for (size_t i = 0; i < songs.size() && output_dir; ++i) {
+        if (!songs[i].failure.empty()) continue;
         const fs::path key = songs[i].output.lexically_normal();
         const auto [at, fresh] = first.emplace(key, i);
         if (!fresh) {

@@ -27,10 +27,9 @@ std::string song_stem(const std::filesystem::path& song);
 // The files named, and the files in the folders named (their subfolders too when
 // `recursive`) that the player knows by their content or whose names say they are songs, in
 // name order. With an output folder, each goes there as its stem and the format's extension
-// (under the subfolder it was found in); a second song for one file fails. On a folder that
-// cannot be read, nothing, and `error` says why.
+// (under the subfolder it was found in); a second song for one file fails, and so does a
+// folder that cannot be read.
 std::vector<Song> collect(const std::vector<std::string>& names, bool recursive,
-                          const std::optional<std::string>& output_dir, const Format& format,
-                          std::string& error);
+                          const std::optional<std::string>& output_dir, const Format& format);
 
 }  // namespace render
