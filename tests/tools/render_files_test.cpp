@@ -282,6 +282,11 @@ TEST_F(RenderFiles, FloatWavHoldsTheMixBeforeRounding) {
         inexact += scaled != std::round(scaled);
     }
     EXPECT_GT(inexact, floats.samples.size() / 4);  // fractions the 16-bit file rounds away
+    // Standard output gets the same file.
+    ASSERT_EQ(run(path("song.xm").string() + " - --float >'" + path("piped.wav").string() + "'")
+                  .exit_code,
+              0);
+    EXPECT_TRUE(read_text(path("piped.wav")) == read_text(path("float.wav")));
 }
 
 TEST_F(RenderFiles, TagsAndBitRatesFromTheCommandLine) {
@@ -426,14 +431,19 @@ TEST_F(RenderFiles, ParallelRunsWriteWhatOneJobWrites) {
                    small_song("song " + std::to_string(i), static_cast<uint16_t>(40 + 25 * i),
                               static_cast<uint8_t>(40 + i)));
     }
-    for (const char* format : {"flac", "wav", "mp3"}) {
+    // (Float WAV too: libsndfile's peak chunk would hold the time of day.)
+    const std::pair<const char*, const char*> formats[] = {{"flac", "--format flac"},
+                                                           {"wav", "--format wav"},
+                                                           {"float", "--format wav --float"},
+                                                           {"mp3", "--format mp3"}};
+    for (const auto& [name, format] : formats) {
         SCOPED_TRACE(format);
-        const fs::path one = path(std::string("one-") + format);
-        const fs::path many = path(std::string("many-") + format);
-        const ToolResult a =
-            run(songs.string() + " -o " + one.string() + " --jobs 1 --format " + format);
-        const ToolResult b =
-            run(songs.string() + " -o " + many.string() + " --jobs 5 --format " + format);
+        const fs::path one = path(std::string("one-") + name);
+        const fs::path many = path(std::string("many-") + name);
+        const ToolResult a = run(songs.string() + " -o " + one.string() + " --jobs 1 " + format);
+        // A second later, should anything hold the time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        const ToolResult b = run(songs.string() + " -o " + many.string() + " --jobs 5 " + format);
         ASSERT_EQ(a.exit_code, 0) << a.errors;
         ASSERT_EQ(b.exit_code, 0) << b.errors;
         ASSERT_EQ(files_in(one), files_in(many));

@@ -206,9 +206,8 @@ SNDFILE* open_stream(StreamDevice& device, const Encoding& encoding) {
     SF_INFO info = sndfile_info(encoding);
     SNDFILE* file = sf_open_virtual(&stream_io, SFM_WRITE, &info, &device);
     if (file == nullptr) return nullptr;
-    // A float file's peak chunk would depend on the samples.
-    int no = SF_FALSE;
-    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, &no, sizeof no);
+    // A float file's peak chunk would depend on the samples (and holds the time of day).
+    sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     device.header_size = static_cast<size_t>(device.position);
     return file;
 }
@@ -237,10 +236,9 @@ std::unique_ptr<AudioFile> open_audio_file(int fd, const Encoding& encoding, con
         why = sf_strerror(nullptr);
         return nullptr;
     }
-    if (encoding.float_samples) {
-        int no = SF_FALSE;
-        sf_command(file, SFC_SET_ADD_PEAK_CHUNK, &no, sizeof no);
-    }
+    // No peak chunk in a float file: it holds the time of day, and the same render must give
+    // the same bytes. (The flag goes in the size argument.)
+    if (encoding.float_samples) sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     if (!set_quality(file, encoding)) {
         why = "libsndfile does not take the quality asked for";
         sf_close(file);
