@@ -458,6 +458,25 @@ TEST_F(RenderFiles, ParallelRunsWriteWhatOneJobWrites) {
         }
         EXPECT_EQ(b.errors, expected);
     }
+    // An Ogg stream's serial number is libsndfile's random pick, each run its own; what the
+    // streams hold is the same.
+    for (const char* format : {"ogg", "opus"}) {
+        SCOPED_TRACE(format);
+        const fs::path one = path(std::string("one-") + format);
+        const fs::path many = path(std::string("many-") + format);
+        ASSERT_EQ(
+            run(songs.string() + " -o " + one.string() + " --jobs 1 --format " + format).exit_code,
+            0);
+        ASSERT_EQ(
+            run(songs.string() + " -o " + many.string() + " --jobs 5 --format " + format).exit_code,
+            0);
+        ASSERT_EQ(files_in(one), files_in(many));
+        for (const std::string& file : files_in(one)) {
+            const Decoded a = decode(one / file);
+            EXPECT_FALSE(a.samples.empty()) << file;
+            EXPECT_TRUE(a.samples == decode(many / file).samples) << file;
+        }
+    }
 }
 
 TEST_F(RenderFiles, InterruptedRunLeavesNoPartialFileUnderAFinalName) {
