@@ -28,6 +28,8 @@ packages=(
   python3-numpy
   # audio output
   libsdl2-dev libasound2-dev
+  # yolka-render's audio files, and the format tools its checks decode them back with
+  libsndfile1-dev flac vorbis-tools opus-tools lame
   # the terminal player, and its tests in a terminal multiplexer
   libncurses-dev tmux
   # the greeting, its data and its icons (drawn from SVG)

@@ -25,7 +25,7 @@ pass "yolka-render, yolka-play and yolka-card say they are version $version"
 
 # section | page | its NAME line
 pages=(
-    "1|yolka-render|yolka-render - render an XM, MOD, S3M or IT module to a WAV file, or describe it"
+    "1|yolka-render|yolka-render - render XM, MOD, S3M and IT modules to audio files, or describe them"
     "1|yolka-play|yolka-play - play XM, MOD, S3M and IT modules in the terminal"
     "1|yolka-card|yolka-card - make a New Year greeting card for every platform at once"
     "6|yolka|yolka - New Year greeting with music"
@@ -40,6 +40,10 @@ pass "man shows the pages of yolka-render, yolka-play, yolka-card and yolka (6)"
 
 yolka-render "$song" "$work/expected.wav" || fail "yolka-render could not render $song"
 yolka-render "$song" "$work/two.wav" --seconds 2 || fail "yolka-render --seconds 2 failed"
+# The other formats come through libsndfile, which the package brings in.
+yolka-render "$song" "$work/two.flac" --seconds 2 && [ "$(head -c 4 "$work/two.flac")" = fLaC ] ||
+    fail "yolka-render did not write a FLAC file"
+pass "yolka-render writes WAV and FLAC"
 
 # Two seconds of the song, and then only the device's silence.
 SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/played.raw" \

@@ -124,7 +124,7 @@ TEST_F(RenderTool, BadArgumentsPrintTheUsageAndExitWithTwo) {
     for (const std::string& arguments : cases) {
         const ToolResult result = run(arguments);
         EXPECT_EQ(result.exit_code, 2) << arguments;
-        EXPECT_EQ(result.errors.rfind("usage: yolka-render SONG OUT.wav [--seconds N]", 0), 0u)
+        EXPECT_EQ(result.errors.rfind("usage: yolka-render SONG OUT [OPTION...]", 0), 0u)
             << arguments;
         EXPECT_FALSE(fs::exists(out)) << arguments;
     }
@@ -138,8 +138,8 @@ TEST_F(RenderTool, HelpAndVersionGoToStandardOutputWherever) {
     } cases[] = {
         {"--version", std::string("yolka-render ") + YOLKA_PROJECT_VERSION + "\n"},
         {song + " " + out + " --version", std::string("yolka-render ") + YOLKA_PROJECT_VERSION},
-        {"--help", "usage: yolka-render SONG OUT.wav [--seconds N]"},
-        {song + " --help --info", "usage: yolka-render SONG OUT.wav [--seconds N]"},
+        {"--help", "usage: yolka-render SONG OUT [OPTION...]"},
+        {song + " --help --info", "usage: yolka-render SONG OUT [OPTION...]"},
     };
     for (const auto& c : cases) {
         const fs::path printed = path("stdout.txt");
@@ -330,7 +330,10 @@ TEST_F(RenderTool, InfoPrintsTheSongAsJson) {
         "and d[\"instruments\"][0][\"samples\"]==[\"wave\"] else 1)' '" +
         json.string() + "'";
     EXPECT_EQ(std::system(check.c_str()), 0) << text;
-    EXPECT_EQ(run(song + " out.wav --info").exit_code, 2);
+    // Every name is a song to describe: a second one that is not there is named, not a usage.
+    const ToolResult missing = run(song + " " + path("out.wav").string() + " --info >/dev/null");
+    EXPECT_EQ(missing.exit_code, 1);
+    EXPECT_NE(missing.errors.find("cannot open " + path("out.wav").string()), std::string::npos);
     EXPECT_EQ(run(song + " --info --seconds 3").exit_code, 2);
 }
 
