@@ -261,15 +261,17 @@ void run_voice(MixVoice& v, const Loop& loop, float* out, int frames, int32_t ra
         if (ramp) {
             const float gl = static_cast<float>(v.left_level) * (1.0f / 256) * gain_unit;
             const float gr = static_cast<float>(v.right_level) * (1.0f / 256) * gain_unit;
+            const float mr = v.surround != 0 ? -gr : gr;
+            const float mr_step = v.surround != 0 ? -v.right_step : v.right_step;
             if (v.filtered != 0) {
                 pos = mix_filtered(v, loop.data, pos, step, !forward, Silent ? nullptr : out, run,
-                                   gl, gr, v.left_step, v.right_step);
+                                   gl, mr, v.left_step, mr_step);
             } else if constexpr (!Silent) {
                 if (run > 0) {
-                    pos = forward ? mix_frames<true, false>(loop.data, pos, step, out, run, gl, gr,
-                                                            v.left_step, v.right_step)
-                                  : mix_frames<true, true>(loop.data, pos, step, out, run, gl, gr,
-                                                           v.left_step, v.right_step);
+                    pos = forward ? mix_frames<true, false>(loop.data, pos, step, out, run, gl, mr,
+                                                            v.left_step, mr_step)
+                                  : mix_frames<true, true>(loop.data, pos, step, out, run, gl, mr,
+                                                           v.left_step, mr_step);
                 }
             } else {
                 pos = forward ? pos + run * step : pos - run * step;
@@ -286,7 +288,8 @@ void run_voice(MixVoice& v, const Loop& loop, float* out, int frames, int32_t ra
             }
         } else if (run > 0) {
             const float gl = static_cast<float>(v.left_target) * gain_unit;
-            const float gr = static_cast<float>(v.right_target) * gain_unit;
+            const float plain_gr = static_cast<float>(v.right_target) * gain_unit;
+            const float gr = v.surround != 0 ? -plain_gr : plain_gr;
             if (v.filtered != 0) {
                 pos = mix_filtered(v, loop.data, pos, step, !forward, Silent ? nullptr : out, run,
                                    gl, gr, 0.0f, 0.0f);

@@ -39,6 +39,9 @@ struct MixVoice {
     uint8_t filtered;
     float filter_a, filter_b, filter_c;
     float filter_y1, filter_y2;
+    // Surround (IT): the right side plays phase-inverted, so the voice vanishes from the mono sum.
+    // Its levels and targets stay positive; only the gain handed to the mix changes sign.
+    uint8_t surround;
 };
 
 inline constexpr int voice_count = 256;

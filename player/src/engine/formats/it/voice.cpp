@@ -208,9 +208,11 @@ void start_note(ItContext& c, int played, int sample, uint8_t previous_instrumen
     }
     // The note's panning: the channel's, the instrument's or the sample's, moved by the
     // pitch-pan separation around its centre note.
+    // An instrument's or sample's own panning also ends the track's surround.
     int32_t pan = t.pan;
     if (ins != nullptr && ins->pan != it_no_pan) pan = ins->pan;
     if (info.pan != it_no_pan) pan = info.pan;
+    if ((ins != nullptr && ins->pan != it_no_pan) || info.pan != it_no_pan) t.surround = 0;
     if (ins != nullptr && ins->pitch_pan_separation != 0) {
         pan += (t.row_note - ins->pitch_pan_center) * ins->pitch_pan_separation / 8;
     }
@@ -451,13 +453,17 @@ void it_update_track(ItContext& c) {
                    t.channel_volume / 64.0 * std::clamp(c.module.global_volume, 0, 128) / 128.0 *
                    volume_env / 64.0 * t.fade / 1024.0;
     if (t.playing == 0 || ch.sample == nullptr) level = 0.0;
-    const auto vol = static_cast<int32_t>(level * 127.5 * song.mix_volume / 64.0);
+    const double scaled = level * 127.5 * song.mix_volume / 64.0;
+    const auto vol = static_cast<int32_t>(scaled);
 
-    // Panning, 0..64, then the voice's 0..255.
+    // Panning, 0..64. Surround sits in the middle (pan swing, panbrello and the pan envelope
+    // leave it there). The header's separation byte is not heard: Impulse Tracker leaves the
+    // image to the mixer's own setting.
     int32_t pan = std::clamp(t.note_pan + t.pan_shift, 0, 64);
     pan += (32 - std::abs(pan - 32)) * pan_env / 32;
-    pan = 32 + (pan - 32) * song.separation / 128;
-    if (t.surround != 0 || (song.flags & it_stereo) == 0) pan = 32;
+    const bool stereo = (song.flags & it_stereo) != 0;
+    const uint8_t surround = t.surround != 0 && stereo ? 1 : 0;
+    if (surround != 0 || !stereo) pan = 32;
     const int32_t voice_pan = 255 - std::clamp(((64 - pan) * 255 + 32) / 64, 0, 255);
 
     // Frequency.
@@ -493,12 +499,11 @@ void it_update_track(ItContext& c) {
     const uint64_t step = c.engine.steps.step(static_cast<uint32_t>(f));
     const auto increment = static_cast<int32_t>(step >> 32);
     const auto fraction = static_cast<uint32_t>(step);
-    if (voice->volume == vol && voice->pan == voice_pan && voice->increment == increment &&
-        voice->increment_frac == fraction) {
-        return;
-    }
+    const bool same_gains =
+        voice->volume == vol && voice->pan == voice_pan && voice->surround == surround;
+    if (same_gains && voice->increment == increment && voice->increment_frac == fraction) return;
     if (voice->increment != increment || voice->increment_frac != fraction) {
-        if (voice->volume == vol && voice->pan == voice_pan) {
+        if (same_gains) {
             if (voice->deferred_frames != 0 || voice->deferred_distance != 0) {
                 prepare_step_change(*voice);
             }
@@ -515,8 +520,11 @@ void it_update_track(ItContext& c) {
     voice->mix_volume = vol;
     voice->pan = voice_pan;
     voice->mix_pan = voice_pan;
-    voice->left_target = (255 - voice_pan) * vol / 255;
-    voice->right_target = voice_pan * vol / 255;
+    // Impulse Tracker's law: each side in proportion to its share of 0..64, from one volume, so
+    // that the middle is equal on both sides to the sample.
+    voice->left_target = static_cast<int32_t>(std::lround(scaled * (64 - pan) / 64.0));
+    voice->right_target = static_cast<int32_t>(std::lround(scaled * pan / 64.0));
+    voice->surround = surround;
 }
 
 }  // namespace yolka
