@@ -170,4 +170,50 @@ TEST(ItPanning, SeparationByteIsNotHeard) {
     EXPECT_EQ(side_rms(a, 1, 0, whole), 0.0);
 }
 
+// New-note actions send track 0's notes on into the background, where they sound on after a
+// last note of volume 0; track 1 plays nothing. A background note belongs to the track that
+// played it: muting track 0 silences them all, from the very first frame when the mute comes
+// before any rendering; muting track 1 changes nothing; the levels put them on track 0.
+TEST(ItPanning, BackgroundNotesAreTheirTracks) {
+    Song song = one_track(32);
+    song.channels = 2;
+    song.patterns.clear();
+    auto& p = song.add_pattern(16);
+    song.flags |= 0x04;
+    Instrument ins = Instrument::of_sample("i", 1);
+    ins.nna = 1;  // continue
+    song.instruments.push_back(ins);
+    const char* notes[] = {"C-5", "E-5", "G-5", "C-6"};
+    for (int r = 0; r < 4; ++r) p.at(r, 0) = {itwriter::note(notes[r]), 1, 48};
+    p.at(4, 0) = {itwriter::note("C-4"), 1, 0};
+
+    const Pcm plain = render(song, whole);
+    ASSERT_EQ(plain.size(), whole);
+    EXPECT_GT(side_rms(plain, 0, 6 * 882 * 6, whole), 1000.0);
+    const Pcm other = render(song, whole, {1});
+    EXPECT_EQ(other.frames, plain.frames);
+    const Pcm muted = render(song, whole, {0});
+    ASSERT_EQ(muted.size(), whole);
+    size_t heard = 0;
+    for (const int16_t x : muted.frames) heard += x != 0;
+    EXPECT_EQ(heard, 0u);
+
+    const std::vector<uint8_t> bytes = itwriter::write_it(song);
+    yolka_options options = {rate, 0};
+    yolka_status status = YOLKA_OK;
+    yolka_player* player = yolka_load_memory(bytes.data(), bytes.size(), &options, &status);
+    ASSERT_NE(player, nullptr);
+    std::vector<int16_t> frames(6 * 6 * 882 * 2);
+    ASSERT_EQ(yolka_render_s16(player, frames.data(), frames.size() / 2), frames.size() / 2);
+    float levels[2] = {-1, -1};
+    ASSERT_EQ(yolka_get_channel_levels(player, levels, 2), YOLKA_OK);
+    EXPECT_GT(levels[0], 0.2f);  // four background notes, the track's own at volume 0
+    EXPECT_EQ(levels[1], 0.0f);
+    yolka_set_channel_mute(player, 0, 1);
+    ASSERT_EQ(yolka_render_s16(player, frames.data(), frames.size() / 2), frames.size() / 2);
+    ASSERT_EQ(yolka_get_channel_levels(player, levels, 2), YOLKA_OK);
+    EXPECT_EQ(levels[0], 0.0f);
+    yolka_free(player);
+}
+
 }  // namespace

@@ -220,9 +220,12 @@ YOLKA_API yolka_status yolka_set_stereo_separation(yolka_player* player, int per
 YOLKA_API int yolka_stereo_separation(const yolka_player* player);
 
 /* Mutes (muted != 0) or unmutes one channel (0-based, below info.channels). A muted channel
- * goes on playing unheard, so unmuting brings it back in place. The song is mixed 20 ms at a
- * time, a little ahead of what was handed out: the change is heard from the next 20 ms (a seek
- * applies it at once). YOLKA_ERROR_ARGUMENT for a null player or a channel out of range. */
+ * goes on playing unheard, so unmuting brings it back in place; the notes it sent on in the
+ * background (IT's new-note actions) are muted with it. The song is mixed 20 ms at a time, a
+ * little ahead of what was handed out: the change is heard from the next 20 ms (at once before
+ * the first frame is rendered, and a seek applies it at once). YOLKA_ERROR_ARGUMENT for a null
+ * player or a channel out of range; YOLKA_ERROR_MEMORY if, before the first frame, the player
+ * could not mix the start again (the change then takes effect 20 ms later). */
 YOLKA_API yolka_status yolka_set_channel_mute(yolka_player* player, int channel, int muted);
 /* 1 when the channel is muted; 0 when not, or for a null player or a channel out of range. */
 YOLKA_API int yolka_channel_muted(const yolka_player* player, int channel);
@@ -254,10 +257,10 @@ YOLKA_API yolka_status yolka_get_pattern_row(const yolka_player* player, int pat
                                              yolka_cell* cells, int count);
 
 /* How loud each channel plays at the current position, for level meters: levels[i] in 0.0..1.0
- * is the volume of channel i's sounding voices (the note fading out under a new one included),
- * 1.0 being full volume; 0 for a muted channel or one that plays nothing. Fills the first
- * `count` entries (channels beyond the song's read 0). YOLKA_ERROR_ARGUMENT (and nothing
- * written) for a null player or levels, or a negative count. */
+ * is the volume of channel i's loudest sounding voice (the note fading out under a new one and
+ * the notes it sent on in the background included), 1.0 being full volume; 0 for a muted channel
+ * or one that plays nothing. Fills the first `count` entries (channels beyond the song's read 0).
+ * YOLKA_ERROR_ARGUMENT (and nothing written) for a null player or levels, or a negative count. */
 YOLKA_API yolka_status yolka_get_channel_levels(const yolka_player* player, float* levels,
                                                 int count);
 

@@ -22,7 +22,7 @@ struct Engine {
     // Frames per volume ramp and its reciprocal; set with the rate when playback starts.
     int32_t ramp_length = mix_rate * 128 / 44100;
     float ramp_reciprocal = 1.0f / static_cast<float>(mix_rate * 128 / 44100);
-    uint32_t muted_tracks = 0;  // bit i: track i plays unheard
+    uint64_t muted_tracks = 0;  // bit i: track i plays unheard
     StepScale steps{mix_rate};  // frequencies to voice steps at `rate`
     // Silent runs let steady voices off until settled (see advance_voices): for an engine whose
     // voices only its own replay (which settles what it touches) and settle_voices' callers read.

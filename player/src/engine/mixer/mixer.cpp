@@ -512,8 +512,7 @@ void mix_voices(Engine& engine, float* buffer, int frames) {
         if (s == nullptr) continue;
         const Loop loop = loop_of(*s);
         drop_silent_filter(v);
-        // A voice belongs to track i and its partner i + 32.
-        const bool muted = ((engine.muted_tracks >> (i & 31)) & 1) != 0;
+        const bool muted = ((engine.muted_tracks >> track_of_voice(v, i)) & 1) != 0;
         if (v.filtered != 0 && !muted) {
             run_voice<false>(v, loop, buffer, frames, engine.ramp_length, engine.ramp_reciprocal);
         } else if (is_silent(v)) {

@@ -161,6 +161,7 @@ void move_to_background(ItContext& c, uint8_t instrument) {
     }
     target = *ch.voice;
     target.index = slot;
+    target.owner = static_cast<uint8_t>(track_of(c) + 1);
     bg = ch;
     bg.voice = &target;
     bg.update_flags = 0;
