@@ -1,5 +1,6 @@
-// Impulse Tracker's stereo image: the linear panning law with an exact centre, surround, the
-// header's separation byte, background notes under mute, through the library on songs of ours.
+// Impulse Tracker's stereo image and tracks: the linear panning law with an exact centre,
+// surround, the header's separation byte, background notes under mute, 64 tracks, through the
+// library on songs of ours.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -214,6 +215,35 @@ TEST(ItPanning, BackgroundNotesAreTheirTracks) {
     ASSERT_EQ(yolka_get_channel_levels(player, levels, 2), YOLKA_OK);
     EXPECT_EQ(levels[0], 0.0f);
     yolka_free(player);
+}
+
+// Every one of 64 tracks is heard, each on its own row (speed 1: 882 frames a row), and each
+// can be muted, the 64th too.
+TEST(ItPanning, SixtyFourTracksAllPlay) {
+    Song song = one_track(32);
+    song.channels = 64;
+    song.speed = 1;
+    song.patterns.clear();
+    auto& p = song.add_pattern(130);
+    for (int track = 0; track < 64; ++track) {
+        p.at(2 * track, track) = {itwriter::note("C-5"), 1, 64};
+        p.at(2 * track + 1, track) = {itwriter::note_cut, 0};
+    }
+    constexpr size_t row = 882;
+    for (const int muted : {-1, 40, 63}) {
+        const Pcm pcm =
+            render(song, 130 * row, muted < 0 ? std::vector<int>{} : std::vector{muted});
+        ASSERT_EQ(pcm.size(), 130 * row);
+        for (int track = 0; track < 64; ++track) {
+            const size_t from = 2 * track * row;
+            const double level = side_rms(pcm, 0, from + 100, from + row);
+            if (track == muted) {
+                EXPECT_EQ(level, 0.0) << "track " << track << " muted";
+            } else {
+                EXPECT_GT(level, 1000.0) << "track " << track << ", " << muted << " muted";
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ typedef enum yolka_frequency_table {
 /* What the song is. The strings belong to the player and live until yolka_free; each of the
  * file's fixed-width text fields ends at its first zero byte and loses its trailing spaces, other
  * bytes are kept as they are (old trackers wrote 8-bit code pages, not UTF-8). Counts are those
- * the player uses (channels at most 32, orders at most 256, instruments at most 128). */
+ * the player uses (channels at most 32, 64 for IT, orders at most 256, instruments at most 128). */
 typedef struct yolka_song_info {
     const char* title;   /* "" when the song has none */
     const char* tracker; /* the tracker that wrote the file, as it says */

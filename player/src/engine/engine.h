@@ -27,7 +27,11 @@ struct Engine {
     // Silent runs let steady voices off until settled (see advance_voices): for an engine whose
     // voices only its own replay (which settles what it touches) and settle_voices' callers read.
     bool defer_steady = false;
-    MusicChannel channels[channel_limit]{};
+    // Channels and voices the song uses (set when playback starts): XM, MOD and S3M the first
+    // channel_limit channels and mixed_voice_count voices, IT all of them.
+    int32_t channels_in_use = channel_limit;
+    int32_t voices_in_use = mixed_voice_count;
+    MusicChannel channels[engine_channel_count]{};
     MixVoice voices[voice_count]{};
 };
 

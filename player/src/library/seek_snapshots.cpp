@@ -44,13 +44,12 @@ void SeekSnapshots::swap_finetunes() {
 
 void SeekSnapshots::take() {
     settle_voices(engine_);
-    // Every field is written below: no need to clear its many kilobytes first.
     std::unique_ptr<Snapshot> snapshot(new Snapshot);
     snapshot->block = next_block_;
     snapshot->playing = playing_;
     snapshot->song = song_;
-    std::memcpy(snapshot->channels, engine_.channels, sizeof snapshot->channels);
-    std::memcpy(snapshot->voices, engine_.voices, sizeof snapshot->voices);
+    snapshot->channels.assign(engine_.channels, engine_.channels + engine_.channels_in_use);
+    snapshot->voices.assign(engine_.voices, engine_.voices + engine_.voices_in_use);
     snapshot->finetunes = own_finetunes_;
     snapshots_.push_back(std::move(snapshot));
     if (snapshots_.size() >= snapshot_limit) {
@@ -89,10 +88,11 @@ const Snapshot* SeekSnapshots::before(int64_t block) {
 
 void SeekSnapshots::restore(const Snapshot& snapshot, Engine& engine) const {
     *engine.song = snapshot.song;
-    std::memcpy(engine.channels, snapshot.channels, sizeof snapshot.channels);
-    std::memcpy(engine.voices, snapshot.voices, sizeof snapshot.voices);
+    std::copy(snapshot.channels.begin(), snapshot.channels.end(), engine.channels);
+    std::copy(snapshot.voices.begin(), snapshot.voices.end(), engine.voices);
     // The channels' voices point into the silent engine's pool: move them to the engine's.
-    for (MusicChannel& channel : engine.channels) {
+    for (size_t i = 0; i < snapshot.channels.size(); ++i) {
+        MusicChannel& channel = engine.channels[i];
         if (channel.voice != nullptr)
             channel.voice = engine.voices + (channel.voice - engine_.voices);
     }

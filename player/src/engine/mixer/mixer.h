@@ -47,15 +47,18 @@ struct MixVoice {
     uint8_t owner;
 };
 
-inline constexpr int voice_count = 256;
+// IT's 256 channels each have a voice and a partner that lets a cut note ramp down; the other
+// formats use the first mixed_voice_count.
+inline constexpr int voice_count = 512;
 inline constexpr int mixed_voice_count = 64;
 
 struct Engine;
 
-// Adds the engine's voices 0..63 into `frames` stereo frames starting at `buffer` and advances
-// them; the voices of muted tracks (see MixVoice::owner) advance without a sound.
+// Adds the engine's voices in use (0..63 but for IT) into `frames` stereo frames starting at
+// `buffer` and advances them; the voices of muted tracks (see MixVoice::owner) advance without a
+// sound.
 void mix_voices(Engine& engine, float* buffer, int frames);
-// Advances the engine's voices 0..63 by `frames` frames exactly as mixing would, silently. On
+// Advances the engine's voices in use by `frames` frames exactly as mixing would, silently. On
 // an engine with `defer_steady` set, a voice that stays at its targets on a loop (whose end
 // state does not depend on how its frames are cut into runs) only counts the frames: it moves
 // when settle_voice or settle_voices asks, as far as it would have moved run by run. Such an

@@ -28,9 +28,11 @@ void reset_playback(Engine& engine) {
     reset_song_position(module, engine.rate);
 
     // The channels past the song's tracks carry IT's background notes: they start empty too.
-    const int used = std::clamp<int>(module.channel_count, 0, channel_limit);
     const ModuleFormat& format = format_of(module);
-    for (int i = 0; i < channel_limit; ++i) {
+    engine.channels_in_use = format.background_notes ? engine_channel_count : channel_limit;
+    engine.voices_in_use = format.background_notes ? voice_count : mixed_voice_count;
+    const int used = std::clamp<int>(module.channel_count, 0, engine.channels_in_use);
+    for (int i = 0; i < engine.channels_in_use; ++i) {
         MusicChannel& ch = engine.channels[i];
         ch = MusicChannel{};
         ch.voice = &engine.voices[i];

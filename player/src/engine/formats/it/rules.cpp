@@ -100,7 +100,8 @@ int32_t it_tempo_cell(Module& m, const NoteCell& c, uint8_t& memory, int32_t rat
 void it_row_tick(Engine& engine);
 void it_later_tick(Engine& engine);
 
-const ModuleFormat it_format{"IT",           it_row_tick,     it_later_tick, it_decides_timing,
-                             it_timing_cell, it_period_clock, nullptr,       it_tempo_cell};
+const ModuleFormat it_format{
+    "IT",    it_row_tick,   it_later_tick, it_decides_timing, it_timing_cell, it_period_clock,
+    nullptr, it_tempo_cell, true};
 
 }  // namespace yolka

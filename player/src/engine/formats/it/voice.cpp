@@ -87,6 +87,37 @@ int track_of(const ItContext& c) {
     return static_cast<int>(&c.ch - c.engine.channels);
 }
 
+// A new note on the channel's voice. The old one, if it sounds, ramps down on the channel's
+// partner voice (engine_channel_count further on, or back), and the new one takes the other.
+void trigger(Engine& engine, MusicChannel& ch) {
+    MixVoice* voice = ch.voice;
+    settle(*voice);
+    if (voice->sample != nullptr) {
+        const int partner = voice->index < engine_channel_count
+                                ? voice->index + engine_channel_count
+                                : voice->index - engine_channel_count;
+        MixVoice& copy = engine.voices[partner];
+        copy = *voice;
+        copy.index = partner;
+        voice->volume = voice->mix_volume = voice->left_target = voice->right_target = 0;
+        ch.voice = &copy;
+        voice = &copy;
+    }
+    const Sample* s = ch.sample;
+    voice->sample = ch.sample;
+    if (s != nullptr &&
+        voice->start_offset >= static_cast<uint64_t>(s->loop_start) + s->loop_length) {
+        voice->start_offset = 0;
+    }
+    voice->position = voice->start_offset;
+    voice->position_frac = 0;
+    voice->direction = 1;
+    voice->start_offset = 0;
+    voice->left_level = 0;
+    voice->right_level = 0;
+    voice->ramp_frames = 0;
+}
+
 // A note let go by a note off: sustain loops end; without a volume envelope (or with one that
 // loops, or one turned off) it fades out.
 void release_note(Module& module, const ItSong& song, MusicChannel& ch) {
@@ -116,7 +147,7 @@ void act_on(ItContext& c, MusicChannel& bg, int action) {
 void duplicate_check(ItContext& c, const ItInstrument& ins, int played, int sample) {
     if (ins.dct == 0) return;
     const int owner = track_of(c) + 1;
-    for (int j = tracks_in_use(c.module); j < channel_limit; ++j) {
+    for (int j = tracks_in_use(c.module); j < engine_channel_count; ++j) {
         MusicChannel& bg = c.engine.channels[j];
         if (bg.it.owner != owner || bg.it.playing == 0) continue;
         const bool same_instrument = bg.it.instrument == c.ch.it.instrument;
@@ -135,7 +166,7 @@ void move_to_background(ItContext& c, uint8_t instrument) {
     const int first = tracks_in_use(c.module);
     int slot = -1;
     int32_t quietest = 0x7FFFFFFF;
-    for (int j = first; j < channel_limit; ++j) {
+    for (int j = first; j < engine_channel_count; ++j) {
         const MusicChannel& bg = c.engine.channels[j];
         if (bg.it.owner == 0 || bg.it.playing == 0) {
             slot = j;
@@ -149,14 +180,14 @@ void move_to_background(ItContext& c, uint8_t instrument) {
     if (slot < 0) return;
     MusicChannel& bg = c.engine.channels[slot];
     MixVoice& target = c.engine.voices[slot];
-    MixVoice& partner = c.engine.voices[slot + channel_limit];
+    MixVoice& partner = c.engine.voices[slot + engine_channel_count];
     settle(*ch.voice);
     settle(target);
     settle(partner);
     // The slot's own note, if any, ends where it is (the partner voice ramps it down).
     if (target.sample != nullptr) {
         partner = target;
-        partner.index = slot + channel_limit;
+        partner.index = slot + engine_channel_count;
         partner.volume = partner.mix_volume = partner.left_target = partner.right_target = 0;
     }
     target = *ch.voice;
@@ -231,7 +262,7 @@ void start_note(ItContext& c, int played, int sample, uint8_t previous_instrumen
 
 void it_past_notes(ItContext& c, int action) {
     const int owner = track_of(c) + 1;
-    for (int j = tracks_in_use(c.module); j < channel_limit; ++j) {
+    for (int j = tracks_in_use(c.module); j < engine_channel_count; ++j) {
         MusicChannel& bg = c.engine.channels[j];
         if (bg.it.owner == owner && bg.it.playing != 0) act_on(c, bg, action);
     }
@@ -240,7 +271,7 @@ void it_past_notes(ItContext& c, int action) {
 void it_update_background(Engine& engine, const ItSong& song) {
     Module& module = *engine.song;
     const NoteCell none{};
-    for (int j = tracks_in_use(module); j < channel_limit; ++j) {
+    for (int j = tracks_in_use(module); j < engine_channel_count; ++j) {
         MusicChannel& bg = engine.channels[j];
         if (bg.it.owner == 0) continue;
         ItContext c{engine, module, song, bg, none, module.tick};
@@ -484,15 +515,15 @@ void it_update_track(ItContext& c) {
 
     MixVoice* voice = ch.voice;
     if ((ch.update_flags & UPDATE_TRIGGER) != 0) {
-        settle(*voice);
-        ch.update_flags = UPDATE_TRIGGER;
-        update_voice(ch, ch.sample, c.module, c.engine.steps);
+        trigger(c.engine, ch);
         voice = ch.voice;
         // A note starts unfiltered, without the last note's outputs.
         voice->filtered = 0;
         voice->filter_y1 = voice->filter_y2 = 0.0f;
     }
     ch.update_flags = 0;
+    // The voice sounds for its track, the channel's own or the one that sent the note on.
+    voice->owner = static_cast<uint8_t>(t.owner != 0 ? t.owner : track_of(c) + 1);
     update_filter(*voice, t.cutoff * (filter_env + 32) * 4, t.resonance, c.engine.rate);
     const int64_t ceiling = 256 * static_cast<int64_t>(c.engine.steps.rate) - 1;
     if (!(hz >= 0.0)) hz = 0.0;  // also NaN
