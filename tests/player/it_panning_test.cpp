@@ -217,6 +217,42 @@ TEST(ItPanning, BackgroundNotesAreTheirTracks) {
     yolka_free(player);
 }
 
+// Pan swing (instrument RP) moves each note's pan by a uniform amount up to RP of 0..64: the
+// standard deviation of the right side's share over 200 notes is RP / 64 / sqrt(3), as
+// openmpt123 plays it (0.248 at RP 28, 0.084 at RP 10, 0.413 at RP 64; xmp spreads half as wide).
+TEST(ItPanning, PanSwingSpread) {
+    for (const auto& [rp, expected] : {std::pair{28, 0.248}, {10, 0.084}, {64, 0.413}}) {
+        Song song = one_track(32);
+        song.flags |= 0x04;
+        song.speed = 3;
+        song.orders = {0, 1};
+        song.patterns.clear();
+        Instrument ins = Instrument::of_sample("i", 1);
+        ins.random_pan = static_cast<uint8_t>(rp);
+        song.instruments.push_back(ins);
+        for (int p = 0; p < 2; ++p) {
+            auto& pattern = song.add_pattern(100);
+            for (int r = 0; r < 100; ++r) pattern.at(r, 0) = {itwriter::note("C-5"), 1, 64};
+        }
+        const size_t row = 3 * 882;
+        const Pcm pcm = render(song, 200 * row);
+        ASSERT_EQ(pcm.size(), 200 * row);
+        std::vector<double> shares;
+        for (size_t k = 0; k < 200; ++k) {
+            // The middle of the row, past the ramps.
+            const double l = side_rms(pcm, 0, k * row + row / 3, k * row + row - 50);
+            const double r = side_rms(pcm, 1, k * row + row / 3, k * row + row - 50);
+            shares.push_back(r / (l + r));
+        }
+        double mean = 0;
+        for (const double x : shares) mean += x / 200;
+        double variance = 0;
+        for (const double x : shares) variance += (x - mean) * (x - mean) / 200;
+        EXPECT_NEAR(std::sqrt(variance), expected, 0.03) << "RP " << rp;
+        EXPECT_NEAR(mean, 0.5, 0.06) << "RP " << rp;
+    }
+}
+
 // Every one of 64 tracks is heard, each on its own row (speed 1: 882 frames a row), and each
 // can be muted, the 64th too.
 TEST(ItPanning, SixtyFourTracksAllPlay) {
