@@ -146,10 +146,11 @@ void volume_column(ItContext& c, bool first) {
     if (v >= 65 && v <= 104) {
         const int x = (v - 65) % 10;
         const uint8_t amount = remember(t.mem_volume_column, static_cast<uint8_t>(x));
+        // Fine slides once a row, however often SEx repeats it.
         if (v < 75) {
-            if (first) volume_slide(ch.volume, amount, 64);
+            if (first && !c.repeat) volume_slide(ch.volume, amount, 64);
         } else if (v < 85) {
-            if (first) volume_slide(ch.volume, -amount, 64);
+            if (first && !c.repeat) volume_slide(ch.volume, -amount, 64);
         } else if (v < 95) {
             if (!first) volume_slide(ch.volume, amount, 64);
         } else if (!first) {
@@ -428,8 +429,10 @@ void it_effects_later_tick(ItContext& c) {
         default:
             break;
     }
+    // SCx stops the note as ^^^ does: a volume command cannot bring it back, a note can.
     if (t.cut_tick >= 0 && c.tick == t.cut_tick) {
         ch.volume = 0;
+        t.playing = 0;
         t.cut_tick = -1;
     }
 }

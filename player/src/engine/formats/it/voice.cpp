@@ -339,8 +339,12 @@ void it_take_cell(ItContext& c) {
     } else if (cell.note == it_cell_note_fade) {
         t.fading = 1;
     } else if (cell.instrument != 0 && sample_exists(c.module, t.sample)) {
-        // An instrument alone takes the volume of the sample playing.
+        // An instrument alone takes the volume of the sample playing; with Old Effects it also
+        // starts the note's envelopes again (a released note stays released).
         ch.volume = c.module.instruments[t.sample - 1].samples[0]->volume;
+        if (instruments && (c.song.flags & it_old_effects) != 0) {
+            t.env_pos[0] = t.env_pos[1] = t.env_pos[2] = 0;
+        }
     }
     if (cell.volume >= 1 && cell.volume <= 65) ch.volume = cell.volume - 1;
     if (cell.volume >= 129 && cell.volume <= 193) {
@@ -433,6 +437,11 @@ void it_update_track(ItContext& c) {
                 t.fading = 1;
                 if (e.value[e.count - 1] == 0) t.playing = 0;
             }
+        } else if (ins->envelope[it_volume_env].count != 0 &&
+                   (ins->envelope[it_volume_env].flags & it_env_on) != 0) {
+            // S77 pauses the instrument's envelope: its value holds, and S78 moves it on from
+            // the same position.
+            volume_env = t.env_value[it_volume_env];
         }
         if (on(it_panning_env) &&
             envelope_tick(ins->envelope[it_panning_env], t.env_pos[it_panning_env], t.released != 0,
