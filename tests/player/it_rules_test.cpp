@@ -139,20 +139,37 @@ TEST(ItRules, S77PausesTheVolumeEnvelopeAndS78Resumes) {
     EXPECT_NEAR(level_at(left, 13.0), 34.0 / 64 * full, 0.02 * full);  // tick 78
 }
 
-// With Old Effects, a lone instrument number starts the playing note's envelopes again, as a new
-// note would (on the right).
-TEST(ItRules, OldEffectsLoneInstrumentRestartsTheEnvelopes) {
-    Song song = two_sides(true);
-    song.flags |= 0x10;
-    Instrument& ins = song.instruments[0];
-    ins.volume.flags = 0x01;
-    ins.volume.nodes = {{64, 0}, {0, 100}};
-    auto& p = song.patterns[0];
-    p.at(0, 0) = p.at(0, 1) = {note("C-5"), 1, 64};
-    p.at(8, 0) = {no_note, 1};
-    p.at(8, 1) = {note("C-5"), 1};
-    const auto pcm = render(song, 20);
-    expect_same_levels(levels(pcm, 0), levels(pcm, 1), "old effects");
+// With Old Effects, an instrument number alone or beside a note-off starts the playing note's
+// envelopes again, as a new note would (on the right); beside the note-off the note stays held
+// (its sustain loop holds, nothing fades). Without Old Effects the note-off releases it.
+TEST(ItRules, OldEffectsInstrumentNumberRestartsTheEnvelopes) {
+    struct Case {
+        const char* name;
+        bool old_effects;
+        Cell row8_left, row8_right;
+    };
+    const Cell renote{note("C-5"), 1};
+    const Cell off{itwriter::note_off, 0};
+    const Case cases[] = {
+        {"lone instrument", true, {no_note, 1}, renote},
+        {"note-off and instrument", true, {itwriter::note_off, 1}, renote},
+        {"note-off and instrument, new effects", false, {itwriter::note_off, 1}, off},
+    };
+    for (const Case& c : cases) {
+        Song song = two_sides(true);
+        if (c.old_effects) song.flags |= 0x10;
+        Instrument& ins = song.instruments[0];
+        ins.fadeout = 64;
+        ins.volume.flags = 0x01 | 0x04;
+        ins.volume.nodes = {{64, 0}, {32, 8}, {0, 100}};
+        ins.volume.sustain_start = ins.volume.sustain_end = 1;  // holds at 32
+        auto& p = song.patterns[0];
+        p.at(0, 0) = p.at(0, 1) = {note("C-5"), 1, 64};
+        p.at(8, 0) = c.row8_left;
+        p.at(8, 1) = c.row8_right;
+        const auto pcm = render(song, 20);
+        expect_same_levels(levels(pcm, 0), levels(pcm, 1), c.name);
+    }
 }
 
 // A volume-column slide beside a note delay waits for the delay: SD3 at speed 6 slides on ticks 4
@@ -230,6 +247,38 @@ TEST(ItRules, LoopBesideABreakOrAJumpPlaysFirst) {
         expect_same_levels(levels(pcm, 0), levels(expected, 0), c.name);
         expect_same_levels(levels(pcm, 1), levels(expected, 1), c.name);
     }
+}
+
+// Panbrello moves the pan on every tick of its rows (speed 4 through the sine's first quarter:
+// 32 to 46 over rows 2 and 3), and the offset it reached holds on the rows after it, as a plain
+// X to 46 shows, until a new note brings the track's own pan back.
+TEST(ItRules, PanbrelloOffsetHoldsAfterItsRows) {
+    Song song = two_sides(false, 16);
+    song.channels = 1;
+    song.patterns.clear();
+    auto& p = song.add_pattern(16);
+    song.channel_pan[0] = 32;
+    p.at(0, 0) = {note("C-5"), 1, 64};
+    p.at(2, 0) = p.at(3, 0) = fx('Y', 0x48);
+    p.at(12, 0) = {note("C-5"), 1, 64};
+    Song plain = song;
+    plain.patterns[0].at(2, 0) = plain.patterns[0].at(3, 0) = Cell{};
+    plain.patterns[0].at(4, 0) = fx('X', 46 * 4);
+    plain.patterns[0].at(12, 0) = Cell{};
+    const auto pcm = render(song, 16);
+    const auto expected = render(plain, 16);
+    ASSERT_EQ(pcm.size(), expected.size());
+    for (int side = 0; side < 2; ++side) {
+        const auto a = levels(pcm, side);
+        const auto b = levels(expected, side);
+        for (const double row : {5.0, 8.0, 11.5}) {
+            EXPECT_NEAR(level_at(a, row), level_at(b, row), 0.02 * level_at(b, row))
+                << "side " << side << ", row " << row;
+        }
+    }
+    size_t differ = 0;
+    for (size_t i = 13 * row_frames * 2; i < pcm.size(); i += 2) differ += pcm[i] != pcm[i + 1];
+    EXPECT_EQ(differ, 0u);  // the new note: centred again
 }
 
 }  // namespace

@@ -124,9 +124,11 @@ void tremolo(ItContext& c) {
     t.tremolo_pos = static_cast<uint8_t>(t.tremolo_pos + t.tremolo_speed * 4);
 }
 
+// Panbrello moves the note's pan on every tick of its rows, the first too, and the last offset
+// holds on the rows after it until a new note or a new pan.
 void panbrello(ItContext& c) {
     ItTrack& t = c.ch.it;
-    t.pan_shift += wave(t, t.panbrello_wave, t.panbrello_pos) * t.panbrello_depth / 16;
+    t.pan_shift = wave(t, t.panbrello_wave, t.panbrello_pos) * t.panbrello_depth / 32;
     t.panbrello_pos = static_cast<uint8_t>(t.panbrello_pos + t.panbrello_speed);
 }
 
@@ -207,6 +209,7 @@ void s_command(ItContext& c, uint8_t p) {
             break;
         case 0x8:
             t.pan = t.note_pan = (x * 64 + 7) / 15;
+            t.pan_shift = 0;
             t.surround = 0;
             break;
         case 0x9:
@@ -322,11 +325,13 @@ void it_effects_first_tick(ItContext& c, bool note_started) {
             break;
         case it_x:
             t.pan = t.note_pan = std::min((p + 2) / 4, 64);
+            t.pan_shift = 0;
             t.surround = 0;
             break;
         case it_y:
             if ((p >> 4) != 0) t.panbrello_speed = p >> 4;
             if ((p & 0x0F) != 0) t.panbrello_depth = p & 0x0F;
+            panbrello(c);
             break;
         case it_z:
             macro(c, p);

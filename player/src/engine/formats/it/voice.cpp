@@ -250,6 +250,7 @@ void start_note(ItContext& c, int played, int sample, uint8_t previous_instrumen
     }
     if (ins != nullptr && ins->random_pan != 0) pan += swing(t, ins->random_pan);
     t.note_pan = std::clamp(pan, 0, 64);
+    t.pan_shift = 0;
     // The instrument's filter settings, where it has them, replace the track's at every note;
     // otherwise the track keeps what Zxx last set.
     if (ins != nullptr && (ins->filter_cutoff & 0x80) != 0) t.cutoff = ins->filter_cutoff & 0x7F;
@@ -330,6 +331,11 @@ void it_take_cell(ItContext& c) {
                 }
             }
         }
+    } else if (cell.note == it_cell_note_off && instruments && cell.instrument != 0 &&
+               (c.song.flags & it_old_effects) != 0) {
+        // With Old Effects an instrument number beside the note-off wins: the note stays held
+        // and its envelopes start again.
+        t.env_pos[0] = t.env_pos[1] = t.env_pos[2] = 0;
     } else if (cell.note == it_cell_note_off) {
         // Without instruments nothing fades the note: it only leaves its sustain loop and plays
         // on (as xmp and openmpt123 play it).
@@ -349,6 +355,7 @@ void it_take_cell(ItContext& c) {
     if (cell.volume >= 1 && cell.volume <= 65) ch.volume = cell.volume - 1;
     if (cell.volume >= 129 && cell.volume <= 193) {
         t.pan = t.note_pan = cell.volume - 129;
+        t.pan_shift = 0;
         t.surround = 0;
     }
 }
@@ -520,7 +527,6 @@ void it_update_track(ItContext& c) {
     }
     t.pitch_shift = 0;
     t.volume_shift = 0;
-    t.pan_shift = 0;
 
     MixVoice* voice = ch.voice;
     if ((ch.update_flags & UPDATE_TRIGGER) != 0) {
