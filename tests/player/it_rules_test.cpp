@@ -249,6 +249,23 @@ TEST(ItRules, LoopBesideABreakOrAJumpPlaysFirst) {
     }
 }
 
+// Tremolo acts on every tick of its rows, the first too, its position moving on each: R48 from
+// row 2 (tick 12) at volume 64 is clamped through the sine's upper half, then dips to 64 - 16 at
+// tick 24, the first tick of row 4 (where it used to leave the volume whole).
+TEST(ItRules, TremoloOnFirstTicks) {
+    Song song = two_sides(false, 16);
+    auto& p = song.patterns[0];
+    p.at(0, 0) = {note("C-5"), 1, 64};
+    for (int r = 2; r < 8; ++r) p.at(r, 0) = fx('R', 0x48);
+    const auto left = levels(render(song, 10), 0);
+    const double full = level_at(left, 1);
+    const auto at_tick = [&](int tick) { return level_at(left, (tick + 0.5) / 6.0); };
+    EXPECT_NEAR(at_tick(18), full, 0.01 * full);                     // row 3's first tick, pos 24
+    EXPECT_NEAR(at_tick(22), (64 - 11.3) / 64 * full, 0.02 * full);  // pos 40
+    EXPECT_NEAR(at_tick(24), 48.0 / 64 * full, 0.02 * full);         // pos 48, row 4's first
+    EXPECT_NEAR(at_tick(40), 48.0 / 64 * full, 0.02 * full);         // a period on
+}
+
 // Panbrello moves the pan on every tick of its rows (speed 4 through the sine's first quarter:
 // 32 to 46 over rows 2 and 3), and the offset it reached holds on the rows after it, as a plain
 // X to 46 shows, until a new note brings the track's own pan back.

@@ -313,6 +313,8 @@ void it_effects_first_tick(ItContext& c, bool note_started) {
         case it_r:
             if ((p >> 4) != 0) t.tremolo_speed = p >> 4;
             if ((p & 0x0F) != 0) t.tremolo_depth = p & 0x0F;
+            // Like vibrato, tremolo acts on the row's first tick too.
+            if ((c.song.flags & it_old_effects) == 0) tremolo(c);
             break;
         case it_s:
             s_command(c, remember(t.mem_s, p));
