@@ -221,6 +221,18 @@ test("IT's centre is mono to the sample and its surround a pure side signal", as
     assert.ok(Math.abs(ratio - 1 / 3) < 0.01, `pan 16: right/left ${ratio}`);
 });
 
+test("an IT song's background notes are muted with the track that played them, from the first frame", async () => {
+    // filters.it: the lead's new-note action keeps its old notes sounding in the background.
+    const bytes = await readFile(join(root, "tests", "data", "filters.it"));
+    const player = await loadSong(bytes, { sampleRate: 44100 });
+    for (let c = 0; c < player.info.channels; ++c) player.setChannelMute(c, true);
+    assert.ok(render(player, 10).every((s) => s === 0), "muted IT channels are heard");
+    player.free();
+    const plain = await loadSong(bytes, { sampleRate: 44100 });
+    assert.ok(render(plain, 10).some((s) => s !== 0));
+    plain.free();
+});
+
 test("pattern rows are one cell per channel", async () => {
     const player = await loadSong(first);
     const { channels, patterns } = player.info;
