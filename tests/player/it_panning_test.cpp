@@ -217,6 +217,46 @@ TEST(ItPanning, BackgroundNotesAreTheirTracks) {
     yolka_free(player);
 }
 
+// Seeks are sample-exact while background notes pile up: a seek back from where every channel
+// is taken to before most of them were plays on as the straight render does.
+TEST(ItPanning, SeeksBackAcrossFillingBackgroundChannels) {
+    Song song = one_track(32);
+    song.flags |= 0x04;
+    song.speed = 3;
+    Instrument ins = Instrument::of_sample("i", 1);
+    ins.nna = 1;  // continue: one more background note a row, 255 channels full after 15 s
+    song.instruments.push_back(ins);
+    song.patterns.clear();
+    song.orders.clear();
+    for (int o = 0; o < 4; ++o) {
+        song.orders.push_back(static_cast<uint8_t>(o));
+        auto& p = song.add_pattern(100);
+        for (int r = 0; r < 100; ++r) {
+            p.at(r, 0) = {static_cast<int16_t>(36 + (r * 7 + o) % 48), 1,
+                          static_cast<int16_t>(8 + (r * 13) % 40)};
+        }
+    }
+    const std::vector<uint8_t> bytes = itwriter::write_it(song);
+    yolka_options options = {rate, 0};
+    yolka_status status = YOLKA_OK;
+    yolka_player* straight = yolka_load_memory(bytes.data(), bytes.size(), &options, &status);
+    yolka_player* seeking = yolka_load_memory(bytes.data(), bytes.size(), &options, &status);
+    ASSERT_NE(straight, nullptr);
+    ASSERT_NE(seeking, nullptr);
+    std::vector<int16_t> a(rate * 12 * 2);
+    ASSERT_EQ(yolka_render_s16(straight, a.data(), rate * 12), static_cast<size_t>(rate * 12));
+    std::vector<int16_t> b(rate * 2 * 2);
+    ASSERT_EQ(yolka_seek_ms(seeking, 22000), YOLKA_OK);
+    ASSERT_EQ(yolka_render_s16(seeking, b.data(), rate), static_cast<size_t>(rate));
+    ASSERT_EQ(yolka_seek_ms(seeking, 10000), YOLKA_OK);
+    ASSERT_EQ(yolka_render_s16(seeking, b.data(), rate * 2), static_cast<size_t>(rate * 2));
+    const std::vector<int16_t> expected(a.begin() + rate * 10 * 2, a.end());
+    EXPECT_TRUE(expected == b);
+    EXPECT_GT(side_rms(Pcm{b}, 0, 0, rate * 2), 1000.0);
+    yolka_free(straight);
+    yolka_free(seeking);
+}
+
 // Pan swing (instrument RP) moves each note's pan by a uniform amount up to RP of 0..64: the
 // standard deviation of the right side's share over 200 notes is RP / 64 / sqrt(3), as
 // openmpt123 plays it (0.248 at RP 28, 0.084 at RP 10, 0.413 at RP 64; xmp spreads half as wide).

@@ -31,6 +31,9 @@ struct Engine {
     // channel_limit channels and mixed_voice_count voices, IT all of them.
     int32_t channels_in_use = channel_limit;
     int32_t voices_in_use = mixed_voice_count;
+    // IT: the channels below this have played something since playback started; those above it
+    // (and their voices i and i + engine_channel_count) are as reset_playback left them.
+    int32_t channels_touched = 0;
     MusicChannel channels[engine_channel_count]{};
     MixVoice voices[voice_count]{};
 };

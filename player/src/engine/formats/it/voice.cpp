@@ -180,6 +180,7 @@ void move_to_background(ItContext& c, uint8_t instrument) {
     if (slot < 0) return;
     MusicChannel& bg = c.engine.channels[slot];
     MixVoice& target = c.engine.voices[slot];
+    c.engine.channels_touched = std::max(c.engine.channels_touched, slot + 1);
     MixVoice& partner = c.engine.voices[slot + engine_channel_count];
     settle(*ch.voice);
     settle(target);
