@@ -249,6 +249,56 @@ TEST(ItRules, LoopBesideABreakOrAJumpPlaysFirst) {
     }
 }
 
+// Sign changes of one side in each window: the pitch, for square waves.
+std::vector<int> crossings(const std::vector<int16_t>& pcm, int side) {
+    std::vector<int> out;
+    for (size_t w = 0; (w + 1) * window * 2 <= pcm.size(); ++w) {
+        int n = 0;
+        for (size_t i = w * window + 1; i < (w + 1) * window; ++i) {
+            n += (pcm[2 * i + side] < 0) != (pcm[2 * (i - 1) + side] < 0);
+        }
+        out.push_back(n);
+    }
+    return out;
+}
+
+// Tone portamento to another sample (an instrument number beside it): without Compatible Gxx the
+// new sample takes over at once, at the pitch playing, and the slide heads for the note at the
+// new sample's C5 speed (an octave up here: G10 climbs five semitones on row 4 and stays there, as
+// F-4 of the new sample on the right); with Compatible Gxx the old sample plays on, already at its
+// target.
+TEST(ItRules, TonePortamentoToAnotherSample) {
+    for (const bool compatible : {false, true}) {
+        for (const bool instruments : {false, true}) {
+            Song song = two_sides(instruments);
+            if (compatible) song.flags |= 0x20;
+            Sample other = Sample::square("other", 32, 64, 32);  // half as loud
+            other.loop = true;
+            other.loop_end = other.frames();
+            other.c5speed = 2 * 8363;
+            song.samples.push_back(other);
+            if (instruments) song.instruments.push_back(Instrument::of_sample("other", 2));
+            auto& p = song.patterns[0];
+            p.at(0, 0) = p.at(0, 1) = {note("C-5"), 1, 64};
+            p.at(4, 0) = fx('G', 0x10, note("C-5"), 2);
+            if (!compatible) p.at(5, 1) = {note("F-4"), 2, 64};
+            const auto pcm = render(song, 16);
+            const std::string what = std::string(compatible ? "compatible Gxx" : "plain Gxx") +
+                                     (instruments ? ", instruments" : ", samples");
+            const auto left = levels(pcm, 0);
+            const auto right = levels(pcm, 1);
+            const auto left_pitch = crossings(pcm, 0);
+            const auto right_pitch = crossings(pcm, 1);
+            for (const double row : {5.5, 8.0, 12.0, 15.5}) {
+                EXPECT_NEAR(level_at(left, row), level_at(right, row), 0.03 * level_at(right, row))
+                    << what << ", row " << row;
+                const auto w = static_cast<size_t>(row * row_frames / window);
+                EXPECT_NEAR(left_pitch.at(w), right_pitch.at(w), 1) << what << ", row " << row;
+            }
+        }
+    }
+}
+
 // Tremolo acts on every tick of its rows, the first too, its position moving on each: R48 from
 // row 2 (tick 12) at volume 64 is clamped through the sine's upper half, then dips to 64 - 16 at
 // tick 24, the first tick of row 4 (where it used to leave the volume whole).

@@ -204,6 +204,36 @@ void move_to_background(ItContext& c, uint8_t instrument) {
     act_on(c, bg, ch.it.nna == 1 ? 3 : ch.it.nna == 2 ? 1 : 2);
 }
 
+// A tone portamento to another sample without Compatible Gxx: the new sample plays on from where
+// the old one was, at the same pitch, and the slide heads for the note at the new sample's C5
+// speed.
+void switch_sample(ItContext& c, int sample) {
+    MusicChannel& ch = c.ch;
+    ItTrack& t = ch.it;
+    const ItSampleInfo& info = c.song.samples[sample - 1];
+    if ((c.song.flags & it_linear_slides) != 0 && t.c5speed != 0 && info.c5speed != 0) {
+        const double shift = 768.0 * std::log2(static_cast<double>(t.c5speed) / info.c5speed);
+        ch.period += static_cast<int32_t>(std::lround(shift));
+    }
+    t.sample = static_cast<uint8_t>(sample);
+    t.c5speed = info.c5speed;
+    ch.sample = c.module.instruments[sample - 1].samples[0];
+    MixVoice& v = *ch.voice;
+    settle(v);
+    if (v.sample == nullptr) return;
+    const Sample* s = ch.sample;
+    v.sample = ch.sample;
+    const uint32_t end = (s->loop_mode & 6) != 0 ? s->loop_start + s->loop_length : s->length;
+    if (v.position >= end) {
+        if ((s->loop_mode & 6) != 0 && s->loop_length != 0) {
+            v.position = s->loop_start;
+            v.direction = 1;
+        } else {
+            v.sample = nullptr;
+        }
+    }
+}
+
 void start_note(ItContext& c, int played, int sample, uint8_t previous_instrument) {
     MusicChannel& ch = c.ch;
     ItTrack& t = ch.it;
@@ -308,6 +338,10 @@ void it_take_cell(ItContext& c) {
         if (sample_exists(c.module, sample)) {
             t.row_note = static_cast<uint8_t>(n);
             if (uses_tone_porta(cell) && t.playing != 0 && ch.sample != nullptr) {
+                if (cell.instrument != 0 && sample != t.sample &&
+                    (c.song.flags & it_compatible_gxx) == 0) {
+                    switch_sample(c, sample);
+                }
                 t.porta_target = it_note_pitch(c.song, t, played);
                 t.porta_active = 1;
                 // A new instrument on a portamento row takes its volume; with compatible Gxx
