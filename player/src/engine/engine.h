@@ -38,6 +38,18 @@ struct Engine {
     MixVoice voices[voice_count]{};
 };
 
+// The voice after `index` that can sound: IT (which has the whole pool in use) skips the voices of
+// the channels not touched yet, from channels_touched to engine_channel_count and on from
+// engine_channel_count + channels_touched. Loops run `for (i = 0; i < voices_in_use; i =
+// next_voice(engine, i))`.
+inline int next_voice(const Engine& engine, int index) {
+    const int next = index + 1;
+    if (engine.voices_in_use < voice_count) return next;
+    if (next >= engine.channels_touched && next < engine_channel_count) return engine_channel_count;
+    if (next >= engine_channel_count + engine.channels_touched) return voice_count;
+    return next;
+}
+
 // 20 ms of frames at the engine's rate, rounded up to a multiple of 4: the unit in which the song
 // is mixed. Ramp levels are rounded where a run of frames ends, so the output depends on where
 // the blocks fall; every renderer cuts the song into the same blocks from its first frame.

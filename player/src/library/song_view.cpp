@@ -46,7 +46,7 @@ yolka_status yolka_get_channel_levels(const yolka_player* player, float* levels,
     // 24.8 of a volume that tops at 127.
     constexpr float full = 127.0f * 256.0f;
     for (int c = 0; c < count; ++c) levels[c] = 0.0f;
-    for (int i = 0; i < engine.voices_in_use; ++i) {
+    for (int i = 0; i < engine.voices_in_use; i = next_voice(engine, i)) {
         const MixVoice& voice = engine.voices[i];
         if (voice.sample == nullptr) continue;
         const int c = track_of_voice(voice, i);

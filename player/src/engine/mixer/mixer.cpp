@@ -506,7 +506,7 @@ Loop loop_of(const Sample& s) {
 
 void mix_voices(Engine& engine, float* buffer, int frames) {
     if (frames <= 0) return;
-    for (int i = 0; i < engine.voices_in_use; ++i) {
+    for (int i = 0; i < engine.voices_in_use; i = next_voice(engine, i)) {
         MixVoice& v = engine.voices[i];
         const Sample* s = v.sample;
         if (s == nullptr) continue;
@@ -529,7 +529,7 @@ void advance_voices(Engine& engine, int frames) {
     if (frames <= 0) return;
     // Far below the int32 range, however long the frames pile up between settles.
     constexpr int32_t deferred_limit = 1 << 30;
-    for (int i = 0; i < engine.voices_in_use; ++i) {
+    for (int i = 0; i < engine.voices_in_use; i = next_voice(engine, i)) {
         MixVoice& v = engine.voices[i];
         const Sample* s = v.sample;
         if (s == nullptr) continue;
@@ -584,7 +584,8 @@ void prepare_step_change(MixVoice& voice) {
 }
 
 void settle_voices(Engine& engine) {
-    for (int i = 0; i < engine.voices_in_use; ++i) settle_voice(engine.voices[i]);
+    for (int i = 0; i < engine.voices_in_use; i = next_voice(engine, i))
+        settle_voice(engine.voices[i]);
 }
 
 }  // namespace yolka

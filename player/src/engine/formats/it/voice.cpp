@@ -147,7 +147,7 @@ void act_on(ItContext& c, MusicChannel& bg, int action) {
 void duplicate_check(ItContext& c, const ItInstrument& ins, int played, int sample) {
     if (ins.dct == 0) return;
     const int owner = track_of(c) + 1;
-    for (int j = tracks_in_use(c.module); j < engine_channel_count; ++j) {
+    for (int j = tracks_in_use(c.module); j < c.engine.channels_touched; ++j) {
         MusicChannel& bg = c.engine.channels[j];
         if (bg.it.owner != owner || bg.it.playing == 0) continue;
         const bool same_instrument = bg.it.instrument == c.ch.it.instrument;
@@ -294,7 +294,7 @@ void start_note(ItContext& c, int played, int sample, uint8_t previous_instrumen
 
 void it_past_notes(ItContext& c, int action) {
     const int owner = track_of(c) + 1;
-    for (int j = tracks_in_use(c.module); j < engine_channel_count; ++j) {
+    for (int j = tracks_in_use(c.module); j < c.engine.channels_touched; ++j) {
         MusicChannel& bg = c.engine.channels[j];
         if (bg.it.owner == owner && bg.it.playing != 0) act_on(c, bg, action);
     }
@@ -303,7 +303,7 @@ void it_past_notes(ItContext& c, int action) {
 void it_update_background(Engine& engine, const ItSong& song) {
     Module& module = *engine.song;
     const NoteCell none{};
-    for (int j = tracks_in_use(module); j < engine_channel_count; ++j) {
+    for (int j = tracks_in_use(module); j < engine.channels_touched; ++j) {
         MusicChannel& bg = engine.channels[j];
         if (bg.it.owner == 0) continue;
         ItContext c{engine, module, song, bg, none, module.tick};
