@@ -242,6 +242,42 @@ std::vector<uint8_t> it_song(bool instruments, uint16_t flags, uint16_t cmwt) {
     return itwriter::write_it(song);
 }
 
+// A short IT song of IT's stereo image, also kept as tests/data/panning.it for the renders
+// checked on every platform: eight rows each of a centred track (left equals right), a surround
+// track (right is left inverted), a track at 16 (a quarter on the right) and a centred track that
+// turns surround on with S91 for rows 28..31. Notes of falling volume on every other row.
+std::vector<uint8_t> panning_song() {
+    itwriter::Song song;
+    song.title = "panning";
+    song.channels = 4;
+    song.orders = {0};
+    itwriter::Sample saw;
+    saw.name = "saw";
+    for (int k = 0; k < 64; ++k) saw.data.push_back(static_cast<int16_t>(k * 4 - 128));
+    saw.loop = true;
+    saw.loop_end = 64;
+    song.samples = {saw};
+    song.channel_pan[0] = 32;
+    song.channel_pan[1] = 100;
+    song.channel_pan[2] = 16;
+    song.channel_pan[3] = 32;
+    song.separation = 64;  // not heard
+    auto& p = song.add_pattern(32);
+    const char* notes[] = {"C-5", "E-5", "G-5", "C-6"};
+    for (int r = 0; r < 32; ++r) {
+        const int track = r / 8;
+        if (r % 2 == 0) {
+            p.at(r, track) = {itwriter::note(notes[r % 8 / 2]), 1,
+                              static_cast<int16_t>(64 - (r % 8) * 7)};
+        } else if (r % 8 == 7) {
+            p.at(r, track) = {itwriter::note_cut, 0};
+        }
+    }
+    p.at(28, 3).effect = 'S';
+    p.at(28, 3).param = 0x91;
+    return itwriter::write_it(song);
+}
+
 // A short IT song of resonant filters, also kept as tests/data/filters.it for the renders checked
 // on every platform: Zxx sweeps of the cut-off and resonance, the song's own MIDI macros (SF1 for
 // the resonance, a fixed Z90, one unreadable string), an instrument's cut-off and resonance, a
@@ -369,6 +405,7 @@ int main(int argc, char** argv) {
     ok &= save(it_song(true, 0x01 | 0x10 | 0x20, 0x0100), dir + "/old_amiga_gxx.it");
     ok &= save(it_song(false, 0x01 | 0x08, 0x0214), dir + "/samples.it");
     ok &= save(filter_song(), dir + "/filters.it");
+    ok &= save(panning_song(), dir + "/panning.it");
 
     std::vector<uint8_t> empty = xmwriter::write_xm(Song{});
     ok &= save(empty, dir + "/empty.xm");

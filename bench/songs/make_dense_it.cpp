@@ -2,11 +2,12 @@
 // every row at speed 2; the instruments leave their old notes playing in the background
 // (continue, note off or fade, over looping samples), so the background channels fill up to the
 // cap and the quietest note is cut for each new one. Envelopes, vibrato and volume slides run on
-// top.
+// top. With a track count of 64, all 256 channels (64 tracks and 192 background notes) sound.
 //
-//   make_dense_it OUT.it
+//   make_dense_it OUT.it [TRACKS]     (16 by default: dense_nna.it; 64: dense64_nna.it)
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <numbers>
 
@@ -52,8 +53,9 @@ itwriter::Instrument instrument(const char* name, uint8_t sample, uint8_t nna, u
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_dense_it OUT.it\n");
+    const int tracks = argc == 3 ? std::atoi(argv[2]) : 16;
+    if (argc < 2 || argc > 3 || tracks < 1 || tracks > 64) {
+        std::fprintf(stderr, "usage: make_dense_it OUT.it [TRACKS (1..64)]\n");
         return 2;
     }
     itwriter::Song song;
@@ -61,7 +63,7 @@ int main(int argc, char** argv) {
     song.flags |= 0x04;
     song.speed = 2;
     song.tempo = 150;
-    song.channels = 16;
+    song.channels = tracks;
     song.samples = {looped("saw", 64, 8), looped("soft", 48, 3), looped("bright", 40, 12),
                     looped("low", 96, 5)};
     // Continue, note off (the envelope's release), fade, and continue again.
@@ -73,7 +75,7 @@ int main(int argc, char** argv) {
         song.orders.push_back(static_cast<uint8_t>(p));
         itwriter::Pattern& pattern = song.add_pattern(64);
         for (int r = 0; r < 64; ++r) {
-            for (int t = 0; t < 16; ++t) {
+            for (int t = 0; t < tracks; ++t) {
                 itwriter::Cell& c = pattern.at(r, t);
                 if ((r + t + p) % 3 == 2) continue;  // a third of the cells rest
                 c.note = static_cast<int16_t>(36 + 12 * (t % 4) + scale[(r * 3 + t + p) % 8]);

@@ -738,33 +738,46 @@ TEST(ItReplay, S7xPastNoteCommands) {
     EXPECT_EQ(s.ch(1).it.owner, 0);
 }
 
-// With every background channel taken, a new background note takes the quietest one's.
+// With every background channel taken, a new background note takes the quietest one's. A song
+// of 64 tracks has 192 of them (256 channels in all).
 TEST(ItReplay, BackgroundNotesStealTheQuietestAtTheCap) {
-    Song song = one_channel_song(64);
-    song.channels = 1;
+    Song song;
+    song.channels = 64;
+    song.orders = {0, 1};
+    song.add_pattern(120);
+    song.add_pattern(120);
+    song.samples.push_back(tone());
     song.flags |= 0x04;
     Instrument ins = Instrument::of_sample("i", 1);
     ins.nna = 1;
     song.instruments.push_back(ins);
     song.speed = 1;
-    // 40 notes, each a little louder than the one before: 31 background channels hold the
-    // loudest 31 of those left behind.
-    for (int r = 0; r < 40; ++r) {
-        song.patterns[0].at(r, 0) = {itwriter::note("C-5"), 1, static_cast<int16_t>(20 + r)};
+    // 240 notes on track 0: 200 at volume 10, then 40 at 20..59. Of the 239 left behind, the
+    // 192 background channels keep the 39 louder ones and 153 of the quiet ones.
+    for (int n = 0; n < 240; ++n) {
+        const auto volume = static_cast<int16_t>(n < 200 ? 10 : 20 + n - 200);
+        song.patterns[n / 120].at(n % 120, 0) = {itwriter::note("C-5"), 1, volume};
     }
+    song.patterns[0].at(0, 63) = {itwriter::no_note, 0, 64};  // the 64th track is in use
     Loaded s(song);
     ASSERT_NE(s.module, nullptr);
-    s.ticks(40);
-    int lowest = 64;
-    int count = 0;
-    for (int j = 1; j < 32; ++j) {
-        if (s.ch(j).it.owner == 1 && s.ch(j).it.playing != 0) {
-            ++count;
-            lowest = std::min(lowest, s.ch(j).volume);
+    ASSERT_EQ(s.module->channel_count, 64);
+    s.ticks(240);
+    int quiet = 0;
+    int louder = 0;
+    int lowest_louder = 64;
+    for (int j = 64; j < yolka::engine_channel_count; ++j) {
+        if (s.ch(j).it.owner != 1 || s.ch(j).it.playing == 0) continue;
+        if (s.ch(j).volume == 10) {
+            ++quiet;
+        } else {
+            ++louder;
+            lowest_louder = std::min(lowest_louder, s.ch(j).volume);
         }
     }
-    EXPECT_EQ(count, 31);
-    EXPECT_EQ(lowest, 20 + 39 - 31);
+    EXPECT_EQ(quiet, 153);
+    EXPECT_EQ(louder, 39);
+    EXPECT_EQ(lowest_louder, 20);
 }
 
 // A sample's sustain loop holds while the note is held; note off lets the voice go on into the

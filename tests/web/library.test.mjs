@@ -2,10 +2,10 @@
 // information, errors and hostile songs.
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
-import { basename } from "node:path";
+import { basename, join } from "node:path";
 import { before, test } from "node:test";
 
-import { firstDifference, moduleUrl, nativeInfo, nativeWav, samples, songs } from "./helpers.mjs";
+import { firstDifference, moduleUrl, nativeInfo, nativeWav, root, samples, songs } from "./helpers.mjs";
 
 const { loadSong, Player, YolkaError, YolkaNode, init } = await import(moduleUrl);
 
@@ -190,6 +190,47 @@ test("gain, muted channels and levels", async () => {
     player.seekMs(20000);
     assertSame(render(player, 1), loud, "unmuted");
     player.free();
+});
+
+test("IT's centre is mono to the sample and its surround a pure side signal", async () => {
+    // panning.it: rows 0..7 a centred track, 8..15 a surround one, 16..23 one at pan 16; 5292
+    // frames a row at 44100 Hz. The first frames of each part are left to the volume ramps.
+    const player = await loadSong(await readFile(join(root, "tests", "data", "panning.it")), { sampleRate: 44100 });
+    const pcm = render(player, 24 * 5292 / 44100);
+    player.free();
+    const part = (row) => {
+        const counts = { sounding: 0, equal: 0, inverted: 0, right: 0, left: 0 };
+        for (let i = (row * 5292 + 300) * 2; i < (row + 7) * 5292 * 2; i += 2) {
+            if (pcm[i] === 0) continue;
+            ++counts.sounding;
+            if (pcm[i] === pcm[i + 1]) ++counts.equal;
+            if (pcm[i] === -pcm[i + 1]) ++counts.inverted;
+            counts.left += pcm[i] * pcm[i];
+            counts.right += pcm[i + 1] * pcm[i + 1];
+        }
+        return counts;
+    };
+    const centre = part(0);
+    const surround = part(8);
+    const quarter = part(16);
+    assert.ok(centre.sounding > 30000 && surround.sounding > 30000 && quarter.sounding > 30000);
+    assert.equal(centre.equal, centre.sounding, "centre");
+    assert.equal(surround.inverted, surround.sounding, "surround");
+    // Pan 16: three quarters of the level on the left, a quarter on the right.
+    const ratio = Math.sqrt(quarter.right / quarter.left);
+    assert.ok(Math.abs(ratio - 1 / 3) < 0.01, `pan 16: right/left ${ratio}`);
+});
+
+test("an IT song's background notes are muted with the track that played them, from the first frame", async () => {
+    // filters.it: the lead's new-note action keeps its old notes sounding in the background.
+    const bytes = await readFile(join(root, "tests", "data", "filters.it"));
+    const player = await loadSong(bytes, { sampleRate: 44100 });
+    for (let c = 0; c < player.info.channels; ++c) player.setChannelMute(c, true);
+    assert.ok(render(player, 10).every((s) => s === 0), "muted IT channels are heard");
+    player.free();
+    const plain = await loadSong(bytes, { sampleRate: 44100 });
+    assert.ok(render(plain, 10).some((s) => s !== 0));
+    plain.free();
 });
 
 test("pattern rows are one cell per channel", async () => {

@@ -125,7 +125,7 @@ export class Player {
     /** Stereo separation in percent, 0 (mono) to 200; 100 (the default) is the song's own
      * panning, for MOD the Amiga's hard left and right. */
     stereoSeparation: number;
-    /** A muted channel plays on unheard; the change is heard within 20 ms. */
+    /** A muted channel plays on unheard, its background notes with it; the change is heard within 20 ms (at once before the first frame). */
     setChannelMute(channel: number, muted: boolean): void;
     channelMuted(channel: number): boolean;
     /** Rows of a pattern; 0 for a pattern the song lacks. */

@@ -125,7 +125,7 @@ typedef enum yolka_frequency_table {
 /* What the song is. The strings belong to the player and live until yolka_free; each of the
  * file's fixed-width text fields ends at its first zero byte and loses its trailing spaces, other
  * bytes are kept as they are (old trackers wrote 8-bit code pages, not UTF-8). Counts are those
- * the player uses (channels at most 32, orders at most 256, instruments at most 128). */
+ * the player uses (channels at most 32, 64 for IT, orders at most 256, instruments at most 128). */
 typedef struct yolka_song_info {
     const char* title;   /* "" when the song has none */
     const char* tracker; /* the tracker that wrote the file, as it says */
@@ -229,9 +229,12 @@ YOLKA_API yolka_status yolka_set_stereo_separation(yolka_player* player, int per
 YOLKA_API int yolka_stereo_separation(const yolka_player* player);
 
 /* Mutes (muted != 0) or unmutes one channel (0-based, below info.channels). A muted channel
- * goes on playing unheard, so unmuting brings it back in place. The song is mixed 20 ms at a
- * time, a little ahead of what was handed out: the change is heard from the next 20 ms (a seek
- * applies it at once). YOLKA_ERROR_ARGUMENT for a null player or a channel out of range. */
+ * goes on playing unheard, so unmuting brings it back in place; the notes it sent on in the
+ * background (IT's new-note actions) are muted with it. The song is mixed 20 ms at a time, a
+ * little ahead of what was handed out: the change is heard from the next 20 ms (at once before
+ * the first frame is rendered, and a seek applies it at once). YOLKA_ERROR_ARGUMENT for a null
+ * player or a channel out of range; YOLKA_ERROR_MEMORY if, before the first frame, the player
+ * could not mix the start again (the change then takes effect 20 ms later). */
 YOLKA_API yolka_status yolka_set_channel_mute(yolka_player* player, int channel, int muted);
 /* 1 when the channel is muted; 0 when not, or for a null player or a channel out of range. */
 YOLKA_API int yolka_channel_muted(const yolka_player* player, int channel);
@@ -263,10 +266,10 @@ YOLKA_API yolka_status yolka_get_pattern_row(const yolka_player* player, int pat
                                              yolka_cell* cells, int count);
 
 /* How loud each channel plays at the current position, for level meters: levels[i] in 0.0..1.0
- * is the volume of channel i's sounding voices (the note fading out under a new one included),
- * 1.0 being full volume; 0 for a muted channel or one that plays nothing. Fills the first
- * `count` entries (channels beyond the song's read 0). YOLKA_ERROR_ARGUMENT (and nothing
- * written) for a null player or levels, or a negative count. */
+ * is the volume of channel i's loudest sounding voice (the note fading out under a new one and
+ * the notes it sent on in the background included), 1.0 being full volume; 0 for a muted channel
+ * or one that plays nothing. Fills the first `count` entries (channels beyond the song's read 0).
+ * YOLKA_ERROR_ARGUMENT (and nothing written) for a null player or levels, or a negative count. */
 YOLKA_API yolka_status yolka_get_channel_levels(const yolka_player* player, float* levels,
                                                 int count);
 

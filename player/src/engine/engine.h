@@ -22,14 +22,33 @@ struct Engine {
     // Frames per volume ramp and its reciprocal; set with the rate when playback starts.
     int32_t ramp_length = mix_rate * 128 / 44100;
     float ramp_reciprocal = 1.0f / static_cast<float>(mix_rate * 128 / 44100);
-    uint32_t muted_tracks = 0;  // bit i: track i plays unheard
+    uint64_t muted_tracks = 0;  // bit i: track i plays unheard
     StepScale steps{mix_rate};  // frequencies to voice steps at `rate`
     // Silent runs let steady voices off until settled (see advance_voices): for an engine whose
     // voices only its own replay (which settles what it touches) and settle_voices' callers read.
     bool defer_steady = false;
-    MusicChannel channels[channel_limit]{};
+    // Channels and voices the song uses (set when playback starts): XM, MOD and S3M the first
+    // channel_limit channels and mixed_voice_count voices, IT all of them.
+    int32_t channels_in_use = channel_limit;
+    int32_t voices_in_use = mixed_voice_count;
+    // IT: the channels below this have played something since playback started; those above it
+    // (and their voices i and i + engine_channel_count) are as reset_playback left them.
+    int32_t channels_touched = 0;
+    MusicChannel channels[engine_channel_count]{};
     MixVoice voices[voice_count]{};
 };
+
+// The voice after `index` that can sound: IT (which has the whole pool in use) skips the voices of
+// the channels not touched yet, from channels_touched to engine_channel_count and on from
+// engine_channel_count + channels_touched. Loops run `for (i = 0; i < voices_in_use; i =
+// next_voice(engine, i))`.
+inline int next_voice(const Engine& engine, int index) {
+    const int next = index + 1;
+    if (engine.voices_in_use < voice_count) return next;
+    if (next >= engine.channels_touched && next < engine_channel_count) return engine_channel_count;
+    if (next >= engine_channel_count + engine.channels_touched) return voice_count;
+    return next;
+}
 
 // 20 ms of frames at the engine's rate, rounded up to a multiple of 4: the unit in which the song
 // is mixed. Ramp levels are rounded where a run of frames ends, so the output depends on where

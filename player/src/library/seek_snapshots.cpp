@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "format.h"
+#include "playback_reset.h"
 #include "replay.h"
 
 namespace yolka {
@@ -44,13 +46,21 @@ void SeekSnapshots::swap_finetunes() {
 
 void SeekSnapshots::take() {
     settle_voices(engine_);
-    // Every field is written below: no need to clear its many kilobytes first.
     std::unique_ptr<Snapshot> snapshot(new Snapshot);
     snapshot->block = next_block_;
     snapshot->playing = playing_;
     snapshot->song = song_;
-    std::memcpy(snapshot->channels, engine_.channels, sizeof snapshot->channels);
-    std::memcpy(snapshot->voices, engine_.voices, sizeof snapshot->voices);
+    snapshot->channels_touched = engine_.channels_touched;
+    if (format_of(song_).background_notes) {
+        const int32_t n = engine_.channels_touched;
+        snapshot->channels.assign(engine_.channels, engine_.channels + n);
+        snapshot->voices.assign(engine_.voices, engine_.voices + n);
+        snapshot->partners.assign(engine_.voices + engine_channel_count,
+                                  engine_.voices + engine_channel_count + n);
+    } else {
+        snapshot->channels.assign(engine_.channels, engine_.channels + engine_.channels_in_use);
+        snapshot->voices.assign(engine_.voices, engine_.voices + engine_.voices_in_use);
+    }
     snapshot->finetunes = own_finetunes_;
     snapshots_.push_back(std::move(snapshot));
     if (snapshots_.size() >= snapshot_limit) {
@@ -89,10 +99,23 @@ const Snapshot* SeekSnapshots::before(int64_t block) {
 
 void SeekSnapshots::restore(const Snapshot& snapshot, Engine& engine) const {
     *engine.song = snapshot.song;
-    std::memcpy(engine.channels, snapshot.channels, sizeof snapshot.channels);
-    std::memcpy(engine.voices, snapshot.voices, sizeof snapshot.voices);
+    std::copy(snapshot.channels.begin(), snapshot.channels.end(), engine.channels);
+    std::copy(snapshot.voices.begin(), snapshot.voices.end(), engine.voices);
+    engine.channels_touched = snapshot.channels_touched;
+    if (format_of(*engine.song).background_notes) {
+        std::copy(snapshot.partners.begin(), snapshot.partners.end(),
+                  engine.voices + engine_channel_count);
+        // The channels not touched yet at the snapshot are as playback started.
+        for (int i = snapshot.channels_touched; i < engine_channel_count; ++i) {
+            reset_voice(engine.voices[i], i);
+            reset_voice(engine.voices[i + engine_channel_count], i + engine_channel_count);
+            engine.channels[i] = MusicChannel{};
+            engine.channels[i].voice = &engine.voices[i];
+        }
+    }
     // The channels' voices point into the silent engine's pool: move them to the engine's.
-    for (MusicChannel& channel : engine.channels) {
+    for (size_t i = 0; i < snapshot.channels.size(); ++i) {
+        MusicChannel& channel = engine.channels[i];
         if (channel.voice != nullptr)
             channel.voice = engine.voices + (channel.voice - engine_.voices);
     }

@@ -25,9 +25,13 @@ struct Snapshot {
     int64_t block;
     TickInfo playing;  // the tick in progress at the block's first frame
     Module song;       // its playback fields; the pointers are the loaded song's own
-    MusicChannel channels[channel_limit];
-    MixVoice voices[mixed_voice_count];  // the voices above these never sound
-    std::vector<int8_t> finetunes;       // of every sample, when the song uses E5x
+    // The engine's channels and voices in use (the others never sound). IT's: only the channels
+    // touched so far and their voices (the rest are as playback started).
+    std::vector<MusicChannel> channels;
+    std::vector<MixVoice> voices;
+    std::vector<MixVoice> partners;  // IT: voices engine_channel_count on, of those channels
+    int32_t channels_touched;
+    std::vector<int8_t> finetunes;  // of every sample, when the song uses E5x
 };
 
 class SeekSnapshots {

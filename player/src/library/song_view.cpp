@@ -41,20 +41,18 @@ yolka_status yolka_get_channel_levels(const yolka_player* player, float* levels,
     if (player == nullptr || levels == nullptr || count < 0) return YOLKA_ERROR_ARGUMENT;
     const Engine& engine = player->live;
     const int channels = player->song->channel_count;
-    // Track i sounds through voice i and, while a note fades out under a new one, voice i + 32;
-    // the louder of the two is the track's level. Levels are 24.8 of a volume that tops at 127.
+    // A track sounds through its voices i and i + 32 (a note fading out under a new one) and
+    // through the background notes it sent on (IT); the loudest is the track's level. Levels are
+    // 24.8 of a volume that tops at 127.
     constexpr float full = 127.0f * 256.0f;
-    for (int c = 0; c < count; ++c) {
-        float level = 0.0f;
-        if (c < channels && ((engine.muted_tracks >> c) & 1) == 0) {
-            for (const int v : {c, c + channel_limit}) {
-                const MixVoice& voice = engine.voices[v];
-                if (voice.sample == nullptr) continue;
-                const float sum = static_cast<float>(voice.left_level + voice.right_level);
-                level = std::max(level, std::clamp(sum / full, 0.0f, 1.0f));
-            }
-        }
-        levels[c] = level;
+    for (int c = 0; c < count; ++c) levels[c] = 0.0f;
+    for (int i = 0; i < engine.voices_in_use; i = next_voice(engine, i)) {
+        const MixVoice& voice = engine.voices[i];
+        if (voice.sample == nullptr) continue;
+        const int c = track_of_voice(voice, i);
+        if (c >= count || c >= channels || ((engine.muted_tracks >> c) & 1) != 0) continue;
+        const float sum = static_cast<float>(voice.left_level + voice.right_level);
+        levels[c] = std::max(levels[c], std::clamp(sum / full, 0.0f, 1.0f));
     }
     return YOLKA_OK;
 }

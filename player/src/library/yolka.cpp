@@ -467,12 +467,16 @@ yolka_status yolka_set_channel_mute(yolka_player* player, int channel, int muted
     if (player == nullptr || channel < 0 || channel >= player->song->channel_count) {
         return YOLKA_ERROR_ARGUMENT;
     }
-    const uint32_t bit = uint32_t{1} << channel;
+    const uint64_t bit = uint64_t{1} << channel;
+    const uint64_t before = player->live.muted_tracks;
     if (muted != 0) {
         player->live.muted_tracks |= bit;
     } else {
         player->live.muted_tracks &= ~bit;
     }
+    // Nothing handed out yet: the block mixed ahead at load (or at a seek) is mixed again, so
+    // the change is heard from the first frame.
+    if (player->frame == 0 && player->live.muted_tracks != before) return seek_frame(*player, 0);
     return YOLKA_OK;
 }
 

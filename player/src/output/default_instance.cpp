@@ -10,7 +10,7 @@ namespace yolka {
 
 Engine default_engine;
 
-MusicChannel (&channels)[channel_limit] = default_engine.channels;
+MusicChannel (&channels)[engine_channel_count] = default_engine.channels;
 MixVoice (&voices)[voice_count] = default_engine.voices;
 int32_t& ramp_length = default_engine.ramp_length;
 float& ramp_reciprocal = default_engine.ramp_reciprocal;

@@ -39,6 +39,10 @@ struct ModuleFormat {
     // walk both apply it, the later ticks through slide_tempo.
     int32_t (*tempo_cell)(Module& module, const NoteCell& cell, uint8_t& memory,
                           int32_t rate) = nullptr;
+    // Past its tracks the format plays background notes on the rest of the engine's channels
+    // (IT): every channel and voice is in use. Otherwise the first channel_limit channels and
+    // mixed_voice_count voices are.
+    bool background_notes = false;
 };
 
 namespace yolka {

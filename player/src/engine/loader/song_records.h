@@ -37,7 +37,7 @@ struct SongText {
 // The cells of every pattern whose header the file holds but no cells: one block of empty cells
 // shared by all songs, as many as the largest pattern has, never written and never released. A
 // hostile file declaring hundreds of large patterns in a few bytes costs no memory for them.
-extern NoteCell empty_pattern_cells[max_rows * channel_limit];
+extern NoteCell empty_pattern_cells[max_rows * track_limit];
 
 // not_xm: no format's signature; unreadable: a format's signature but a song the loader cannot
 // read (why in SongText::problem).

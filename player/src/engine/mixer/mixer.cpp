@@ -261,15 +261,17 @@ void run_voice(MixVoice& v, const Loop& loop, float* out, int frames, int32_t ra
         if (ramp) {
             const float gl = static_cast<float>(v.left_level) * (1.0f / 256) * gain_unit;
             const float gr = static_cast<float>(v.right_level) * (1.0f / 256) * gain_unit;
+            const float mr = v.surround != 0 ? -gr : gr;
+            const float mr_step = v.surround != 0 ? -v.right_step : v.right_step;
             if (v.filtered != 0) {
                 pos = mix_filtered(v, loop.data, pos, step, !forward, Silent ? nullptr : out, run,
-                                   gl, gr, v.left_step, v.right_step);
+                                   gl, mr, v.left_step, mr_step);
             } else if constexpr (!Silent) {
                 if (run > 0) {
-                    pos = forward ? mix_frames<true, false>(loop.data, pos, step, out, run, gl, gr,
-                                                            v.left_step, v.right_step)
-                                  : mix_frames<true, true>(loop.data, pos, step, out, run, gl, gr,
-                                                           v.left_step, v.right_step);
+                    pos = forward ? mix_frames<true, false>(loop.data, pos, step, out, run, gl, mr,
+                                                            v.left_step, mr_step)
+                                  : mix_frames<true, true>(loop.data, pos, step, out, run, gl, mr,
+                                                           v.left_step, mr_step);
                 }
             } else {
                 pos = forward ? pos + run * step : pos - run * step;
@@ -286,7 +288,8 @@ void run_voice(MixVoice& v, const Loop& loop, float* out, int frames, int32_t ra
             }
         } else if (run > 0) {
             const float gl = static_cast<float>(v.left_target) * gain_unit;
-            const float gr = static_cast<float>(v.right_target) * gain_unit;
+            const float plain_gr = static_cast<float>(v.right_target) * gain_unit;
+            const float gr = v.surround != 0 ? -plain_gr : plain_gr;
             if (v.filtered != 0) {
                 pos = mix_filtered(v, loop.data, pos, step, !forward, Silent ? nullptr : out, run,
                                    gl, gr, 0.0f, 0.0f);
@@ -503,14 +506,13 @@ Loop loop_of(const Sample& s) {
 
 void mix_voices(Engine& engine, float* buffer, int frames) {
     if (frames <= 0) return;
-    for (int i = 0; i < mixed_voice_count; ++i) {
+    for (int i = 0; i < engine.voices_in_use; i = next_voice(engine, i)) {
         MixVoice& v = engine.voices[i];
         const Sample* s = v.sample;
         if (s == nullptr) continue;
         const Loop loop = loop_of(*s);
         drop_silent_filter(v);
-        // A voice belongs to track i and its partner i + 32.
-        const bool muted = ((engine.muted_tracks >> (i & 31)) & 1) != 0;
+        const bool muted = ((engine.muted_tracks >> track_of_voice(v, i)) & 1) != 0;
         if (v.filtered != 0 && !muted) {
             run_voice<false>(v, loop, buffer, frames, engine.ramp_length, engine.ramp_reciprocal);
         } else if (is_silent(v)) {
@@ -527,7 +529,7 @@ void advance_voices(Engine& engine, int frames) {
     if (frames <= 0) return;
     // Far below the int32 range, however long the frames pile up between settles.
     constexpr int32_t deferred_limit = 1 << 30;
-    for (int i = 0; i < mixed_voice_count; ++i) {
+    for (int i = 0; i < engine.voices_in_use; i = next_voice(engine, i)) {
         MixVoice& v = engine.voices[i];
         const Sample* s = v.sample;
         if (s == nullptr) continue;
@@ -582,7 +584,8 @@ void prepare_step_change(MixVoice& voice) {
 }
 
 void settle_voices(Engine& engine) {
-    for (int i = 0; i < mixed_voice_count; ++i) settle_voice(engine.voices[i]);
+    for (int i = 0; i < engine.voices_in_use; i = next_voice(engine, i))
+        settle_voice(engine.voices[i]);
 }
 
 }  // namespace yolka

@@ -39,17 +39,26 @@ struct MixVoice {
     uint8_t filtered;
     float filter_a, filter_b, filter_c;
     float filter_y1, filter_y2;
+    // Surround (IT): the right side plays phase-inverted, so the voice vanishes from the mono sum.
+    // Its levels and targets stay positive; only the gain handed to the mix changes sign.
+    uint8_t surround;
+    // The track (plus one) whose note this is when it sounds away from the track's own voices
+    // (IT's background notes); 0: the voice's index says (voices i and i + 32 are track i's).
+    uint8_t owner;
 };
 
-inline constexpr int voice_count = 256;
+// IT's 256 channels each have a voice and a partner that lets a cut note ramp down; the other
+// formats use the first mixed_voice_count.
+inline constexpr int voice_count = 512;
 inline constexpr int mixed_voice_count = 64;
 
 struct Engine;
 
-// Adds the engine's voices 0..63 into `frames` stereo frames starting at `buffer` and advances
-// them; the voices of muted tracks advance without a sound.
+// Adds the engine's voices in use (0..63 but for IT) into `frames` stereo frames starting at
+// `buffer` and advances them; the voices of muted tracks (see MixVoice::owner) advance without a
+// sound.
 void mix_voices(Engine& engine, float* buffer, int frames);
-// Advances the engine's voices 0..63 by `frames` frames exactly as mixing would, silently. On
+// Advances the engine's voices in use by `frames` frames exactly as mixing would, silently. On
 // an engine with `defer_steady` set, a voice that stays at its targets on a loop (whose end
 // state does not depend on how its frames are cut into runs) only counts the frames: it moves
 // when settle_voice or settle_voices asks, as far as it would have moved run by run. Such an
@@ -61,6 +70,10 @@ void settle_voice(MixVoice& voice);
 // the distance it covers, keeps that distance and stays let off; any other is settled.
 void prepare_step_change(MixVoice& voice);
 void settle_voices(Engine& engine);
+// The track a voice at `index` plays for.
+inline int track_of_voice(const MixVoice& voice, int index) {
+    return voice.owner != 0 ? voice.owner - 1 : (index & 31);
+}
 
 // The greeting's one playing song (the module layer's default instance): its voice pool, its
 // ramp length and reciprocal, and mix_voices on it.

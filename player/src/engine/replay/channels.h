@@ -87,10 +87,16 @@ struct MusicChannel {
     ItTrack it;  // Impulse Tracker's own
 };
 
+// Tracks of XM, MOD and S3M songs (XM's voices are i and i + 32 for track i).
 inline constexpr int channel_limit = 32;
+// Tracks of any song (IT has up to 64).
+inline constexpr int track_limit = 64;
+// An engine's channels: the song's tracks and, past them, IT's background notes (256 in all, as
+// Impulse Tracker keeps).
+inline constexpr int engine_channel_count = 256;
 
 // The channels of the greeting's one playing song (the module layer's default instance).
-extern MusicChannel (&channels)[channel_limit];
+extern MusicChannel (&channels)[engine_channel_count];
 
 // Stores the tempo and recomputes the song's frames per tick at `rate` frames a second.
 void set_bpm(Module& module, int32_t bpm, int32_t rate);

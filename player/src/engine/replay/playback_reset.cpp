@@ -16,11 +16,7 @@ void reset_playback(Engine& engine) {
     engine.ramp_reciprocal = 1.0f / static_cast<float>(engine.ramp_length);
     engine.steps = StepScale(engine.rate);
 
-    for (int i = 0; i < voice_count; ++i) {
-        engine.voices[i] = MixVoice{};
-        engine.voices[i].index = i;
-        engine.voices[i].increment = 1;
-    }
+    for (int i = 0; i < voice_count; ++i) reset_voice(engine.voices[i], i);
 
     Module& module = *engine.song;
     module.global_volume = module.initial_global_volume;
@@ -28,9 +24,12 @@ void reset_playback(Engine& engine) {
     reset_song_position(module, engine.rate);
 
     // The channels past the song's tracks carry IT's background notes: they start empty too.
-    const int used = std::clamp<int>(module.channel_count, 0, channel_limit);
     const ModuleFormat& format = format_of(module);
-    for (int i = 0; i < channel_limit; ++i) {
+    engine.channels_in_use = format.background_notes ? engine_channel_count : channel_limit;
+    engine.voices_in_use = format.background_notes ? voice_count : mixed_voice_count;
+    const int used = std::clamp<int>(module.channel_count, 0, engine.channels_in_use);
+    engine.channels_touched = used;
+    for (int i = 0; i < engine.channels_in_use; ++i) {
         MusicChannel& ch = engine.channels[i];
         ch = MusicChannel{};
         ch.voice = &engine.voices[i];

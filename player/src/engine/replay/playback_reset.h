@@ -12,6 +12,13 @@ namespace yolka {
 // or offline.
 void reset_playback(Module& module);
 
+// A voice as playback starts: silent, at its index in the pool.
+inline void reset_voice(MixVoice& voice, int index) {
+    voice = MixVoice{};
+    voice.index = index;
+    voice.increment = 1;
+}
+
 }  // namespace yolka
 
 #endif

@@ -56,9 +56,9 @@ WalkState TimingWalk::state() const {
                 {},
                 {},
                 {}};
-    std::copy(loop_row_, loop_row_ + channel_limit, s.loop_row);
-    std::copy(loop_count_, loop_count_ + channel_limit, s.loop_count);
-    std::copy(tempo_memory_, tempo_memory_ + channel_limit, s.tempo_memory);
+    std::copy(loop_row_, loop_row_ + track_limit, s.loop_row);
+    std::copy(loop_count_, loop_count_ + track_limit, s.loop_count);
+    std::copy(tempo_memory_, tempo_memory_ + track_limit, s.tempo_memory);
     return s;
 }
 
@@ -66,9 +66,9 @@ bool TimingWalk::in_state(const WalkState& s) const {
     return song_.order_position == s.order && song_.row == s.row &&
            song_.next_order == s.next_order && song_.next_row == s.next_row &&
            song_.speed == s.speed && song_.bpm == s.bpm && song_.pattern_delay_ticks == s.delay &&
-           std::equal(loop_row_, loop_row_ + channel_limit, s.loop_row) &&
-           std::equal(loop_count_, loop_count_ + channel_limit, s.loop_count) &&
-           std::equal(tempo_memory_, tempo_memory_ + channel_limit, s.tempo_memory);
+           std::equal(loop_row_, loop_row_ + track_limit, s.loop_row) &&
+           std::equal(loop_count_, loop_count_ + track_limit, s.loop_count) &&
+           std::equal(tempo_memory_, tempo_memory_ + track_limit, s.tempo_memory);
 }
 
 TimingWalk::TimingWalk(const Module& song, const TimingCells& cells, int32_t rate)
@@ -91,13 +91,13 @@ RowTiming TimingWalk::next_row() {
     bool jump_seen = false;
     const ModuleFormat& format = format_of(m);
     // The row's tempo slides, track by track as playback applies them.
-    int32_t slides[channel_limit];
+    int32_t slides[track_limit];
     int slide_count = 0;
     for (; cell != last; ++cell) {
         const int t = cell->track;
         const NoteCell c{0, 0, 0, cell->effect, cell->param};
         format.timing_cell(m, c, loop_row_[t], loop_count_[t], jump_seen, rate_);
-        const uint32_t bit = uint32_t{1} << t;
+        const uint64_t bit = uint64_t{1} << t;
         loops_running_ = loop_count_[t] != 0 ? loops_running_ | bit : loops_running_ & ~bit;
         if (format.tempo_cell != nullptr) {
             const int32_t by = format.tempo_cell(m, c, tempo_memory_[t], rate_);

@@ -47,9 +47,9 @@ struct RowTiming {
 // Walks that stand in the same state go on alike.
 struct WalkState {
     int32_t order, row, next_order, next_row, speed, bpm, delay;
-    int32_t loop_row[channel_limit];
-    int32_t loop_count[channel_limit];
-    uint8_t tempo_memory[channel_limit];
+    int32_t loop_row[track_limit];
+    int32_t loop_count[track_limit];
+    uint8_t tempo_memory[track_limit];
     bool operator==(const WalkState&) const = default;
 };
 
@@ -79,10 +79,10 @@ class TimingWalk {
     Module song_;
     int32_t rate_;
     int64_t frame_ = 0;
-    int32_t loop_row_[channel_limit]{};
-    int32_t loop_count_[channel_limit]{};
-    uint32_t loops_running_ = 0;  // bit t: track t's loop count is not 0
-    uint8_t tempo_memory_[channel_limit]{};
+    int32_t loop_row_[track_limit]{};
+    int32_t loop_count_[track_limit]{};
+    uint64_t loops_running_ = 0;  // bit t: track t's loop count is not 0
+    uint8_t tempo_memory_[track_limit]{};
     RowTiming last_{};
     // Where each tick of the last row starts, when its tempo slid; empty otherwise.
     std::vector<int64_t> tick_offsets_;

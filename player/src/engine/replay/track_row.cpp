@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "format.h"
 #include "replay.h"
 
 namespace yolka {
@@ -22,7 +23,9 @@ const Pattern* pattern_at(const Module& module, int32_t order_position) {
 }
 
 int tracks_in_use(const Module& module) {
-    return std::clamp<int>(module.channel_count, 0, channel_limit);
+    // IT plays up to 64 tracks; the other formats' voices leave room for 32.
+    const int limit = format_of(module).background_notes ? track_limit : channel_limit;
+    return std::clamp<int>(module.channel_count, 0, limit);
 }
 
 const NoteCell* current_row_cells(const Module& module) {

@@ -124,9 +124,11 @@ void tremolo(ItContext& c) {
     t.tremolo_pos = static_cast<uint8_t>(t.tremolo_pos + t.tremolo_speed * 4);
 }
 
+// Panbrello moves the note's pan on every tick of its rows, the first too, and the last offset
+// holds on the rows after it until a new note or a new pan.
 void panbrello(ItContext& c) {
     ItTrack& t = c.ch.it;
-    t.pan_shift += wave(t, t.panbrello_wave, t.panbrello_pos) * t.panbrello_depth / 16;
+    t.pan_shift = wave(t, t.panbrello_wave, t.panbrello_pos) * t.panbrello_depth / 32;
     t.panbrello_pos = static_cast<uint8_t>(t.panbrello_pos + t.panbrello_speed);
 }
 
@@ -146,10 +148,11 @@ void volume_column(ItContext& c, bool first) {
     if (v >= 65 && v <= 104) {
         const int x = (v - 65) % 10;
         const uint8_t amount = remember(t.mem_volume_column, static_cast<uint8_t>(x));
+        // Fine slides once a row, however often SEx repeats it.
         if (v < 75) {
-            if (first) volume_slide(ch.volume, amount, 64);
+            if (first && !c.repeat) volume_slide(ch.volume, amount, 64);
         } else if (v < 85) {
-            if (first) volume_slide(ch.volume, -amount, 64);
+            if (first && !c.repeat) volume_slide(ch.volume, -amount, 64);
         } else if (v < 95) {
             if (!first) volume_slide(ch.volume, amount, 64);
         } else if (!first) {
@@ -206,6 +209,7 @@ void s_command(ItContext& c, uint8_t p) {
             break;
         case 0x8:
             t.pan = t.note_pan = (x * 64 + 7) / 15;
+            t.pan_shift = 0;
             t.surround = 0;
             break;
         case 0x9:
@@ -309,6 +313,8 @@ void it_effects_first_tick(ItContext& c, bool note_started) {
         case it_r:
             if ((p >> 4) != 0) t.tremolo_speed = p >> 4;
             if ((p & 0x0F) != 0) t.tremolo_depth = p & 0x0F;
+            // Like vibrato, tremolo acts on the row's first tick too.
+            if ((c.song.flags & it_old_effects) == 0) tremolo(c);
             break;
         case it_s:
             s_command(c, remember(t.mem_s, p));
@@ -321,11 +327,13 @@ void it_effects_first_tick(ItContext& c, bool note_started) {
             break;
         case it_x:
             t.pan = t.note_pan = std::min((p + 2) / 4, 64);
+            t.pan_shift = 0;
             t.surround = 0;
             break;
         case it_y:
             if ((p >> 4) != 0) t.panbrello_speed = p >> 4;
             if ((p & 0x0F) != 0) t.panbrello_depth = p & 0x0F;
+            panbrello(c);
             break;
         case it_z:
             macro(c, p);
@@ -428,8 +436,10 @@ void it_effects_later_tick(ItContext& c) {
         default:
             break;
     }
+    // SCx stops the note as ^^^ does: a volume command cannot bring it back, a note can.
     if (t.cut_tick >= 0 && c.tick == t.cut_tick) {
         ch.volume = 0;
+        t.playing = 0;
         t.cut_tick = -1;
     }
 }

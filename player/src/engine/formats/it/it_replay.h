@@ -51,7 +51,8 @@ struct ItContext {
     const ItSong& song;
     MusicChannel& ch;
     const NoteCell& cell;
-    int32_t tick;  // of the row, counting the pattern delay's repeats
+    int32_t tick;         // of the row, counting the pattern delay's repeats
+    bool repeat = false;  // the first tick of a repeat of the row (SEx)
 };
 
 // The pitch of a note at the track's C5 speed: linear units (64 a semitone) in linear mode, a

@@ -78,7 +78,7 @@ struct ItSong {
     uint16_t flags;
     uint16_t cwt, cmwt;
     uint8_t mix_volume;                   // 0..128
-    uint8_t separation;                   // 0..128
+    uint8_t separation;                   // 0..128, kept but not heard
     uint8_t channel_pan[it_channels];     // 0..64, 100 surround
     uint8_t channel_volume[it_channels];  // 0..64
     int32_t instrument_count;

@@ -28,7 +28,7 @@ struct ItTrack {
     uint8_t env_on[3];
     int32_t env_value[3];   // volume 0..64 (64 without one); panning and pitch -32..32 (0)
     int32_t volume_shift;   // tremolo, tremor: this tick only
-    int32_t pan_shift;      // panbrello: this tick only
+    int32_t pan_shift;      // panbrello's offset, held until a new note or pan
     int32_t pitch_shift;    // vibrato, arpeggio: this tick only (linear units or period)
     int32_t vibrato_shift;  // the last vibrato's part of it
     uint32_t c5speed;

@@ -508,7 +508,7 @@ LoadOutcome it_load(Module& module, FileStream* stream, SongText* text) {
             std::max(highest_channel, unpack_pattern(in, std::clamp(rows, 1, max_it_rows),
                                                      in.position() + bytes, nullptr, 0));
     }
-    const int channels = std::min(highest_channel + 1, channel_limit);
+    const int channels = std::min(highest_channel + 1, track_limit);
     module.channel_count = static_cast<int16_t>(channels);
     module.pattern_count = slots;
     module.pattern_slots = slots;

@@ -96,7 +96,10 @@ void it_later_tick(Engine& engine) {
             ItContext d{engine, module, song, ch, t.delayed, module.tick};
             it_take_cell(d);
             it_effects_first_tick(d, t.delayed.note >= 1 && t.delayed.note <= 120);
+        } else if (t.delay_tick >= 0 && module.tick < t.delay_tick) {
+            // The delayed cell's effects, the volume column's too, wait for it.
         } else if (tick == 0) {
+            c.repeat = true;
             it_effects_first_tick(c, false);
         } else {
             it_effects_later_tick(c);

@@ -36,6 +36,9 @@ void timing(Module& m, const NoteCell& c, int32_t& loop_row, int32_t& loop_count
             jump_seen = true;
             return;
         case it_c:
+            // A pattern loop going back on this row (SBx on a track to the left) plays first;
+            // the break waits for the loop's last pass.
+            if (m.next_row != -1 && m.next_order == -1) return;
             m.next_row = c.param;
             if (!jump_seen) {
                 m.next_order = m.order_position + 1 >= orders_in_use(m) ? 0 : m.order_position + 1;
@@ -66,7 +69,8 @@ void timing(Module& m, const NoteCell& c, int32_t& loop_row, int32_t& loop_count
                 // what follows.
                 loop_row = m.row + 1;
             }
-            if (m.next_row == loop_row && loop_count != 0 && !jump_seen) m.next_order = -1;
+            // Going back wins over a break or a jump to its left: they wait for its last pass.
+            if (m.next_row == loop_row && loop_count != 0) m.next_order = -1;
             return;
         default:
             return;
@@ -100,7 +104,8 @@ int32_t it_tempo_cell(Module& m, const NoteCell& c, uint8_t& memory, int32_t rat
 void it_row_tick(Engine& engine);
 void it_later_tick(Engine& engine);
 
-const ModuleFormat it_format{"IT",           it_row_tick,     it_later_tick, it_decides_timing,
-                             it_timing_cell, it_period_clock, nullptr,       it_tempo_cell};
+const ModuleFormat it_format{
+    "IT",    it_row_tick,   it_later_tick, it_decides_timing, it_timing_cell, it_period_clock,
+    nullptr, it_tempo_cell, true};
 
 }  // namespace yolka

@@ -87,6 +87,37 @@ int track_of(const ItContext& c) {
     return static_cast<int>(&c.ch - c.engine.channels);
 }
 
+// A new note on the channel's voice. The old one, if it sounds, ramps down on the channel's
+// partner voice (engine_channel_count further on, or back), and the new one takes the other.
+void trigger(Engine& engine, MusicChannel& ch) {
+    MixVoice* voice = ch.voice;
+    settle(*voice);
+    if (voice->sample != nullptr) {
+        const int partner = voice->index < engine_channel_count
+                                ? voice->index + engine_channel_count
+                                : voice->index - engine_channel_count;
+        MixVoice& copy = engine.voices[partner];
+        copy = *voice;
+        copy.index = partner;
+        voice->volume = voice->mix_volume = voice->left_target = voice->right_target = 0;
+        ch.voice = &copy;
+        voice = &copy;
+    }
+    const Sample* s = ch.sample;
+    voice->sample = ch.sample;
+    if (s != nullptr &&
+        voice->start_offset >= static_cast<uint64_t>(s->loop_start) + s->loop_length) {
+        voice->start_offset = 0;
+    }
+    voice->position = voice->start_offset;
+    voice->position_frac = 0;
+    voice->direction = 1;
+    voice->start_offset = 0;
+    voice->left_level = 0;
+    voice->right_level = 0;
+    voice->ramp_frames = 0;
+}
+
 // A note let go by a note off: sustain loops end; without a volume envelope (or with one that
 // loops, or one turned off) it fades out.
 void release_note(Module& module, const ItSong& song, MusicChannel& ch) {
@@ -116,7 +147,7 @@ void act_on(ItContext& c, MusicChannel& bg, int action) {
 void duplicate_check(ItContext& c, const ItInstrument& ins, int played, int sample) {
     if (ins.dct == 0) return;
     const int owner = track_of(c) + 1;
-    for (int j = tracks_in_use(c.module); j < channel_limit; ++j) {
+    for (int j = tracks_in_use(c.module); j < c.engine.channels_touched; ++j) {
         MusicChannel& bg = c.engine.channels[j];
         if (bg.it.owner != owner || bg.it.playing == 0) continue;
         const bool same_instrument = bg.it.instrument == c.ch.it.instrument;
@@ -135,7 +166,7 @@ void move_to_background(ItContext& c, uint8_t instrument) {
     const int first = tracks_in_use(c.module);
     int slot = -1;
     int32_t quietest = 0x7FFFFFFF;
-    for (int j = first; j < channel_limit; ++j) {
+    for (int j = first; j < engine_channel_count; ++j) {
         const MusicChannel& bg = c.engine.channels[j];
         if (bg.it.owner == 0 || bg.it.playing == 0) {
             slot = j;
@@ -149,18 +180,20 @@ void move_to_background(ItContext& c, uint8_t instrument) {
     if (slot < 0) return;
     MusicChannel& bg = c.engine.channels[slot];
     MixVoice& target = c.engine.voices[slot];
-    MixVoice& partner = c.engine.voices[slot + channel_limit];
+    c.engine.channels_touched = std::max(c.engine.channels_touched, slot + 1);
+    MixVoice& partner = c.engine.voices[slot + engine_channel_count];
     settle(*ch.voice);
     settle(target);
     settle(partner);
     // The slot's own note, if any, ends where it is (the partner voice ramps it down).
     if (target.sample != nullptr) {
         partner = target;
-        partner.index = slot + channel_limit;
+        partner.index = slot + engine_channel_count;
         partner.volume = partner.mix_volume = partner.left_target = partner.right_target = 0;
     }
     target = *ch.voice;
     target.index = slot;
+    target.owner = static_cast<uint8_t>(track_of(c) + 1);
     bg = ch;
     bg.voice = &target;
     bg.update_flags = 0;
@@ -169,6 +202,36 @@ void move_to_background(ItContext& c, uint8_t instrument) {
     // The track's voice starts the new note afresh, without fading the old one out twice.
     ch.voice->sample = nullptr;
     act_on(c, bg, ch.it.nna == 1 ? 3 : ch.it.nna == 2 ? 1 : 2);
+}
+
+// A tone portamento to another sample without Compatible Gxx: the new sample plays on from where
+// the old one was, at the same pitch, and the slide heads for the note at the new sample's C5
+// speed.
+void switch_sample(ItContext& c, int sample) {
+    MusicChannel& ch = c.ch;
+    ItTrack& t = ch.it;
+    const ItSampleInfo& info = c.song.samples[sample - 1];
+    if ((c.song.flags & it_linear_slides) != 0 && t.c5speed != 0 && info.c5speed != 0) {
+        const double shift = 768.0 * std::log2(static_cast<double>(t.c5speed) / info.c5speed);
+        ch.period += static_cast<int32_t>(std::lround(shift));
+    }
+    t.sample = static_cast<uint8_t>(sample);
+    t.c5speed = info.c5speed;
+    ch.sample = c.module.instruments[sample - 1].samples[0];
+    MixVoice& v = *ch.voice;
+    settle(v);
+    if (v.sample == nullptr) return;
+    const Sample* s = ch.sample;
+    v.sample = ch.sample;
+    const uint32_t end = (s->loop_mode & 6) != 0 ? s->loop_start + s->loop_length : s->length;
+    if (v.position >= end) {
+        if ((s->loop_mode & 6) != 0 && s->loop_length != 0) {
+            v.position = s->loop_start;
+            v.direction = 1;
+        } else {
+            v.sample = nullptr;
+        }
+    }
 }
 
 void start_note(ItContext& c, int played, int sample, uint8_t previous_instrument) {
@@ -208,14 +271,17 @@ void start_note(ItContext& c, int played, int sample, uint8_t previous_instrumen
     }
     // The note's panning: the channel's, the instrument's or the sample's, moved by the
     // pitch-pan separation around its centre note.
+    // An instrument's or sample's own panning also ends the track's surround.
     int32_t pan = t.pan;
     if (ins != nullptr && ins->pan != it_no_pan) pan = ins->pan;
     if (info.pan != it_no_pan) pan = info.pan;
+    if ((ins != nullptr && ins->pan != it_no_pan) || info.pan != it_no_pan) t.surround = 0;
     if (ins != nullptr && ins->pitch_pan_separation != 0) {
         pan += (t.row_note - ins->pitch_pan_center) * ins->pitch_pan_separation / 8;
     }
     if (ins != nullptr && ins->random_pan != 0) pan += swing(t, ins->random_pan);
     t.note_pan = std::clamp(pan, 0, 64);
+    t.pan_shift = 0;
     // The instrument's filter settings, where it has them, replace the track's at every note;
     // otherwise the track keeps what Zxx last set.
     if (ins != nullptr && (ins->filter_cutoff & 0x80) != 0) t.cutoff = ins->filter_cutoff & 0x7F;
@@ -228,7 +294,7 @@ void start_note(ItContext& c, int played, int sample, uint8_t previous_instrumen
 
 void it_past_notes(ItContext& c, int action) {
     const int owner = track_of(c) + 1;
-    for (int j = tracks_in_use(c.module); j < channel_limit; ++j) {
+    for (int j = tracks_in_use(c.module); j < c.engine.channels_touched; ++j) {
         MusicChannel& bg = c.engine.channels[j];
         if (bg.it.owner == owner && bg.it.playing != 0) act_on(c, bg, action);
     }
@@ -237,7 +303,7 @@ void it_past_notes(ItContext& c, int action) {
 void it_update_background(Engine& engine, const ItSong& song) {
     Module& module = *engine.song;
     const NoteCell none{};
-    for (int j = tracks_in_use(module); j < channel_limit; ++j) {
+    for (int j = tracks_in_use(module); j < engine.channels_touched; ++j) {
         MusicChannel& bg = engine.channels[j];
         if (bg.it.owner == 0) continue;
         ItContext c{engine, module, song, bg, none, module.tick};
@@ -272,6 +338,10 @@ void it_take_cell(ItContext& c) {
         if (sample_exists(c.module, sample)) {
             t.row_note = static_cast<uint8_t>(n);
             if (uses_tone_porta(cell) && t.playing != 0 && ch.sample != nullptr) {
+                if (cell.instrument != 0 && sample != t.sample &&
+                    (c.song.flags & it_compatible_gxx) == 0) {
+                    switch_sample(c, sample);
+                }
                 t.porta_target = it_note_pitch(c.song, t, played);
                 t.porta_active = 1;
                 // A new instrument on a portamento row takes its volume; with compatible Gxx
@@ -296,6 +366,11 @@ void it_take_cell(ItContext& c) {
                 }
             }
         }
+    } else if (cell.note == it_cell_note_off && instruments && cell.instrument != 0 &&
+               (c.song.flags & it_old_effects) != 0) {
+        // With Old Effects an instrument number beside the note-off wins: the note stays held
+        // and its envelopes start again.
+        t.env_pos[0] = t.env_pos[1] = t.env_pos[2] = 0;
     } else if (cell.note == it_cell_note_off) {
         // Without instruments nothing fades the note: it only leaves its sustain loop and plays
         // on (as xmp and openmpt123 play it).
@@ -305,12 +380,17 @@ void it_take_cell(ItContext& c) {
     } else if (cell.note == it_cell_note_fade) {
         t.fading = 1;
     } else if (cell.instrument != 0 && sample_exists(c.module, t.sample)) {
-        // An instrument alone takes the volume of the sample playing.
+        // An instrument alone takes the volume of the sample playing; with Old Effects it also
+        // starts the note's envelopes again (a released note stays released).
         ch.volume = c.module.instruments[t.sample - 1].samples[0]->volume;
+        if (instruments && (c.song.flags & it_old_effects) != 0) {
+            t.env_pos[0] = t.env_pos[1] = t.env_pos[2] = 0;
+        }
     }
     if (cell.volume >= 1 && cell.volume <= 65) ch.volume = cell.volume - 1;
     if (cell.volume >= 129 && cell.volume <= 193) {
         t.pan = t.note_pan = cell.volume - 129;
+        t.pan_shift = 0;
         t.surround = 0;
     }
 }
@@ -399,6 +479,11 @@ void it_update_track(ItContext& c) {
                 t.fading = 1;
                 if (e.value[e.count - 1] == 0) t.playing = 0;
             }
+        } else if (ins->envelope[it_volume_env].count != 0 &&
+                   (ins->envelope[it_volume_env].flags & it_env_on) != 0) {
+            // S77 pauses the instrument's envelope: its value holds, and S78 moves it on from
+            // the same position.
+            volume_env = t.env_value[it_volume_env];
         }
         if (on(it_panning_env) &&
             envelope_tick(ins->envelope[it_panning_env], t.env_pos[it_panning_env], t.released != 0,
@@ -451,13 +536,17 @@ void it_update_track(ItContext& c) {
                    t.channel_volume / 64.0 * std::clamp(c.module.global_volume, 0, 128) / 128.0 *
                    volume_env / 64.0 * t.fade / 1024.0;
     if (t.playing == 0 || ch.sample == nullptr) level = 0.0;
-    const auto vol = static_cast<int32_t>(level * 127.5 * song.mix_volume / 64.0);
+    const double scaled = level * 127.5 * song.mix_volume / 64.0;
+    const auto vol = static_cast<int32_t>(scaled);
 
-    // Panning, 0..64, then the voice's 0..255.
+    // Panning, 0..64. Surround sits in the middle (pan swing, panbrello and the pan envelope
+    // leave it there). The header's separation byte is not heard: Impulse Tracker leaves the
+    // image to the mixer's own setting.
     int32_t pan = std::clamp(t.note_pan + t.pan_shift, 0, 64);
     pan += (32 - std::abs(pan - 32)) * pan_env / 32;
-    pan = 32 + (pan - 32) * song.separation / 128;
-    if (t.surround != 0 || (song.flags & it_stereo) == 0) pan = 32;
+    const bool stereo = (song.flags & it_stereo) != 0;
+    const uint8_t surround = t.surround != 0 && stereo ? 1 : 0;
+    if (surround != 0 || !stereo) pan = 32;
     const int32_t voice_pan = 255 - std::clamp(((64 - pan) * 255 + 32) / 64, 0, 255);
 
     // Frequency.
@@ -473,19 +562,18 @@ void it_update_track(ItContext& c) {
     }
     t.pitch_shift = 0;
     t.volume_shift = 0;
-    t.pan_shift = 0;
 
     MixVoice* voice = ch.voice;
     if ((ch.update_flags & UPDATE_TRIGGER) != 0) {
-        settle(*voice);
-        ch.update_flags = UPDATE_TRIGGER;
-        update_voice(ch, ch.sample, c.module, c.engine.steps);
+        trigger(c.engine, ch);
         voice = ch.voice;
         // A note starts unfiltered, without the last note's outputs.
         voice->filtered = 0;
         voice->filter_y1 = voice->filter_y2 = 0.0f;
     }
     ch.update_flags = 0;
+    // The voice sounds for its track, the channel's own or the one that sent the note on.
+    voice->owner = static_cast<uint8_t>(t.owner != 0 ? t.owner : track_of(c) + 1);
     update_filter(*voice, t.cutoff * (filter_env + 32) * 4, t.resonance, c.engine.rate);
     const int64_t ceiling = 256 * static_cast<int64_t>(c.engine.steps.rate) - 1;
     if (!(hz >= 0.0)) hz = 0.0;  // also NaN
@@ -493,12 +581,11 @@ void it_update_track(ItContext& c) {
     const uint64_t step = c.engine.steps.step(static_cast<uint32_t>(f));
     const auto increment = static_cast<int32_t>(step >> 32);
     const auto fraction = static_cast<uint32_t>(step);
-    if (voice->volume == vol && voice->pan == voice_pan && voice->increment == increment &&
-        voice->increment_frac == fraction) {
-        return;
-    }
+    const bool same_gains =
+        voice->volume == vol && voice->pan == voice_pan && voice->surround == surround;
+    if (same_gains && voice->increment == increment && voice->increment_frac == fraction) return;
     if (voice->increment != increment || voice->increment_frac != fraction) {
-        if (voice->volume == vol && voice->pan == voice_pan) {
+        if (same_gains) {
             if (voice->deferred_frames != 0 || voice->deferred_distance != 0) {
                 prepare_step_change(*voice);
             }
@@ -515,8 +602,11 @@ void it_update_track(ItContext& c) {
     voice->mix_volume = vol;
     voice->pan = voice_pan;
     voice->mix_pan = voice_pan;
-    voice->left_target = (255 - voice_pan) * vol / 255;
-    voice->right_target = voice_pan * vol / 255;
+    // Impulse Tracker's law: each side in proportion to its share of 0..64, from one volume, so
+    // that the middle is equal on both sides to the sample.
+    voice->left_target = static_cast<int32_t>(std::lround(scaled * (64 - pan) / 64.0));
+    voice->right_target = static_cast<int32_t>(std::lround(scaled * pan / 64.0));
+    voice->surround = surround;
 }
 
 }  // namespace yolka

@@ -1,0 +1,351 @@
+// Impulse Tracker's rules that the field's test modules show, each on a small song of ours that
+// checks itself: the rule on the left track, a plain equivalent on the right one (or a second
+// song written out plainly), compared in windows of 10 ms so that ramps and phases do not count.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "songwriter/it.h"
+#include "yolka/yolka.h"
+
+namespace {
+
+using itwriter::Cell;
+using itwriter::Instrument;
+using itwriter::no_note;
+using itwriter::no_volume;
+using itwriter::note;
+using itwriter::Sample;
+using itwriter::Song;
+
+constexpr size_t row_frames = 6 * 882;  // speed 6, tempo 125, 44100 Hz
+constexpr size_t window = 441;
+
+std::vector<int16_t> render(const Song& song, size_t rows) {
+    const std::vector<uint8_t> bytes = itwriter::write_it(song);
+    yolka_options options = {44100, 0};
+    yolka_status status = YOLKA_OK;
+    yolka_player* p = yolka_load_memory(bytes.data(), bytes.size(), &options, &status);
+    std::vector<int16_t> out(rows * row_frames * 2, 0);
+    if (p == nullptr) return {};
+    out.resize(yolka_render_s16(p, out.data(), rows * row_frames) * 2);
+    yolka_free(p);
+    return out;
+}
+
+// RMS of one side (0 left, 1 right) in each window.
+std::vector<double> levels(const std::vector<int16_t>& pcm, int side) {
+    std::vector<double> out;
+    for (size_t w = 0; (w + 1) * window * 2 <= pcm.size(); ++w) {
+        double sum = 0;
+        for (size_t i = w * window; i < (w + 1) * window; ++i) {
+            const double x = pcm[2 * i + side];
+            sum += x * x;
+        }
+        out.push_back(std::sqrt(sum / window));
+    }
+    return out;
+}
+
+// Two level curves agree window by window but for the windows where either changes (ramps).
+void expect_same_levels(const std::vector<double>& a, const std::vector<double>& b,
+                        const std::string& what) {
+    ASSERT_EQ(a.size(), b.size()) << what;
+    ASSERT_GT(a.size(), 10u) << what;
+    int differ = 0;
+    size_t first = 0;
+    for (size_t w = 1; w + 1 < a.size(); ++w) {
+        const bool steady = std::abs(a[w - 1] - a[w]) < 0.02 * a[w] + 20 &&
+                            std::abs(a[w + 1] - a[w]) < 0.02 * a[w] + 20 &&
+                            std::abs(b[w - 1] - b[w]) < 0.02 * b[w] + 20 &&
+                            std::abs(b[w + 1] - b[w]) < 0.02 * b[w] + 20;
+        if (steady && std::abs(a[w] - b[w]) > 0.03 * std::max(a[w], b[w]) + 30) {
+            if (differ++ == 0) first = w;
+        }
+    }
+    EXPECT_EQ(differ, 0) << what << ": first at window " << first << " (" << a[first] << " against "
+                         << b[first] << ")";
+}
+
+double level_at(const std::vector<double>& l, double row) {
+    return l.at(static_cast<size_t>(row * row_frames / window));
+}
+
+// Two tracks, the first hard left and the second hard right, a looped square as sample 1 (and
+// instrument 1 in instrument mode).
+Song two_sides(bool instruments, int rows = 32) {
+    Song song;
+    song.channels = 2;
+    song.orders = {0};
+    song.add_pattern(rows);
+    song.channel_pan[0] = 0;
+    song.channel_pan[1] = 64;
+    Sample s = Sample::square("square", 32, 64, 64);
+    s.loop = true;
+    s.loop_end = s.frames();
+    song.samples.push_back(s);
+    if (instruments) {
+        song.flags |= 0x04;
+        song.instruments.push_back(Instrument::of_sample("square", 1));
+    }
+    return song;
+}
+
+Cell fx(char effect, uint8_t param, int16_t n = no_note, uint8_t instrument = 0,
+        int16_t volume = no_volume) {
+    return {n, instrument, volume, effect, param};
+}
+
+// SCx stops the note as ^^^ does (in sample and instrument mode): a volume command after it
+// brings nothing back, a note does.
+TEST(ItRules, NoteCutIsNotUndoneByAVolume) {
+    for (const bool instruments : {false, true}) {
+        Song song = two_sides(instruments);
+        auto& p = song.patterns[0];
+        for (int side = 0; side < 2; ++side) {
+            p.at(0, side) = fx('S', 0xC2, note("C-5"), 1, 64);
+            p.at(16, side) = {note("C-5"), 0, side == 0 ? no_volume : int16_t{40}};
+        }
+        p.at(8, 0) = {no_note, 0, 40};  // the rule: heard only once row 16's note starts
+        const auto pcm = render(song, 24);
+        const auto left = levels(pcm, 0);
+        expect_same_levels(left, levels(pcm, 1), instruments ? "instrument mode" : "sample mode");
+        EXPECT_EQ(level_at(left, 10), 0.0);
+        EXPECT_GT(level_at(left, 18), 1000.0);
+    }
+}
+
+// S77 pauses the volume envelope where it is (the note holds that level); S78 goes on from the
+// same position.
+TEST(ItRules, S77PausesTheVolumeEnvelopeAndS78Resumes) {
+    Song song = two_sides(true);
+    Instrument& ins = song.instruments[0];
+    ins.volume.flags = 0x01;
+    ins.volume.nodes = {{64, 0}, {0, 64}};  // one step down a tick
+    auto& p = song.patterns[0];
+    p.at(0, 0) = {note("C-5"), 1, 64};
+    p.at(4, 0) = fx('S', 0x77);
+    p.at(12, 0) = fx('S', 0x78);
+    const auto left = levels(render(song, 24), 0);
+    const double full = level_at(left, 0.1);
+    // Held at the value of tick 23, 41; from tick 72 on it reads position 24 on: 40, 39, ...
+    const double held = level_at(left, 6);
+    EXPECT_NEAR(held, 41.0 / 64 * full, 0.02 * full);
+    for (const double row : {5.0, 8.0, 11.5}) EXPECT_NEAR(level_at(left, row), held, 0.01 * held);
+    EXPECT_NEAR(level_at(left, 13.0), 34.0 / 64 * full, 0.02 * full);  // tick 78
+}
+
+// With Old Effects, an instrument number alone or beside a note-off starts the playing note's
+// envelopes again, as a new note would (on the right); beside the note-off the note stays held
+// (its sustain loop holds, nothing fades). Without Old Effects the note-off releases it.
+TEST(ItRules, OldEffectsInstrumentNumberRestartsTheEnvelopes) {
+    struct Case {
+        const char* name;
+        bool old_effects;
+        Cell row8_left, row8_right;
+    };
+    const Cell renote{note("C-5"), 1};
+    const Cell off{itwriter::note_off, 0};
+    const Case cases[] = {
+        {"lone instrument", true, {no_note, 1}, renote},
+        {"note-off and instrument", true, {itwriter::note_off, 1}, renote},
+        {"note-off and instrument, new effects", false, {itwriter::note_off, 1}, off},
+    };
+    for (const Case& c : cases) {
+        Song song = two_sides(true);
+        if (c.old_effects) song.flags |= 0x10;
+        Instrument& ins = song.instruments[0];
+        ins.fadeout = 64;
+        ins.volume.flags = 0x01 | 0x04;
+        ins.volume.nodes = {{64, 0}, {32, 8}, {0, 100}};
+        ins.volume.sustain_start = ins.volume.sustain_end = 1;  // holds at 32
+        auto& p = song.patterns[0];
+        p.at(0, 0) = p.at(0, 1) = {note("C-5"), 1, 64};
+        p.at(8, 0) = c.row8_left;
+        p.at(8, 1) = c.row8_right;
+        const auto pcm = render(song, 20);
+        expect_same_levels(levels(pcm, 0), levels(pcm, 1), c.name);
+    }
+}
+
+// A volume-column slide beside a note delay waits for the delay: SD3 at speed 6 slides on ticks 4
+// and 5 only (volume 20 to 30), as the plain volume 30 on the next row shows.
+TEST(ItRules, VolumeColumnSlideWaitsForTheNoteDelay) {
+    Song song = two_sides(false);
+    auto& p = song.patterns[0];
+    for (int side = 0; side < 2; ++side) p.at(2, side) = fx('S', 0xD3, note("C-5"), 1, 20);
+    p.at(3, 0) = fx('S', 0xD3, no_note, 0, 85 + 5);  // slide up 5 a tick
+    p.at(4, 1) = {no_note, 0, 30};
+    const auto pcm = render(song, 10);
+    const auto left = levels(pcm, 0);
+    const auto right = levels(pcm, 1);
+    for (const double row : {5.0, 7.0, 9.5}) {
+        EXPECT_NEAR(level_at(left, row), level_at(right, row), 0.02 * level_at(right, row))
+            << "row " << row;
+    }
+}
+
+// A volume-column fine slide acts once on its row, however often SEx repeats the row: the same as
+// setting the volume it reaches.
+TEST(ItRules, VolumeColumnFineSlideOnceThroughRowRepeats) {
+    Song song = two_sides(false, 16);
+    auto& p = song.patterns[0];
+    for (int side = 0; side < 2; ++side) p.at(0, side) = {note("C-5"), 1, 32};
+    p.at(2, 0) = fx('S', 0xE3, no_note, 0, 65 + 9);  // fine up 9, the row played 4 times
+    p.at(2, 1) = fx('S', 0xE3, no_note, 0, 41);
+    const auto pcm = render(song, 16);
+    expect_same_levels(levels(pcm, 0), levels(pcm, 1), "SE3");
+}
+
+// A pattern loop going back on a row with a break (either side of it) or with a jump to its left
+// plays its passes first; the break or jump then leaves the pattern. The same as the passes
+// written out.
+TEST(ItRules, LoopBesideABreakOrAJumpPlaysFirst) {
+    struct Case {
+        const char* name;
+        char effect;  // C00 or B01, to order 1
+        int loop_track, other_track;
+    };
+    const Case cases[] = {{"break right of the loop", 'C', 1, 2},
+                          {"break left of the loop", 'C', 2, 1},
+                          {"jump left of the loop", 'B', 2, 1}};
+    // Track 0 plays rows 0..1 of each pass hard left; order 1 plays a note hard right.
+    const auto song_of = [](int rows) {
+        Song s;
+        s.channels = 3;
+        s.orders = {0, 1};
+        s.add_pattern(rows);
+        s.add_pattern(16);
+        s.channel_pan[0] = 0;
+        s.channel_pan[1] = 64;
+        s.channel_pan[2] = 64;
+        Sample smp = Sample::square("square", 32, 64, 64);
+        smp.loop = true;
+        smp.loop_end = smp.frames();
+        s.samples.push_back(smp);
+        s.patterns[1].at(0, 1) = {note("G-5"), 1, 64};
+        return s;
+    };
+    Song plain = song_of(8);
+    for (const int at : {0, 4}) {
+        plain.patterns[0].at(at, 0) = {note("C-5"), 1, 64};
+        plain.patterns[0].at(at + 2, 0) = {itwriter::note_cut, 0};
+    }
+    const auto expected = render(plain, 20);
+    for (const Case& c : cases) {
+        Song song = song_of(16);
+        auto& p = song.patterns[0];
+        p.at(0, 0) = fx('S', 0xB0, note("C-5"), 1, 64);
+        p.at(2, 0) = {itwriter::note_cut, 0};
+        p.at(3, c.loop_track) = fx('S', 0xB1);
+        p.at(3, c.other_track) = fx(c.effect, c.effect == 'B' ? 1 : 0);
+        const auto pcm = render(song, 20);
+        expect_same_levels(levels(pcm, 0), levels(expected, 0), c.name);
+        expect_same_levels(levels(pcm, 1), levels(expected, 1), c.name);
+    }
+}
+
+// Sign changes of one side in each window: the pitch, for square waves.
+std::vector<int> crossings(const std::vector<int16_t>& pcm, int side) {
+    std::vector<int> out;
+    for (size_t w = 0; (w + 1) * window * 2 <= pcm.size(); ++w) {
+        int n = 0;
+        for (size_t i = w * window + 1; i < (w + 1) * window; ++i) {
+            n += (pcm[2 * i + side] < 0) != (pcm[2 * (i - 1) + side] < 0);
+        }
+        out.push_back(n);
+    }
+    return out;
+}
+
+// Tone portamento to another sample (an instrument number beside it): without Compatible Gxx the
+// new sample takes over at once, at the pitch playing, and the slide heads for the note at the
+// new sample's C5 speed (an octave up here: G10 climbs five semitones on row 4 and stays there, as
+// F-4 of the new sample on the right); with Compatible Gxx the old sample plays on, already at its
+// target.
+TEST(ItRules, TonePortamentoToAnotherSample) {
+    for (const bool compatible : {false, true}) {
+        for (const bool instruments : {false, true}) {
+            Song song = two_sides(instruments);
+            if (compatible) song.flags |= 0x20;
+            Sample other = Sample::square("other", 32, 64, 32);  // half as loud
+            other.loop = true;
+            other.loop_end = other.frames();
+            other.c5speed = 2 * 8363;
+            song.samples.push_back(other);
+            if (instruments) song.instruments.push_back(Instrument::of_sample("other", 2));
+            auto& p = song.patterns[0];
+            p.at(0, 0) = p.at(0, 1) = {note("C-5"), 1, 64};
+            p.at(4, 0) = fx('G', 0x10, note("C-5"), 2);
+            if (!compatible) p.at(5, 1) = {note("F-4"), 2, 64};
+            const auto pcm = render(song, 16);
+            const std::string what = std::string(compatible ? "compatible Gxx" : "plain Gxx") +
+                                     (instruments ? ", instruments" : ", samples");
+            const auto left = levels(pcm, 0);
+            const auto right = levels(pcm, 1);
+            const auto left_pitch = crossings(pcm, 0);
+            const auto right_pitch = crossings(pcm, 1);
+            for (const double row : {5.5, 8.0, 12.0, 15.5}) {
+                EXPECT_NEAR(level_at(left, row), level_at(right, row), 0.03 * level_at(right, row))
+                    << what << ", row " << row;
+                const auto w = static_cast<size_t>(row * row_frames / window);
+                EXPECT_NEAR(left_pitch.at(w), right_pitch.at(w), 1) << what << ", row " << row;
+            }
+        }
+    }
+}
+
+// Tremolo acts on every tick of its rows, the first too, its position moving on each: R48 from
+// row 2 (tick 12) at volume 64 is clamped through the sine's upper half, then dips to 64 - 16 at
+// tick 24, the first tick of row 4 (where it used to leave the volume whole).
+TEST(ItRules, TremoloOnFirstTicks) {
+    Song song = two_sides(false, 16);
+    auto& p = song.patterns[0];
+    p.at(0, 0) = {note("C-5"), 1, 64};
+    for (int r = 2; r < 8; ++r) p.at(r, 0) = fx('R', 0x48);
+    const auto left = levels(render(song, 10), 0);
+    const double full = level_at(left, 1);
+    const auto at_tick = [&](int tick) { return level_at(left, (tick + 0.5) / 6.0); };
+    EXPECT_NEAR(at_tick(18), full, 0.01 * full);                     // row 3's first tick, pos 24
+    EXPECT_NEAR(at_tick(22), (64 - 11.3) / 64 * full, 0.02 * full);  // pos 40
+    EXPECT_NEAR(at_tick(24), 48.0 / 64 * full, 0.02 * full);         // pos 48, row 4's first
+    EXPECT_NEAR(at_tick(40), 48.0 / 64 * full, 0.02 * full);         // a period on
+}
+
+// Panbrello moves the pan on every tick of its rows (speed 4 through the sine's first quarter:
+// 32 to 46 over rows 2 and 3), and the offset it reached holds on the rows after it, as a plain
+// X to 46 shows, until a new note brings the track's own pan back.
+TEST(ItRules, PanbrelloOffsetHoldsAfterItsRows) {
+    Song song = two_sides(false, 16);
+    song.channels = 1;
+    song.patterns.clear();
+    auto& p = song.add_pattern(16);
+    song.channel_pan[0] = 32;
+    p.at(0, 0) = {note("C-5"), 1, 64};
+    p.at(2, 0) = p.at(3, 0) = fx('Y', 0x48);
+    p.at(12, 0) = {note("C-5"), 1, 64};
+    Song plain = song;
+    plain.patterns[0].at(2, 0) = plain.patterns[0].at(3, 0) = Cell{};
+    plain.patterns[0].at(4, 0) = fx('X', 46 * 4);
+    plain.patterns[0].at(12, 0) = Cell{};
+    const auto pcm = render(song, 16);
+    const auto expected = render(plain, 16);
+    ASSERT_EQ(pcm.size(), expected.size());
+    for (int side = 0; side < 2; ++side) {
+        const auto a = levels(pcm, side);
+        const auto b = levels(expected, side);
+        for (const double row : {5.0, 8.0, 11.5}) {
+            EXPECT_NEAR(level_at(a, row), level_at(b, row), 0.02 * level_at(b, row))
+                << "side " << side << ", row " << row;
+        }
+    }
+    size_t differ = 0;
+    for (size_t i = 13 * row_frames * 2; i < pcm.size(); i += 2) differ += pcm[i] != pcm[i + 1];
+    EXPECT_EQ(differ, 0u);  // the new note: centred again
+}
+
+}  // namespace
