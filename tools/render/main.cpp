@@ -19,13 +19,15 @@ namespace {
 
 constexpr const char* usage_text =
     "usage: yolka-render SONG OUT.wav [--seconds N] [--rate HZ] [--separation PERCENT]\n"
+    "                    [--rules tracker|greeting]\n"
     "       yolka-render SONG --info [--rate HZ]\n"
     "       yolka-render --help | --version\n"
     "Renders the song to 16-bit stereo WAV (OUT.wav \"-\": standard output) at HZ frames a\n"
     "second (8000..192000, default 44100): once through (at most 20 minutes), or exactly N\n"
     "seconds. SONG is an XM, MOD, S3M or IT file (known by its content). --separation sets\n"
-    "the stereo separation, 0 (mono) to 200 (default 100: the song's own panning). --info\n"
-    "prints what the song is, as JSON, instead.\n";
+    "the stereo separation, 0 (mono) to 200 (default 100: the song's own panning). --rules\n"
+    "greeting plays XM by the greeting's rules instead of FastTracker 2's (tracker, the\n"
+    "default). --info prints what the song is, as JSON, instead.\n";
 
 constexpr int64_t longest_song_seconds = 20 * 60;
 // The WAV size fields are 32 bits wide.
@@ -162,6 +164,7 @@ int main(int argc, char** argv) {
     bool info = false;
     bool rate_given = false;
     int separation = -1;
+    int rules = -1;
     double seconds = 0;
     int rate = YOLKA_DEFAULT_RATE;
     for (int i = 1; i < argc; ++i) {
@@ -191,6 +194,11 @@ int main(int argc, char** argv) {
                 return usage();
             }
             separation = static_cast<int>(value);
+            ++i;
+        } else if (arg == "--rules") {
+            const std::string value = i + 1 < argc ? argv[i + 1] : "";
+            if (rules >= 0 || (value != "tracker" && value != "greeting")) return usage();
+            rules = value == "greeting" ? YOLKA_RULES_GREETING : YOLKA_RULES_TRACKER;
             ++i;
         } else if (arg == "--info") {
             if (info) return usage();
@@ -225,6 +233,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (separation >= 0) yolka_set_stereo_separation(player, separation);
+    if (rules >= 0 && yolka_set_replay_rules(player, static_cast<yolka_rules>(rules)) != YOLKA_OK) {
+        std::fprintf(stderr, "yolka-render: %s: %s\n", song_path,
+                     yolka_status_text(YOLKA_ERROR_MEMORY));
+        yolka_free(player);
+        return 1;
+    }
     if (info) {
         print_info(player);
         yolka_free(player);

@@ -1,8 +1,10 @@
 // What a display shows of a player beside its sound: the pattern cells and how loud each
 // channel plays.
 #include <algorithm>
+#include <cmath>
 
 #include "format.h"
+#include "ft2_rules.h"
 #include "player_record.h"
 
 using namespace yolka;
@@ -44,13 +46,18 @@ yolka_status yolka_get_channel_levels(const yolka_player* player, float* levels,
     // Track i sounds through voice i and, while a note fades out under a new one, voice i + 32;
     // the louder of the two is the track's level. Levels are 24.8 of a volume that tops at 127.
     constexpr float full = 127.0f * 256.0f;
+    // Under an equal-power pan law the two sides' squares add up to the volume's.
+    const bool equal_power = player->song->format == &xm_ft2_format;
     for (int c = 0; c < count; ++c) {
         float level = 0.0f;
         if (c < channels && ((engine.muted_tracks >> c) & 1) == 0) {
             for (const int v : {c, c + channel_limit}) {
                 const MixVoice& voice = engine.voices[v];
                 if (voice.sample == nullptr) continue;
-                const float sum = static_cast<float>(voice.left_level + voice.right_level);
+                const float left = static_cast<float>(voice.left_level);
+                const float right = static_cast<float>(voice.right_level);
+                const float sum =
+                    equal_power ? std::sqrt(left * left + right * right) : left + right;
                 level = std::max(level, std::clamp(sum / full, 0.0f, 1.0f));
             }
         }

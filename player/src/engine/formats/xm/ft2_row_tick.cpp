@@ -1,0 +1,149 @@
+// FastTracker 2's ticks: the first tick of a row (notes, instruments, the volume column, the
+// effects' tick-0 part) and the later ticks, each ending in FastTracker 2's voice update.
+#include <algorithm>
+
+#include "effects.h"
+#include "ft2_effects.h"
+#include "ft2_rules.h"
+#include "replay.h"
+#include "track_row.h"
+
+namespace yolka {
+
+namespace {
+
+constexpr uint8_t key_off_note = 255;
+constexpr uint8_t key_off_effect = 20;
+
+bool carries_note(const NoteCell& c) {
+    return c.note != 0 && c.note != key_off_note;
+}
+
+void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_seen,
+              const StepScale& steps) {
+    const bool tone_porta_row = c.effect == 3 || c.effect == 5;
+
+    if (c.instrument != 0 && !tone_porta_row) ch.instrument_index = c.instrument - 1;
+    if (carries_note(c) && !tone_porta_row) ch.note_index = c.note - 1;
+
+    const RowSelection selected = select_row_sample(module, ch);
+    const Instrument& instrument = *selected.instrument;
+    Sample& sample = *selected.sample;
+    if (selected.instrument_found && !tone_porta_row) ch.sample = &sample;
+
+    const int32_t saved_volume = ch.volume;
+    const int32_t saved_period = ch.period;
+    const int32_t saved_pan = ch.pan;
+
+    if (ch.last_effect == 7 && c.effect != 7) ch.volume = saved_volume + ch.volume_offset;
+    ch.last_effect = c.effect;
+    ch.volume_offset = 0;
+    ch.update_flags = 0;
+
+    if (carries_note(c)) {
+        ch.real_note = static_cast<uint8_t>(c.note - 1 + sample.relative_note);
+        if ((module.flags & 1) != 0) {
+            ch.note_period = 7680 - 64 * ch.real_note - sample.finetune / 2;
+        } else {
+            ch.note_period = amiga_period(ch.real_note, sample.finetune);
+        }
+        if (!tone_porta_row) ch.period = ch.note_period;
+        ch.update_flags = UPDATE_TRIGGER;
+    }
+
+    ch.period_offset = 0;
+    ch.update_flags |= UPDATE_FREQUENCY | UPDATE_VOLUME;
+
+    if (c.instrument != 0) channel_reset(ch, sample);
+    if (c.volume != 0) volume_column_row(ch, c.volume);
+    if (c.note == key_off_note || c.effect == key_off_effect) ch.key_off = 1;
+
+    if ((instrument.volume_flags & 1) == 0 && ch.key_off == 1) ch.volume_env_value = 0;
+    step_envelopes(ch, instrument);
+    step_fadeout(ch, instrument);
+
+    EffectContext effect{module,       ch,           c,         instrument, sample, steps.rate,
+                         saved_volume, saved_period, saved_pan, &jump_seen};
+    ft2_effect_first_tick(effect);
+
+    auto_vibrato(ch, instrument);
+    ft2_update_voice(ch, &sample, module, steps);
+}
+
+// The volume-column commands that keep acting after the row tick.
+void volume_column_tick(MusicChannel& ch, uint8_t v) {
+    const int32_t y = v & 0x0F;
+    switch (v >> 4) {
+        case 0x6:
+            ch.volume = std::max(ch.volume - y, 0);
+            ch.update_flags |= UPDATE_VOLUME;
+            return;
+        case 0x7:
+            ch.volume = std::min(ch.volume + y, 64);
+            ch.update_flags |= UPDATE_VOLUME;
+            return;
+        case 0xB:
+            ch.vibrato_depth = y;
+            apply_vibrato(ch);
+            advance_vibrato(ch);
+            return;
+        case 0xD:
+            slide_pan(ch, -y);
+            return;
+        case 0xE:
+            slide_pan(ch, y);
+            return;
+        case 0xF:
+            tone_porta_step(ch);
+            return;
+        default:
+            return;
+    }
+}
+
+void later_cell(Module& module, MusicChannel& ch, const NoteCell& c, const StepScale& steps) {
+    const RowSelection selected = select_row_sample(module, ch);
+    const Instrument& instrument = *selected.instrument;
+    Sample& sample = *selected.sample;
+
+    ch.volume_offset = 0;
+    ch.period_offset = 0;
+    ch.update_flags = 0;
+
+    step_envelopes(ch, instrument);
+    step_fadeout(ch, instrument);
+    volume_column_tick(ch, c.volume);
+
+    EffectContext effect{module, ch, c, instrument, sample, steps.rate};
+    ft2_effect_later_tick(effect);
+
+    auto_vibrato(ch, instrument);
+    ft2_update_voice(ch, &sample, module, steps);
+}
+
+}  // namespace
+
+void ft2_row_tick(Engine& engine) {
+    Module& module = *engine.song;
+    module.next_order = -1;
+    module.next_row = -1;
+    const NoteCell* cells = current_row_cells(module);
+    if (cells == nullptr) return;
+    bool jump_seen = false;
+    const int tracks = tracks_in_use(module);
+    for (int i = 0; i < tracks; ++i) {
+        row_cell(module, engine.channels[i], cells[i], jump_seen, engine.steps);
+    }
+}
+
+void ft2_later_tick(Engine& engine) {
+    Module& module = *engine.song;
+    const NoteCell* cells = current_row_cells(module);
+    if (cells == nullptr) return;
+    const int tracks = tracks_in_use(module);
+    for (int i = 0; i < tracks; ++i) {
+        later_cell(module, engine.channels[i], cells[i], engine.steps);
+    }
+}
+
+}  // namespace yolka
