@@ -15,6 +15,10 @@ namespace {
 constexpr uint8_t key_off_note = 255;
 constexpr uint8_t key_off_effect = 20;
 
+bool has_volume_envelope(const Instrument& instrument) {
+    return (instrument.volume_flags & 1) != 0;
+}
+
 bool carries_note(const NoteCell& c) {
     return c.note != 0 && c.note != key_off_note;
 }
@@ -55,12 +59,16 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
     ch.update_flags |= UPDATE_FREQUENCY | UPDATE_VOLUME;
 
     if (c.instrument != 0) channel_reset(ch, sample);
+    // A note let go without a volume envelope drops to volume 0 (and fades no further): the
+    // volume column of the same cell, or a later volume command, brings it back.
+    if (c.note == key_off_note || c.effect == key_off_effect) {
+        ch.key_off = 1;
+        if (!has_volume_envelope(instrument)) ch.volume = 0;
+    }
     if (c.volume != 0) volume_column_row(ch, c.volume);
-    if (c.note == key_off_note || c.effect == key_off_effect) ch.key_off = 1;
 
-    if ((instrument.volume_flags & 1) == 0 && ch.key_off == 1) ch.volume_env_value = 0;
     step_envelopes(ch, instrument);
-    step_fadeout(ch, instrument);
+    if (has_volume_envelope(instrument)) step_fadeout(ch, instrument);
 
     EffectContext effect{module,       ch,           c,         instrument, sample, steps.rate,
                          saved_volume, saved_period, saved_pan, &jump_seen};
@@ -111,7 +119,7 @@ void later_cell(Module& module, MusicChannel& ch, const NoteCell& c, const StepS
     ch.update_flags = 0;
 
     step_envelopes(ch, instrument);
-    step_fadeout(ch, instrument);
+    if (has_volume_envelope(instrument)) step_fadeout(ch, instrument);
     volume_column_tick(ch, c.volume);
 
     EffectContext effect{module, ch, c, instrument, sample, steps.rate};

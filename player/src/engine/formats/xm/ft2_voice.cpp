@@ -31,8 +31,9 @@ void ft2_update_voice(MusicChannel& channel, Sample* row_sample, Module& module,
     MixVoice& v = *channel.voice;
     const int32_t p = std::clamp(v.mix_pan, 0, 255);
     const int64_t vol = v.mix_volume;
-    v.left_target = static_cast<int32_t>(vol * pan_law.gain[256 - p] >> 16);
-    v.right_target = static_cast<int32_t>(vol * pan_law.gain[p] >> 16);
+    // Rounded: voice volumes have about 127 steps, and truncation would tilt every law's side.
+    v.left_target = static_cast<int32_t>((vol * pan_law.gain[256 - p] + 32768) >> 16);
+    v.right_target = static_cast<int32_t>((vol * pan_law.gain[p] + 32768) >> 16);
 }
 
 }  // namespace yolka

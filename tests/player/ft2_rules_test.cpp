@@ -1,0 +1,153 @@
+// FastTracker 2's rules for XM, as the library plays them by default: each rule in a small song
+// whose track 0 plays the rule and track 1 a plain equivalent, heard one at a time (the other
+// muted) and compared tick by tick; and the pan law, measured on one note.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "library_songs.h"
+#include "songwriter/xm.h"
+#include "yolka/yolka.h"
+
+namespace {
+
+using library_songs::load;
+using library_songs::Player;
+using library_songs::render;
+
+constexpr int tick_frames = 882;  // 125 BPM at 44100 Hz
+
+// A square wave of 64 frames, looped: its level is the same wherever a tick starts in it.
+xmwriter::Sample square() {
+    std::vector<int16_t> wave(64);
+    for (size_t i = 0; i < wave.size(); ++i) wave[i] = static_cast<int16_t>(i < 32 ? 8000 : -8000);
+    return xmwriter::Sample::from_frames16(wave).with_loop(xmwriter::Loop::forward, 0, 64);
+}
+
+// Two tracks at speed 6; instrument 1 has no envelope, instrument 2 none either but a fast
+// fade-out, instrument 3 a held volume envelope with a sustain point.
+xmwriter::Song two_tracks(uint16_t rows) {
+    xmwriter::Song song;
+    song.channel_count = 2;
+    song.speed = 6;
+    song.bpm = 125;
+    song.orders = {0};
+    song.add_pattern(rows);
+    song.add_instrument("plain").samples.push_back(square());
+    auto& fading = song.add_instrument("fading");
+    fading.samples.push_back(square());
+    fading.fadeout = 0x800;
+    auto& held = song.add_instrument("held");
+    held.samples.push_back(square());
+    held.fadeout = 0x100;
+    held.volume_envelope.points = {{0, 64}, {10, 64}};
+    held.volume_envelope.sustain = 0;
+    held.volume_envelope.flags = 1 | 2;
+    return song;
+}
+
+// The RMS level of the left output over each tick, with only `track` heard.
+std::vector<double> tick_levels(const std::vector<uint8_t>& bytes, int track, int ticks) {
+    Player p = load(bytes);
+    EXPECT_NE(p, nullptr);
+    if (p == nullptr) return {};
+    yolka_set_channel_mute(p.get(), 1 - track, 1);
+    const std::vector<int16_t> out = render(p.get(), static_cast<size_t>(ticks) * tick_frames);
+    std::vector<double> levels;
+    for (int t = 0; t < ticks && (t + 1) * tick_frames * 2 <= static_cast<int>(out.size()); ++t) {
+        double sum = 0;
+        for (int i = 0; i < tick_frames; ++i) {
+            const double v = out[static_cast<size_t>((t * tick_frames + i) * 2)];
+            sum += v * v;
+        }
+        levels.push_back(std::sqrt(sum / tick_frames));
+    }
+    return levels;
+}
+
+// Track 0 (the rule) and track 1 (its plain equivalent) sound alike on every tick, allowing for
+// the volume ramps at the ticks where either changes.
+void expect_tracks_agree(const std::string& name, const xmwriter::Song& song, int ticks) {
+    const std::vector<uint8_t> bytes = xmwriter::write_xm(song);
+    const std::vector<double> rule = tick_levels(bytes, 0, ticks);
+    const std::vector<double> plain = tick_levels(bytes, 1, ticks);
+    ASSERT_EQ(rule.size(), static_cast<size_t>(ticks)) << name;
+    ASSERT_EQ(plain.size(), rule.size()) << name;
+    double loudest = 0;
+    for (const double v : plain) loudest = std::max(loudest, v);
+    ASSERT_GT(loudest, 1000.0) << name << ": the plain track never sounds";
+    for (int t = 0; t < ticks; ++t) {
+        EXPECT_NEAR(rule[t], plain[t], 0.03 * loudest) << name << ", tick " << t;
+    }
+}
+
+TEST(Ft2Rules, NoteOff) {
+    struct Case {
+        const char* name;
+        uint8_t instrument;
+        NoteCell off;    // track 0, row 4
+        NoteCell plain;  // track 1, row 4
+        bool revive;     // C40 on row 8 of both tracks
+    };
+    // Without a volume envelope a note-off sets the volume to 0 and nothing fades: the note
+    // plays on unheard, and a volume command brings it back. The cell's own volume column acts
+    // after the note-off; an instrument number with it resets the volume first.
+    const Case cases[] = {
+        {"note-off, then C40", 1, {255, 0, 0, 0, 0}, {0, 0, 0, 0x0C, 0}, true},
+        {"note-off with a fade-out, then C40", 2, {255, 0, 0, 0, 0}, {0, 0, 0, 0x0C, 0}, true},
+        {"note-off with volume 0x30", 1, {255, 0, 0x40, 0, 0}, {0, 0, 0, 0x0C, 0x30}, false},
+        {"note-off with an instrument", 1, {255, 1, 0, 0, 0}, {0, 0, 0, 0x0C, 0}, false},
+    };
+    for (const Case& c : cases) {
+        xmwriter::Song song = two_tracks(12);
+        auto& p = song.patterns[0];
+        for (int track = 0; track < 2; ++track) p.at(0, track) = {49, c.instrument, 0, 0, 0};
+        NoteCell off = c.off;
+        if (off.instrument != 0) off.instrument = c.instrument;
+        p.at(4, 0) = off;
+        p.at(4, 1) = c.plain;
+        if (c.revive) {
+            for (int track = 0; track < 2; ++track) p.at(8, track) = {0, 0, 0, 0x0C, 0x40};
+        }
+        expect_tracks_agree(c.name, song, 12 * 6);
+    }
+}
+
+// The centre plays exactly equally on both sides, and the sides keep equal power: at pan p the
+// left side's gain is sqrt((256 - p) / 256), the right's sqrt(p / 256).
+TEST(Ft2Rules, PanLawIsEqualPowerWithAnExactCentre) {
+    xmwriter::Song song = two_tracks(16);
+    auto& p = song.patterns[0];
+    p.at(0, 0) = {49, 1, 0, 8, 0x80};
+    p.at(4, 0) = {0, 0, 0, 8, 0x00};
+    p.at(8, 0) = {0, 0, 0, 8, 0x40};
+    p.at(12, 0) = {0, 0, 0, 8, 0xFF};
+    Player player = load(xmwriter::write_xm(song));
+    ASSERT_NE(player, nullptr);
+    const std::vector<int16_t> out = render(player.get(), 16 * 6 * tick_frames);
+    ASSERT_EQ(out.size(), 16u * 6 * tick_frames * 2);
+    // RMS of each side over rows 1..3 of each group of four, past the ramps.
+    auto level = [&](int group, int side) {
+        double sum = 0;
+        const int from = (group * 4 + 1) * 6 * tick_frames;
+        const int to = (group * 4 + 4) * 6 * tick_frames;
+        for (int i = from; i < to; ++i)
+            sum += static_cast<double>(out[i * 2 + side]) * out[i * 2 + side];
+        return std::sqrt(sum / (to - from));
+    };
+    for (int i = 6 * tick_frames; i < 4 * 6 * tick_frames; ++i) {
+        ASSERT_EQ(out[i * 2], out[i * 2 + 1]) << "frame " << i;
+    }
+    const double full = level(1, 0);
+    ASSERT_GT(full, 1000.0);
+    EXPECT_EQ(level(1, 1), 0.0);
+    EXPECT_NEAR(level(0, 0) / full, std::sqrt(0.5), 0.005);
+    EXPECT_NEAR(level(2, 0) / full, std::sqrt(192.0 / 256), 0.005);
+    EXPECT_NEAR(level(2, 1) / full, std::sqrt(64.0 / 256), 0.005);
+    EXPECT_NEAR(level(3, 0) / full, std::sqrt(1.0 / 256), 0.005);
+    EXPECT_NEAR(level(3, 1) / full, std::sqrt(255.0 / 256), 0.005);
+}
+
+}  // namespace
