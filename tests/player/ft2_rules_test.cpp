@@ -41,7 +41,7 @@ xmwriter::Song two_tracks(uint16_t rows) {
     fading.fadeout = 0x800;
     auto& held = song.add_instrument("held");
     held.samples.push_back(square());
-    held.fadeout = 0x100;
+    held.fadeout = 0x800;
     held.volume_envelope.points = {{0, 64}, {10, 64}};
     held.volume_envelope.sustain = 0;
     held.volume_envelope.flags = 1 | 2;
@@ -99,6 +99,12 @@ TEST(Ft2Rules, NoteOff) {
         {"note-off with a fade-out, then C40", 2, {255, 0, 0, 0, 0}, {0, 0, 0, 0x0C, 0}, true},
         {"note-off with volume 0x30", 1, {255, 0, 0x40, 0, 0}, {0, 0, 0, 0x0C, 0x30}, false},
         {"note-off with an instrument", 1, {255, 1, 0, 0, 0}, {0, 0, 0, 0x0C, 0}, false},
+        // Kxx lets go on the row's first tick, whatever xx; without a volume envelope that
+        // leaves the note as loud as it was.
+        {"K03 without a volume envelope", 1, {0, 0, 0, 20, 3}, {0, 0, 0, 0, 0}, false},
+        {"K03 with a volume envelope", 3, {0, 0, 0, 20, 3}, {255, 0, 0, 0, 0}, false},
+        {"K00 with a volume envelope", 3, {0, 0, 0, 20, 0}, {255, 0, 0, 0, 0}, false},
+        {"note-off with a volume envelope", 3, {255, 0, 0, 0, 0}, {0, 0, 0, 20, 0}, false},
     };
     for (const Case& c : cases) {
         xmwriter::Song song = two_tracks(12);

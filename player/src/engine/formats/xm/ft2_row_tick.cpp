@@ -60,11 +60,10 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
 
     if (c.instrument != 0) channel_reset(ch, sample);
     // A note let go without a volume envelope drops to volume 0 (and fades no further): the
-    // volume column of the same cell, or a later volume command, brings it back.
-    if (c.note == key_off_note || c.effect == key_off_effect) {
-        ch.key_off = 1;
-        if (!has_volume_envelope(instrument)) ch.volume = 0;
-    }
+    // volume column of the same cell, or a later volume command, brings it back. Kxx lets go on
+    // the row's first tick whatever its tick, and leaves the volume as it is.
+    if (c.note == key_off_note || c.effect == key_off_effect) ch.key_off = 1;
+    if (c.note == key_off_note && !has_volume_envelope(instrument)) ch.volume = 0;
     if (c.volume != 0) volume_column_row(ch, c.volume);
 
     step_envelopes(ch, instrument);
