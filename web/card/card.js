@@ -237,7 +237,8 @@ async function startSound() {
         }
         const { init, YolkaNode } = await player;
         await init({ wasmBinary: embedded('script[data-yolka-code="player"]') });
-        const node = await YolkaNode.create(context, cardFile("summer.xm"), { digestFrames });
+        // The greeting's song by the greeting's rules, as the desktop greeting plays it.
+        const node = await YolkaNode.create(context, cardFile("summer.xm"), { digestFrames, rules: "greeting" });
         node.connect(context.destination);
         node.addEventListener("position", () => {
             card.audioFrames = node.position.frame;
