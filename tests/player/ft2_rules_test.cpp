@@ -48,12 +48,12 @@ xmwriter::Song two_tracks(uint16_t rows) {
     return song;
 }
 
-// The RMS level of the left output over each tick, with only `track` heard.
+// The RMS level of the left output over each tick, with only `track` heard (-1: every track).
 std::vector<double> tick_levels(const std::vector<uint8_t>& bytes, int track, int ticks) {
     Player p = load(bytes);
     EXPECT_NE(p, nullptr);
     if (p == nullptr) return {};
-    yolka_set_channel_mute(p.get(), 1 - track, 1);
+    if (track >= 0) yolka_set_channel_mute(p.get(), 1 - track, 1);
     const std::vector<int16_t> out = render(p.get(), static_cast<size_t>(ticks) * tick_frames);
     std::vector<double> levels;
     for (int t = 0; t < ticks && (t + 1) * tick_frames * 2 <= static_cast<int>(out.size()); ++t) {
@@ -118,6 +118,48 @@ TEST(Ft2Rules, NoteOff) {
             for (int track = 0; track < 2; ++track) p.at(8, track) = {0, 0, 0, 0x0C, 0x40};
         }
         expect_tracks_agree(c.name, song, 12 * 6);
+    }
+}
+
+// The rule's song and its plain equivalent's sound alike on every tick, all tracks heard.
+void expect_songs_agree(const std::string& name, const xmwriter::Song& rule_song,
+                        const xmwriter::Song& plain_song, int ticks) {
+    const std::vector<double> rule = tick_levels(xmwriter::write_xm(rule_song), -1, ticks);
+    const std::vector<double> plain = tick_levels(xmwriter::write_xm(plain_song), -1, ticks);
+    ASSERT_EQ(rule.size(), static_cast<size_t>(ticks)) << name;
+    ASSERT_EQ(plain.size(), rule.size()) << name;
+    double loudest = 0;
+    for (const double v : plain) loudest = std::max(loudest, v);
+    ASSERT_GT(loudest, 1000.0) << name << ": the plain song never sounds";
+    for (int t = 0; t < ticks; ++t) {
+        EXPECT_NEAR(rule[t], plain[t], 0.03 * loudest) << name << ", tick " << t;
+    }
+}
+
+// The song's volume reaches every track on the tick it changes: Gxx and Hxy on track 1 act on
+// track 0's note as Cxx and Axy on its own track would.
+TEST(Ft2Rules, GlobalVolumeReachesEveryTrackAtOnce) {
+    struct Case {
+        const char* name;
+        NoteCell global;  // track 1, row 2
+        NoteCell own;     // track 0, row 2, in the plain song
+    };
+    const Case cases[] = {
+        {"G20", {0, 0, 0, 16, 0x20}, {0, 0, 0, 0x0C, 0x20}},
+        {"H04", {0, 0, 0, 17, 0x04}, {0, 0, 0, 0x0A, 0x04}},
+        {"H40 after G10", {0, 0, 0, 17, 0x40}, {0, 0, 0, 0x0A, 0x40}},
+    };
+    for (const Case& c : cases) {
+        xmwriter::Song rule = two_tracks(8);
+        xmwriter::Song plain = two_tracks(8);
+        rule.patterns[0].at(0, 0) = plain.patterns[0].at(0, 0) = {49, 1, 0, 0, 0};
+        if (c.global.param == 0x40) {
+            rule.patterns[0].at(0, 1) = {0, 0, 0, 16, 0x10};
+            plain.patterns[0].at(0, 0).volume = 0x20;  // volume 16 of 64
+        }
+        rule.patterns[0].at(2, 1) = c.global;
+        plain.patterns[0].at(2, 0) = c.own;
+        expect_songs_agree(c.name, rule, plain, 8 * 6);
     }
 }
 

@@ -128,6 +128,19 @@ void later_cell(Module& module, MusicChannel& ch, const NoteCell& c, const StepS
     ft2_update_voice(ch, &sample, module, steps);
 }
 
+// The song's volume reaches every voice on the tick it changes, the tracks before the one that
+// changed it too.
+void push_global_volume(Engine& engine, int32_t before) {
+    Module& module = *engine.song;
+    if (module.global_volume == before) return;
+    const int tracks = tracks_in_use(module);
+    for (int i = 0; i < tracks; ++i) {
+        MusicChannel& ch = engine.channels[i];
+        ch.update_flags = UPDATE_VOLUME;
+        ft2_update_voice(ch, ch.sample, module, engine.steps);
+    }
+}
+
 }  // namespace
 
 void ft2_row_tick(Engine& engine) {
@@ -138,9 +151,11 @@ void ft2_row_tick(Engine& engine) {
     if (cells == nullptr) return;
     bool jump_seen = false;
     const int tracks = tracks_in_use(module);
+    const int32_t global_volume = module.global_volume;
     for (int i = 0; i < tracks; ++i) {
         row_cell(module, engine.channels[i], cells[i], jump_seen, engine.steps);
     }
+    push_global_volume(engine, global_volume);
 }
 
 void ft2_later_tick(Engine& engine) {
@@ -148,9 +163,11 @@ void ft2_later_tick(Engine& engine) {
     const NoteCell* cells = current_row_cells(module);
     if (cells == nullptr) return;
     const int tracks = tracks_in_use(module);
+    const int32_t global_volume = module.global_volume;
     for (int i = 0; i < tracks; ++i) {
         later_cell(module, engine.channels[i], cells[i], engine.steps);
     }
+    push_global_volume(engine, global_volume);
 }
 
 }  // namespace yolka
