@@ -121,6 +121,20 @@ TEST(Ft2Rules, NoteOff) {
     }
 }
 
+// EAx and EBx remember their steps apart: EA0 repeats the last EAx, EB0 the last EBx.
+TEST(Ft2Rules, FineVolumeSlidesKeepSeparateMemories) {
+    xmwriter::Song song = two_tracks(8);
+    auto& p = song.patterns[0];
+    const uint8_t rule[] = {0xA8, 0xB2, 0xA0, 0xB0, 0xA0};
+    const uint8_t plain[] = {0xA8, 0xB2, 0xA8, 0xB2, 0xA8};
+    for (int track = 0; track < 2; ++track) p.at(0, track) = {49, 1, 0x30, 0, 0};
+    for (int row = 0; row < 5; ++row) {
+        p.at(row + 1, 0) = {0, 0, 0, 14, rule[row]};
+        p.at(row + 1, 1) = {0, 0, 0, 14, plain[row]};
+    }
+    expect_tracks_agree("EA0 and EB0", song, 8 * 6);
+}
+
 // The rule's song and its plain equivalent's sound alike on every tick, all tracks heard.
 void expect_songs_agree(const std::string& name, const xmwriter::Song& rule_song,
                         const xmwriter::Song& plain_song, int ticks) {
