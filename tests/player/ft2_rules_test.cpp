@@ -27,7 +27,8 @@ xmwriter::Sample square() {
 }
 
 // Two tracks at speed 6; instrument 1 has no envelope, instrument 2 none either but a fast
-// fade-out, instrument 3 a held volume envelope with a sustain point.
+// fade-out, instrument 3 a held volume envelope with a sustain point, instrument 4 a sample of
+// volume 32 panned to 0x40.
 xmwriter::Song two_tracks(uint16_t rows) {
     xmwriter::Song song;
     song.channel_count = 2;
@@ -45,6 +46,10 @@ xmwriter::Song two_tracks(uint16_t rows) {
     held.volume_envelope.points = {{0, 64}, {10, 64}};
     held.volume_envelope.sustain = 0;
     held.volume_envelope.flags = 1 | 2;
+    auto& quiet = song.add_instrument("quiet");
+    quiet.samples.push_back(square());
+    quiet.samples.back().volume = 32;
+    quiet.samples.back().pan = 0x40;
     return song;
 }
 
@@ -119,6 +124,84 @@ TEST(Ft2Rules, NoteOff) {
         }
         expect_tracks_agree(c.name, song, 12 * 6);
     }
+}
+
+TEST(Ft2Rules, RowCells) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, NoteCell>> rule;   // track 0: row, cell
+        std::vector<std::pair<int, NoteCell>> plain;  // track 1
+    };
+    const Case cases[] = {
+        // An instrument number alone takes the volume and panning of the sample that plays
+        // (not the new instrument's), and the next note plays the new instrument's sample.
+        {"instrument alone",
+         {{0, {49, 1, 0, 0, 0}}, {2, {0, 4, 0, 0, 0}}, {4, {49, 0, 0, 0, 0}}},
+         {{0, {49, 1, 0, 0, 0}}, {4, {49, 4, 0x50, 8, 0x80}}}},
+        {"instrument alone after a quieter volume",
+         {{0, {49, 1, 0x20, 0, 0}}, {2, {0, 1, 0, 0, 0}}},
+         {{0, {49, 1, 0x20, 0, 0}}, {2, {0, 0, 0x50, 0, 0}}}},
+        // Tone portamento on a track that never had an instrument plays the note outright.
+        {"3xx with no sample yet",
+         {{1, {49, 0, 0, 3, 0x10}}, {3, {53, 1, 0, 3, 0x10}}},
+         {{3, {53, 1, 0, 0, 0}}}},
+        // A note-off under EDx lets go on the delay's tick and starts no note.
+        {"note-off under ED3",
+         {{0, {49, 1, 0, 0, 0}}, {2, {255, 0, 0, 14, 0xD3}}},
+         {{0, {49, 1, 0, 0, 0}}, {2, {0, 0, 0, 14, 0xC3}}}},
+        // EC0 cuts on the row's first tick.
+        {"EC0",
+         {{0, {49, 1, 0, 0, 0}}, {2, {0, 0, 0, 14, 0xC0}}},
+         {{0, {49, 1, 0, 0, 0}}, {2, {0, 0, 0, 0x0C, 0}}}},
+    };
+    for (const Case& c : cases) {
+        xmwriter::Song song = two_tracks(8);
+        for (const auto& [row, cell] : c.rule) song.patterns[0].at(row, 0) = cell;
+        for (const auto& [row, cell] : c.plain) song.patterns[0].at(row, 1) = cell;
+        expect_tracks_agree(c.name, song, 8 * 6);
+    }
+}
+
+// On (1) and off (0) by tick, as heard; a tick that ramps between them is '-'.
+std::string on_and_off(const std::vector<double>& levels) {
+    double loudest = 0;
+    for (const double v : levels) loudest = std::max(loudest, v);
+    std::string out;
+    for (const double v : levels) out += v > 0.9 * loudest ? '1' : v < 0.02 * loudest ? '0' : '-';
+    return out;
+}
+
+// Txy: on for x + 1 ticks and off for y + 1, counted on the later ticks only; T00 goes on with
+// the last Txy, its count running on across rows; the row's first tick keeps the phase it is in.
+TEST(Ft2Rules, TremorCountsLaterTicksAcrossRows) {
+    xmwriter::Song song = two_tracks(4);
+    auto& p = song.patterns[0];
+    p.at(0, 0) = {49, 1, 0, 29, 0x21};
+    p.at(2, 0) = {0, 0, 0, 29, 0};
+    const std::vector<double> levels = tick_levels(xmwriter::write_xm(song), 0, 4 * 6);
+    EXPECT_EQ(on_and_off(levels),
+              "1111-0"
+              "111111"
+              "-111-0"
+              "111111");
+}
+
+// A tremolo going on keeps its offset through the row's first tick; when it ends the volume is
+// as before it (square wave at depth 8: 64, then 64 - 31 on the wave's lower half).
+TEST(Ft2Rules, TremoloLeavesNoOffsetBehind) {
+    xmwriter::Song song = two_tracks(6);
+    auto& p = song.patterns[0];
+    p.at(0, 0) = {49, 1, 0, 14, 0x72};
+    p.at(1, 0) = {0, 0, 0, 7, 0x48};
+    p.at(2, 0) = {0, 0, 0, 7, 0};
+    p.at(3, 0) = {0, 0, 0, 7, 0};
+    const std::vector<double> levels = tick_levels(xmwriter::write_xm(song), 0, 6 * 6);
+    ASSERT_EQ(levels.size(), 36u);
+    const double full = levels[3];
+    ASSERT_GT(full, 1000.0);
+    // Ticks 17..23 play the wave's lower half, the row's first tick 18 among them.
+    for (int t = 17; t < 24; ++t) EXPECT_NEAR(levels[t] / full, 33.0 / 64, 0.02) << "tick " << t;
+    for (int t = 25; t < 36; ++t) EXPECT_NEAR(levels[t] / full, 1.0, 0.01) << "tick " << t;
 }
 
 // EAx and EBx remember their steps apart: EA0 repeats the last EAx, EB0 the last EBx.

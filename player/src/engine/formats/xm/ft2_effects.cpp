@@ -10,29 +10,100 @@ namespace yolka {
 
 namespace {
 
+constexpr uint8_t key_off_note = 255;
 constexpr uint8_t extended = 14;
+constexpr uint8_t tremor = 29;
+constexpr uint8_t note_cut = 0xC;
+constexpr uint8_t note_delay = 0xD;
 constexpr uint8_t fine_volume_down = 0xB;
+
+uint8_t x(const EffectContext& e) {
+    return e.cell.param >> 4;
+}
+uint8_t y(const EffectContext& e) {
+    return e.cell.param & 0x0F;
+}
 
 // EBx fine volume slide down, with a memory of its own: EAx keeps its own too.
 void fine_volume_slide_down(EffectContext& e) {
     MusicChannel& ch = e.channel;
-    const uint8_t y = e.cell.param & 0x0F;
-    if (y != 0) ch.fine_volume_down = y;
+    if (y(e) != 0) ch.fine_volume_down = y(e);
     ch.volume = std::max(ch.volume - ch.fine_volume_down, 0);
+    ch.update_flags |= UPDATE_VOLUME;
+}
+
+// EC0 cuts on the row's first tick.
+void cut_now(EffectContext& e) {
+    e.channel.volume = 0;
+    e.channel.update_flags |= UPDATE_VOLUME;
+}
+
+// Txy: on for x + 1 ticks, off for y + 1, counted on the later ticks only and on across rows;
+// the row's first tick keeps the phase it is in (on under a new note). tremor_count holds the
+// phase (bit 7: on) and the ticks left in it; tremor_on and tremor_off the memory's x and y.
+void tremor_memory(EffectContext& e) {
+    if (e.cell.param == 0) return;
+    e.channel.tremor_on = x(e);
+    e.channel.tremor_off = y(e);
+}
+void tremor_first(EffectContext& e) {
+    tremor_memory(e);
+    MusicChannel& ch = e.channel;
+    const bool on = (ch.tremor_count & 0x80) != 0 || (e.cell.note != 0 && e.cell.note != 255);
+    ch.volume_offset = on ? 0 : -ch.volume;
+    ch.update_flags |= UPDATE_VOLUME;
+}
+void tremor_later(EffectContext& e) {
+    MusicChannel& ch = e.channel;
+    uint8_t on = ch.tremor_count & 0x80;
+    int32_t left = (ch.tremor_count & 0x7F) - 1;
+    if (left < 0) {
+        on = on != 0 ? 0 : 0x80;
+        left = on != 0 ? ch.tremor_on : ch.tremor_off;
+    }
+    ch.tremor_count = static_cast<uint8_t>(on | left);
+    ch.volume_offset = on != 0 ? 0 : -ch.volume;
     ch.update_flags |= UPDATE_VOLUME;
 }
 
 }  // namespace
 
+void ft2_key_off(MusicChannel& ch, const Instrument& instrument) {
+    ch.key_off = 1;
+    if (!ft2_has_volume_envelope(instrument)) {
+        ch.volume = 0;
+        ch.update_flags |= UPDATE_VOLUME;
+    }
+}
+
 void ft2_effect_first_tick(EffectContext& e) {
-    if (e.cell.effect == extended && (e.cell.param >> 4) == fine_volume_down) {
-        fine_volume_slide_down(e);
+    if (e.cell.effect == tremor) {
+        tremor_first(e);
         return;
+    }
+    if (e.cell.effect == extended) {
+        if (x(e) == fine_volume_down) {
+            fine_volume_slide_down(e);
+            return;
+        }
+        if (x(e) == note_cut && y(e) == 0) {
+            cut_now(e);
+            return;
+        }
     }
     effect_first_tick(e);
 }
 
 void ft2_effect_later_tick(EffectContext& e) {
+    if (e.cell.effect == tremor) {
+        tremor_later(e);
+        return;
+    }
+    // A note-off delayed by EDx lets go on the delay's tick, and starts nothing.
+    if (e.cell.effect == extended && x(e) == note_delay && e.cell.note == key_off_note) {
+        if (e.module.tick == y(e)) ft2_key_off(e.channel, e.row_instrument);
+        return;
+    }
     effect_later_tick(e);
 }
 

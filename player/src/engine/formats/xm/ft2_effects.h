@@ -8,6 +8,11 @@
 namespace yolka {
 
 void ft2_effect_first_tick(EffectContext& effect);
+// Lets go of the track's note: without a volume envelope, by setting its volume to 0.
+void ft2_key_off(MusicChannel& channel, const Instrument& instrument);
+inline bool ft2_has_volume_envelope(const Instrument& instrument) {
+    return (instrument.volume_flags & 1) != 0;
+}
 void ft2_effect_later_tick(EffectContext& effect);
 
 }  // namespace yolka

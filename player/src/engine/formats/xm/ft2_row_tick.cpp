@@ -15,17 +15,22 @@ namespace {
 constexpr uint8_t key_off_note = 255;
 constexpr uint8_t key_off_effect = 20;
 
-bool has_volume_envelope(const Instrument& instrument) {
-    return (instrument.volume_flags & 1) != 0;
-}
-
 bool carries_note(const NoteCell& c) {
     return c.note != 0 && c.note != key_off_note;
 }
 
+bool delays_note(const NoteCell& c) {
+    return c.effect == 14 && (c.param >> 4) == 0xD && (c.param & 0x0F) != 0;
+}
+
 void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_seen,
               const StepScale& steps) {
-    const bool tone_porta_row = c.effect == 3 || c.effect == 5;
+    // Tone portamento on a track that has never had a sample plays the note as it is.
+    const bool no_sample_yet = ch.sample == nullptr;
+    const bool tone_porta_row = (c.effect == 3 || c.effect == 5) && !no_sample_yet;
+    // An instrument number alone changes the instrument for the next note, and takes the
+    // volume and panning of the sample that plays, which it does not change.
+    const bool instrument_alone = c.instrument != 0 && c.note == 0;
 
     if (c.instrument != 0 && !tone_porta_row) ch.instrument_index = c.instrument - 1;
     if (carries_note(c) && !tone_porta_row) ch.note_index = c.note - 1;
@@ -33,15 +38,20 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
     const RowSelection selected = select_row_sample(module, ch);
     const Instrument& instrument = *selected.instrument;
     Sample& sample = *selected.sample;
-    if (selected.instrument_found && !tone_porta_row) ch.sample = &sample;
+    // The track has a sample once an instrument number has given it one.
+    if (selected.instrument_found && !tone_porta_row && !instrument_alone &&
+        (c.instrument != 0 || ch.sample != nullptr)) {
+        ch.sample = &sample;
+    }
 
     const int32_t saved_volume = ch.volume;
     const int32_t saved_period = ch.period;
     const int32_t saved_pan = ch.pan;
 
-    if (ch.last_effect == 7 && c.effect != 7) ch.volume = saved_volume + ch.volume_offset;
+    // A tremolo going on keeps its last tick's offset through the row's first tick; one that
+    // ends leaves the volume as it was before it.
     ch.last_effect = c.effect;
-    ch.volume_offset = 0;
+    if (c.effect != 7) ch.volume_offset = 0;
     ch.update_flags = 0;
 
     if (carries_note(c)) {
@@ -58,20 +68,28 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
     ch.period_offset = 0;
     ch.update_flags |= UPDATE_FREQUENCY | UPDATE_VOLUME;
 
-    if (c.instrument != 0) channel_reset(ch, sample);
+    if (c.instrument != 0) {
+        channel_reset(ch, instrument_alone && ch.sample != nullptr ? *ch.sample : sample);
+    }
     // A note let go without a volume envelope drops to volume 0 (and fades no further): the
     // volume column of the same cell, or a later volume command, brings it back. Kxx lets go on
-    // the row's first tick whatever its tick, and leaves the volume as it is.
-    if (c.note == key_off_note || c.effect == key_off_effect) ch.key_off = 1;
-    if (c.note == key_off_note && !has_volume_envelope(instrument)) ch.volume = 0;
+    // the row's first tick whatever its tick, and leaves the volume as it is. A note-off under
+    // EDx lets go on the delay's tick.
+    const bool key_off_now = c.note == key_off_note && !delays_note(c);
+    if (key_off_now || c.effect == key_off_effect) ch.key_off = 1;
+    if (key_off_now) ft2_key_off(ch, instrument);
     if (c.volume != 0) volume_column_row(ch, c.volume);
 
     step_envelopes(ch, instrument);
-    if (has_volume_envelope(instrument)) step_fadeout(ch, instrument);
+    if (ft2_has_volume_envelope(instrument)) step_fadeout(ch, instrument);
 
     EffectContext effect{module,       ch,           c,         instrument, sample, steps.rate,
                          saved_volume, saved_period, saved_pan, &jump_seen};
     ft2_effect_first_tick(effect);
+    if (no_sample_yet && carries_note(c) && (c.effect == 3 || c.effect == 5)) {
+        ch.period = ch.note_period;
+        ch.update_flags |= UPDATE_TRIGGER | UPDATE_FREQUENCY;
+    }
 
     auto_vibrato(ch, instrument);
     ft2_update_voice(ch, &sample, module, steps);
@@ -118,7 +136,7 @@ void later_cell(Module& module, MusicChannel& ch, const NoteCell& c, const StepS
     ch.update_flags = 0;
 
     step_envelopes(ch, instrument);
-    if (has_volume_envelope(instrument)) step_fadeout(ch, instrument);
+    if (ft2_has_volume_envelope(instrument)) step_fadeout(ch, instrument);
     volume_column_tick(ch, c.volume);
 
     EffectContext effect{module, ch, c, instrument, sample, steps.rate};
