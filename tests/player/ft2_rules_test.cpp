@@ -28,7 +28,7 @@ xmwriter::Sample square() {
 
 // Two tracks at speed 6; instrument 1 has no envelope, instrument 2 none either but a fast
 // fade-out, instrument 3 a held volume envelope with a sustain point, instrument 4 a sample of
-// volume 32 panned to 0x40.
+// volume 32 panned to 0x40, instrument 5 an unlooped sample of 6000 frames.
 xmwriter::Song two_tracks(uint16_t rows) {
     xmwriter::Song song;
     song.channel_count = 2;
@@ -50,6 +50,10 @@ xmwriter::Song two_tracks(uint16_t rows) {
     quiet.samples.push_back(square());
     quiet.samples.back().volume = 32;
     quiet.samples.back().pan = 0x40;
+    std::vector<int16_t> once(6000);
+    for (size_t i = 0; i < once.size(); ++i)
+        once[i] = static_cast<int16_t>(i % 64 < 32 ? 8000 : -8000);
+    song.add_instrument("once").samples.push_back(xmwriter::Sample::from_frames16(once));
     return song;
 }
 
@@ -149,6 +153,10 @@ TEST(Ft2Rules, RowCells) {
         {"note-off under ED3",
          {{0, {49, 1, 0, 0, 0}}, {2, {255, 0, 0, 14, 0xD3}}},
          {{0, {49, 1, 0, 0, 0}}, {2, {0, 0, 0, 14, 0xC3}}}},
+        // 9xx past the end of an unlooped sample plays nothing, and 900 remembers it.
+        {"9xx past the end",
+         {{0, {49, 5, 0, 9, 0x01}}, {2, {49, 5, 0, 9, 0x30}}, {4, {49, 5, 0, 9, 0}}},
+         {{0, {49, 5, 0, 9, 0x01}}, {2, {0, 0, 0, 0x0C, 0}}}},
         // EC0 cuts on the row's first tick.
         {"EC0",
          {{0, {49, 1, 0, 0, 0}}, {2, {0, 0, 0, 14, 0xC0}}},

@@ -11,6 +11,7 @@ namespace yolka {
 namespace {
 
 constexpr uint8_t key_off_note = 255;
+constexpr uint8_t sample_offset = 9;
 constexpr uint8_t extended = 14;
 constexpr uint8_t tremor = 29;
 constexpr uint8_t note_cut = 0xC;
@@ -66,6 +67,15 @@ void tremor_later(EffectContext& e) {
     ch.update_flags |= UPDATE_VOLUME;
 }
 
+// 9xx past the end of an unlooped sample: the note starts at its end, and so plays nothing.
+bool offset_past_end(EffectContext& e) {
+    const MusicChannel& ch = e.channel;
+    const uint32_t offset =
+        static_cast<uint32_t>(e.cell.param != 0 ? e.cell.param : ch.sample_offset) * 256u;
+    return (ch.update_flags & UPDATE_TRIGGER) != 0 && e.row_sample.loop_mode == 1 &&
+           offset >= e.row_sample.length;
+}
+
 }  // namespace
 
 void ft2_key_off(MusicChannel& ch, const Instrument& instrument) {
@@ -77,6 +87,11 @@ void ft2_key_off(MusicChannel& ch, const Instrument& instrument) {
 }
 
 void ft2_effect_first_tick(EffectContext& e) {
+    if (e.cell.effect == sample_offset && offset_past_end(e)) {
+        if (e.cell.param != 0) e.channel.sample_offset = e.cell.param;
+        e.channel.sample_offset_past_end = 1;
+        return;
+    }
     if (e.cell.effect == tremor) {
         tremor_first(e);
         return;

@@ -93,6 +93,10 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
 
     auto_vibrato(ch, instrument);
     ft2_update_voice(ch, &sample, module, steps);
+    if (ch.sample_offset_past_end != 0) {
+        ch.voice->sample = nullptr;
+        ch.sample_offset_past_end = 0;
+    }
 }
 
 // The volume-column commands that keep acting after the row tick.
