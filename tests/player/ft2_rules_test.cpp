@@ -212,6 +212,26 @@ TEST(Ft2Rules, TremoloLeavesNoOffsetBehind) {
     for (int t = 25; t < 36; ++t) EXPECT_NEAR(levels[t] / full, 1.0, 0.01) << "tick " << t;
 }
 
+// The ramp tremolo's first half takes away and its second adds, its height rising in both
+// (speed 4 and depth 8 from volume 64: 4 less each tick, then the full volume).
+TEST(Ft2Rules, RampTremoloTakesAwayFirst) {
+    xmwriter::Song song = two_tracks(5);
+    auto& p = song.patterns[0];
+    p.at(0, 0) = {49, 1, 0, 14, 0x71};
+    p.at(1, 0) = {0, 0, 0, 7, 0x48};
+    p.at(2, 0) = {0, 0, 0, 7, 0};
+    p.at(3, 0) = {0, 0, 0, 7, 0};
+    const std::vector<double> levels = tick_levels(xmwriter::write_xm(song), 0, 5 * 6);
+    ASSERT_EQ(levels.size(), 30u);
+    const double full = levels[3];
+    ASSERT_GT(full, 1000.0);
+    const std::pair<int, int> expected[] = {{9, 56},  {10, 52}, {11, 48}, {13, 44},
+                                            {14, 40}, {15, 36}, {18, 64}, {23, 64}};
+    for (const auto& [tick, volume] : expected) {
+        EXPECT_NEAR(levels[tick] / full, volume / 64.0, 0.015) << "tick " << tick;
+    }
+}
+
 // EAx and EBx remember their steps apart: EA0 repeats the last EAx, EB0 the last EBx.
 TEST(Ft2Rules, FineVolumeSlidesKeepSeparateMemories) {
     xmwriter::Song song = two_tracks(8);

@@ -11,6 +11,7 @@ namespace yolka {
 namespace {
 
 constexpr uint8_t key_off_note = 255;
+constexpr uint8_t tremolo = 7;
 constexpr uint8_t sample_offset = 9;
 constexpr uint8_t extended = 14;
 constexpr uint8_t tremor = 29;
@@ -76,6 +77,19 @@ bool offset_past_end(EffectContext& e) {
            offset >= e.row_sample.length;
 }
 
+// 7xy on the ramp waveform: the ramp's height without its mirror image, the first half of
+// the cycle taking away and the second adding (the other way round from the sine and square).
+void ramp_tremolo(MusicChannel& ch) {
+    const int32_t height = (ch.tremolo_pos & 31) * 8;
+    const int32_t o = (height * ch.tremolo_depth) >> 6;
+    const bool adds = ch.tremolo_pos < 0;
+    ch.volume_offset = adds ? std::min(o, 64 - ch.volume) : -std::min(o, ch.volume);
+    int32_t next = static_cast<int8_t>(static_cast<uint8_t>(ch.tremolo_pos + ch.tremolo_speed));
+    if (next > 31) next -= 64;
+    ch.tremolo_pos = static_cast<int8_t>(next);
+    ch.update_flags |= UPDATE_VOLUME;
+}
+
 }  // namespace
 
 void ft2_key_off(MusicChannel& ch, const Instrument& instrument) {
@@ -110,6 +124,10 @@ void ft2_effect_first_tick(EffectContext& e) {
 }
 
 void ft2_effect_later_tick(EffectContext& e) {
+    if (e.cell.effect == tremolo && ((e.channel.waveforms >> 4) & 3) == 1) {
+        ramp_tremolo(e.channel);
+        return;
+    }
     if (e.cell.effect == tremor) {
         tremor_later(e);
         return;
