@@ -108,6 +108,12 @@ TEST(Ft2Rules, NoteOff) {
         {"note-off with a fade-out, then C40", 2, {255, 0, 0, 0, 0}, {0, 0, 0, 0x0C, 0}, true},
         {"note-off with volume 0x30", 1, {255, 0, 0x40, 0, 0}, {0, 0, 0, 0x0C, 0x30}, false},
         {"note-off with an instrument", 1, {255, 1, 0, 0, 0}, {0, 0, 0, 0x0C, 0}, false},
+        // With a volume envelope, the instrument number beside the note-off restarts nothing.
+        {"note-off with an instrument and an envelope",
+         3,
+         {255, 1, 0, 0, 0},
+         {255, 0, 0, 0, 0},
+         false},
         // Kxx lets go on the row's first tick, whatever xx; without a volume envelope that
         // leaves the note as loud as it was.
         {"K03 without a volume envelope", 1, {0, 0, 0, 20, 3}, {0, 0, 0, 0, 0}, false},

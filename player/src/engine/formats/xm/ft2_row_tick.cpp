@@ -68,7 +68,8 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
     ch.period_offset = 0;
     ch.update_flags |= UPDATE_FREQUENCY | UPDATE_VOLUME;
 
-    if (c.instrument != 0) {
+    // An instrument number beside a note-off resets nothing: the released envelope goes on.
+    if (c.instrument != 0 && c.note != key_off_note) {
         channel_reset(ch, instrument_alone && ch.sample != nullptr ? *ch.sample : sample);
     }
     // A note let go without a volume envelope drops to volume 0 (and fades no further): the
