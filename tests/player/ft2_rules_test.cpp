@@ -238,6 +238,43 @@ TEST(Ft2Rules, RampTremoloTakesAwayFirst) {
     }
 }
 
+// Zero crossings of the left output in each tick: a measure of pitch.
+std::vector<int> tick_crossings(const std::vector<uint8_t>& bytes, int ticks) {
+    Player p = load(bytes);
+    EXPECT_NE(p, nullptr);
+    if (p == nullptr) return {};
+    const std::vector<int16_t> out = render(p.get(), static_cast<size_t>(ticks) * tick_frames);
+    std::vector<int> crossings;
+    for (int t = 0; t < ticks && (t + 1) * tick_frames * 2 <= static_cast<int>(out.size()); ++t) {
+        int n = 0;
+        for (int i = t * tick_frames + 1; i < (t + 1) * tick_frames; ++i) {
+            n += (out[static_cast<size_t>(i * 2)] < 0) != (out[static_cast<size_t>(i * 2 - 2)] < 0);
+        }
+        crossings.push_back(n);
+    }
+    return crossings;
+}
+
+// Arpeggio steps x and y semitones above the note itself, not above where a slide has taken
+// it; its step of no semitones plays the slid pitch. Row 2's steps sound as row 0's.
+TEST(Ft2Rules, ArpeggioStepsFromTheNoteNotTheSlide) {
+    for (const uint16_t flags : {1, 0}) {  // linear and Amiga frequencies
+        xmwriter::Song song = two_tracks(4);
+        song.flags = flags;
+        auto& p = song.patterns[0];
+        p.at(0, 0) = {73, 1, 0, 0, 0x47};
+        p.at(1, 0) = {0, 0, 0, 1, flags != 0 ? uint8_t{0x10} : uint8_t{0x08}};
+        p.at(2, 0) = {0, 0, 0, 0, 0x47};
+        const std::vector<int> z = tick_crossings(xmwriter::write_xm(song), 3 * 6);
+        ASSERT_EQ(z.size(), 18u);
+        for (const int step : {1, 2, 4, 5}) {
+            EXPECT_NEAR(z[12 + step], z[step], 1) << "flags " << flags << ", tick " << step;
+        }
+        // The slide has taken the note up a good way: the pitch of no semitones shows it.
+        EXPECT_GT(z[15], z[3] + 2) << "flags " << flags;
+    }
+}
+
 // EAx and EBx remember their steps apart: EA0 repeats the last EAx, EB0 the last EBx.
 TEST(Ft2Rules, FineVolumeSlidesKeepSeparateMemories) {
     xmwriter::Song song = two_tracks(8);

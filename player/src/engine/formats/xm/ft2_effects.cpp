@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "channels.h"
+#include "replay.h"
 
 namespace yolka {
 
@@ -90,6 +91,23 @@ void ramp_tremolo(MusicChannel& ch) {
     ch.update_flags |= UPDATE_VOLUME;
 }
 
+// 0xy on its note's steps: x and y semitones above the note itself, not above where a slide
+// has taken it; the step of no semitones plays the slid pitch.
+void arpeggio(EffectContext& e) {
+    if (e.cell.param == 0) return;
+    MusicChannel& ch = e.channel;
+    const int phase = e.module.tick % 3;
+    if (phase == 0) return;
+    const int semitones = phase == 1 ? x(e) : y(e);
+    if ((e.module.flags & 1) != 0) {
+        ch.period_offset = ch.period - ch.note_period + 64 * semitones;
+    } else {
+        ch.period_offset =
+            amiga_period(ch.real_note + semitones, e.row_sample.finetune) - ch.period;
+    }
+    ch.update_flags |= UPDATE_FREQUENCY;
+}
+
 }  // namespace
 
 void ft2_key_off(MusicChannel& ch, const Instrument& instrument) {
@@ -124,6 +142,10 @@ void ft2_effect_first_tick(EffectContext& e) {
 }
 
 void ft2_effect_later_tick(EffectContext& e) {
+    if (e.cell.effect == 0) {
+        arpeggio(e);
+        return;
+    }
     if (e.cell.effect == tremolo && ((e.channel.waveforms >> 4) & 3) == 1) {
         ramp_tremolo(e.channel);
         return;
