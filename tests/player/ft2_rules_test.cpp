@@ -198,6 +198,19 @@ TEST(Ft2Rules, TremorCountsLaterTicksAcrossRows) {
               "111111"
               "-111-0"
               "111111");
+
+    // An instrument number does not start the count again: on 2, off 4 across row 1's own.
+    xmwriter::Song again = two_tracks(6);
+    auto& q = again.patterns[0];
+    q.at(0, 0) = {49, 1, 0, 29, 0x13};
+    q.at(1, 0) = {0, 1, 0, 29, 0};
+    q.at(4, 0) = {0, 0, 0, 29, 0};
+    EXPECT_EQ(on_and_off(tick_levels(xmwriter::write_xm(again), 0, 5 * 6)),
+              "111-00"
+              "0011-0"
+              "111111"
+              "111111"
+              "-0011-");
 }
 
 // A tremolo going on keeps its offset through the row's first tick; when it ends the volume is

@@ -69,8 +69,11 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
     ch.update_flags |= UPDATE_FREQUENCY | UPDATE_VOLUME;
 
     // An instrument number beside a note-off resets nothing: the released envelope goes on.
+    // The tremor's count runs on through instrument numbers.
     if (c.instrument != 0 && c.note != key_off_note) {
+        const uint8_t tremor_count = ch.tremor_count;
         channel_reset(ch, instrument_alone && ch.sample != nullptr ? *ch.sample : sample);
+        ch.tremor_count = tremor_count;
     }
     // A note let go without a volume envelope drops to volume 0 (and fades no further): the
     // volume column of the same cell, or a later volume command, brings it back. Kxx lets go on
