@@ -251,11 +251,13 @@ TEST(Ft2Rules, RampTremoloTakesAwayFirst) {
     }
 }
 
-// Zero crossings of the left output in each tick: a measure of pitch.
-std::vector<int> tick_crossings(const std::vector<uint8_t>& bytes, int ticks) {
+// Zero crossings of the left output in each tick, with only `track` heard (-1: every track): a
+// measure of pitch.
+std::vector<int> tick_crossings(const std::vector<uint8_t>& bytes, int ticks, int track = -1) {
     Player p = load(bytes);
     EXPECT_NE(p, nullptr);
     if (p == nullptr) return {};
+    if (track >= 0) yolka_set_channel_mute(p.get(), 1 - track, 1);
     const std::vector<int16_t> out = render(p.get(), static_cast<size_t>(ticks) * tick_frames);
     std::vector<int> crossings;
     for (int t = 0; t < ticks && (t + 1) * tick_frames * 2 <= static_cast<int>(out.size()); ++t) {
@@ -286,6 +288,28 @@ TEST(Ft2Rules, ArpeggioStepsFromTheNoteNotTheSlide) {
         // The slide has taken the note up a good way: the pitch of no semitones shows it.
         EXPECT_GT(z[15], z[3] + 2) << "flags " << flags;
     }
+}
+
+// Tone portamento: the volume column's Mx slides as 3xx does (no jump to its note), and the two
+// share one memory (Mx sets it to x * 16).
+TEST(Ft2Rules, ToneportamentoInTheVolumeColumn) {
+    xmwriter::Song song = two_tracks(8);
+    auto& p = song.patterns[0];
+    const NoteCell rule[] = {
+        {73, 1, 0, 0, 0}, {77, 0, 0, 3, 0x08}, {73, 0, 0xF1, 0, 0}, {77, 0, 0, 3, 0}};
+    const NoteCell plain[] = {
+        {73, 1, 0, 0, 0}, {77, 0, 0, 3, 0x08}, {73, 0, 0, 3, 0x10}, {77, 0, 0, 3, 0x10}};
+    for (int i = 0; i < 4; ++i) {
+        p.at(i * 2, 0) = rule[i];
+        p.at(i * 2, 1) = plain[i];
+    }
+    const std::vector<uint8_t> bytes = xmwriter::write_xm(song);
+    const std::vector<int> a = tick_crossings(bytes, 8 * 6, 0);
+    const std::vector<int> b = tick_crossings(bytes, 8 * 6, 1);
+    ASSERT_EQ(a.size(), 48u);
+    ASSERT_EQ(b.size(), a.size());
+    for (size_t t = 0; t < a.size(); ++t) EXPECT_NEAR(a[t], b[t], 1) << "tick " << t;
+    EXPECT_GT(b[24], b[29] + 2);  // row 4's slide down is heard
 }
 
 // EAx and EBx remember their steps apart: EA0 repeats the last EAx, EB0 the last EBx.

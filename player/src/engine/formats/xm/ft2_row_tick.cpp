@@ -27,7 +27,9 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
               const StepScale& steps) {
     // Tone portamento on a track that has never had a sample plays the note as it is.
     const bool no_sample_yet = ch.sample == nullptr;
-    const bool tone_porta_row = (c.effect == 3 || c.effect == 5) && !no_sample_yet;
+    // The volume column's Mx is a tone portamento as much as 3xx and 5xy are.
+    const bool porta_cell = c.effect == 3 || c.effect == 5 || c.volume >= 0xF0;
+    const bool tone_porta_row = porta_cell && !no_sample_yet;
     // An instrument number alone changes the instrument for the next note, and takes the
     // volume and panning of the sample that plays, which it does not change.
     const bool instrument_alone = c.instrument != 0 && c.note == 0;
@@ -90,7 +92,7 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
     EffectContext effect{module,       ch,           c,         instrument, sample, steps.rate,
                          saved_volume, saved_period, saved_pan, &jump_seen};
     ft2_effect_first_tick(effect);
-    if (no_sample_yet && carries_note(c) && (c.effect == 3 || c.effect == 5)) {
+    if (no_sample_yet && carries_note(c) && porta_cell) {
         ch.period = ch.note_period;
         ch.update_flags |= UPDATE_TRIGGER | UPDATE_FREQUENCY;
     }
