@@ -312,6 +312,38 @@ TEST(Ft2Rules, ToneportamentoInTheVolumeColumn) {
     EXPECT_GT(b[24], b[29] + 2);  // row 4's slide down is heard
 }
 
+// An instrument number under tone portamento changes the instrument: the sliding note goes on
+// in the new sample (here one of half the wave length: an octave up) at its volume.
+TEST(Ft2Rules, NewInstrumentUnderToneportamento) {
+    xmwriter::Song song = two_tracks(6);
+    std::vector<int16_t> wave(64);
+    for (size_t i = 0; i < wave.size(); ++i)
+        wave[i] = static_cast<int16_t>(i % 32 < 16 ? 8000 : -8000);
+    xmwriter::Sample& other = song.instruments[3].samples[0];
+    other = xmwriter::Sample::from_frames16(wave).with_loop(xmwriter::Loop::forward, 0, 64);
+    other.volume = 32;
+    auto& p = song.patterns[0];
+    p.at(0, 0) = {61, 1, 0, 0, 0};
+    p.at(2, 0) = {65, 4, 0, 3, 0x04};
+    p.at(3, 0) = p.at(4, 0) = p.at(5, 0) = {0, 0, 0, 3, 0};
+    // The plain track plays the octave up as a note of its own, sliding alike.
+    p.at(0, 1) = {61, 1, 0, 0, 0};
+    p.at(2, 1) = {73, 1, 0x30, 0, 0};
+    p.at(3, 1) = {77, 0, 0, 3, 0x04};
+    const std::vector<uint8_t> bytes = xmwriter::write_xm(song);
+    const std::vector<double> rule = tick_levels(bytes, 0, 6 * 6);
+    const std::vector<double> plain = tick_levels(bytes, 1, 6 * 6);
+    const std::vector<int> rule_pitch = tick_crossings(bytes, 6 * 6, 0);
+    const std::vector<int> plain_pitch = tick_crossings(bytes, 6 * 6, 1);
+    ASSERT_EQ(rule.size(), 36u);
+    ASSERT_EQ(rule_pitch.size(), 36u);
+    for (int t = 13; t < 18; ++t) {
+        EXPECT_NEAR(rule[t], plain[t], 0.03 * plain[3]) << "tick " << t;
+        EXPECT_NEAR(rule_pitch[t], 2 * rule_pitch[5], 2) << "tick " << t;
+    }
+    EXPECT_GT(rule_pitch[35], rule_pitch[13] + 3);  // and it slides on, to the note
+}
+
 // EAx and EBx remember their steps apart: EA0 repeats the last EAx, EB0 the last EBx.
 TEST(Ft2Rules, FineVolumeSlidesKeepSeparateMemories) {
     xmwriter::Song song = two_tracks(8);

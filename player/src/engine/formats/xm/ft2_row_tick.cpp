@@ -5,6 +5,7 @@
 #include "effects.h"
 #include "ft2_effects.h"
 #include "ft2_rules.h"
+#include "mixer.h"
 #include "replay.h"
 #include "track_row.h"
 
@@ -17,6 +18,22 @@ constexpr uint8_t key_off_effect = 20;
 
 bool carries_note(const NoteCell& c) {
     return c.note != 0 && c.note != key_off_note;
+}
+
+// The voice goes on from where it is in another sample; past that sample's end it wraps into
+// its loop, or stops.
+void change_sample(MixVoice& voice, Sample& sample) {
+    if (voice.sample == nullptr) return;
+    if (voice.deferred_frames != 0 || voice.deferred_distance != 0) settle_voice(voice);
+    voice.sample = &sample;
+    const uint32_t end = sample.loop_start + sample.loop_length;
+    if (voice.position < end) return;
+    if (sample.loop_mode == 1 || sample.loop_length == 0) {
+        voice.sample = nullptr;
+    } else {
+        voice.position = sample.loop_start + (voice.position - end) % sample.loop_length;
+        voice.direction = 1;
+    }
 }
 
 bool delays_note(const NoteCell& c) {
@@ -34,14 +51,18 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
     // volume and panning of the sample that plays, which it does not change.
     const bool instrument_alone = c.instrument != 0 && c.note == 0;
 
-    if (c.instrument != 0 && !tone_porta_row) ch.instrument_index = c.instrument - 1;
+    // Under tone portamento an instrument number changes the instrument too: the sliding note
+    // goes on in the new instrument's sample, at its volume and panning.
+    if (c.instrument != 0) ch.instrument_index = c.instrument - 1;
     if (carries_note(c) && !tone_porta_row) ch.note_index = c.note - 1;
 
     const RowSelection selected = select_row_sample(module, ch);
     const Instrument& instrument = *selected.instrument;
     Sample& sample = *selected.sample;
     // The track has a sample once an instrument number has given it one.
-    if (selected.instrument_found && !tone_porta_row && !instrument_alone &&
+    const bool switches_sample =
+        tone_porta_row && c.instrument != 0 && selected.instrument_found && ch.sample != &sample;
+    if (selected.instrument_found && !instrument_alone && (!tone_porta_row || c.instrument != 0) &&
         (c.instrument != 0 || ch.sample != nullptr)) {
         ch.sample = &sample;
     }
@@ -99,6 +120,7 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
 
     auto_vibrato(ch, instrument);
     ft2_update_voice(ch, &sample, module, steps);
+    if (switches_sample) change_sample(*ch.voice, sample);
     if (ch.sample_offset_past_end != 0) {
         ch.voice->sample = nullptr;
         ch.sample_offset_past_end = 0;
