@@ -28,7 +28,8 @@ xmwriter::Sample square() {
 
 // Two tracks at speed 6; instrument 1 has no envelope, instrument 2 none either but a fast
 // fade-out, instrument 3 a held volume envelope with a sustain point, instrument 4 a sample of
-// volume 32 panned to 0x40, instrument 5 an unlooped sample of 6000 frames.
+// volume 32 panned to 0x40, instrument 5 an unlooped sample of 6000 frames, instrument 6 one
+// that fades out over its 6000 frames (at C-6, by a ninth of its level every tick).
 xmwriter::Song two_tracks(uint16_t rows) {
     xmwriter::Song song;
     song.channel_count = 2;
@@ -54,6 +55,12 @@ xmwriter::Song two_tracks(uint16_t rows) {
     for (size_t i = 0; i < once.size(); ++i)
         once[i] = static_cast<int16_t>(i % 64 < 32 ? 8000 : -8000);
     song.add_instrument("once").samples.push_back(xmwriter::Sample::from_frames16(once));
+    std::vector<int16_t> falling(6000);
+    for (size_t i = 0; i < falling.size(); ++i) {
+        const int level = 12000 - static_cast<int>(i) * 2;
+        falling[i] = static_cast<int16_t>(i % 16 < 8 ? level : -level);
+    }
+    song.add_instrument("falling").samples.push_back(xmwriter::Sample::from_frames16(falling));
     return song;
 }
 
@@ -342,6 +349,52 @@ TEST(Ft2Rules, NewInstrumentUnderToneportamento) {
         EXPECT_NEAR(rule_pitch[t], 2 * rule_pitch[5], 2) << "tick " << t;
     }
     EXPECT_GT(rule_pitch[35], rule_pitch[13] + 3);  // and it slides on, to the note
+}
+
+// Where the note starts again: '^' on a tick that plays the fading sample from its start.
+std::string restarts(const std::vector<double>& levels) {
+    double top = 0;
+    for (const double v : levels) top = std::max(top, v);
+    std::string out;
+    for (const double v : levels) out += v > 0.95 * top ? '^' : '.';
+    return out;
+}
+
+TEST(Ft2Rules, RetriggerTicks) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, NoteCell>> cells;
+        const char* expected;  // four rows of six ticks
+    };
+    const Case cases[] = {
+        // Rxy counts every tick it is on, the row's first too, and on across rows (R00 and
+        // rows without it keep the count); it starts the note each time the count reaches y.
+        {"R03, R00, nothing, R82",
+         {{0, {73, 6, 0, 27, 0x03}}, {1, {0, 0, 0, 27, 0}}, {3, {0, 0, 0, 27, 0x82}}},
+         "^.^..^"
+         "..^..^"
+         "......"
+         ".^.^.^"},
+        // E90 starts the note on every tick, the row's first too, with no note in the cell.
+        {"E90",
+         {{0, {73, 6, 0, 14, 0x90}}, {2, {0, 0, 0, 14, 0x90}}},
+         "^^^^^^"
+         "......"
+         "^^^^^^"
+         "......"},
+        // E9x counts the row's ticks, and needs a note for the first.
+        {"E93, E92",
+         {{0, {73, 6, 0, 14, 0x93}}, {2, {0, 0, 0, 14, 0x92}}},
+         "^..^.."
+         "......"
+         "..^.^."
+         "......"},
+    };
+    for (const Case& c : cases) {
+        xmwriter::Song song = two_tracks(4);
+        for (const auto& [row, cell] : c.cells) song.patterns[0].at(row, 0) = cell;
+        EXPECT_EQ(restarts(tick_levels(xmwriter::write_xm(song), 0, 4 * 6)), c.expected) << c.name;
+    }
 }
 
 // EAx and EBx remember their steps apart: EA0 repeats the last EAx, EB0 the last EBx.

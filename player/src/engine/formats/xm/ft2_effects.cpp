@@ -15,7 +15,9 @@ constexpr uint8_t key_off_note = 255;
 constexpr uint8_t tremolo = 7;
 constexpr uint8_t sample_offset = 9;
 constexpr uint8_t extended = 14;
+constexpr uint8_t multi_retrig = 27;
 constexpr uint8_t tremor = 29;
+constexpr uint8_t retrigger = 0x9;
 constexpr uint8_t note_cut = 0xC;
 constexpr uint8_t note_delay = 0xD;
 constexpr uint8_t fine_volume_down = 0xB;
@@ -108,6 +110,37 @@ void arpeggio(EffectContext& e) {
     ch.update_flags |= UPDATE_FREQUENCY;
 }
 
+// Rxy: x and y remembered apart; the count runs on every tick that has Rxy, the row's first
+// among them, and across rows, and starts the note again (its volume changed by x) each time
+// it reaches y.
+int32_t retrigger_volume(uint8_t code, int32_t volume) {
+    static constexpr int8_t step[16] = {0, -1, -2, -4, -8, -16, 0, 0, 0, 1, 2, 4, 8, 16, 0, 0};
+    switch (code) {
+        case 6:
+            return volume * 2 / 3;
+        case 7:
+            return volume / 2;
+        case 14:
+            return volume * 3 / 2;
+        case 15:
+            return volume * 2;
+        default:
+            return volume + step[code];
+    }
+}
+void multi_retrigger(EffectContext& e, bool first_tick) {
+    MusicChannel& ch = e.channel;
+    if (first_tick) {
+        if (x(e) != 0) ch.retrig_volume = x(e);
+        if (y(e) != 0) ch.retrig_interval = y(e);
+    }
+    if (ch.retrig_interval == 0) return;
+    if (++ch.retrig_count < ch.retrig_interval) return;
+    ch.retrig_count = 0;
+    ch.volume = std::clamp(retrigger_volume(ch.retrig_volume & 0x0F, ch.volume), 0, 64);
+    ch.update_flags |= UPDATE_TRIGGER | UPDATE_VOLUME;
+}
+
 }  // namespace
 
 void ft2_key_off(MusicChannel& ch, const Instrument& instrument) {
@@ -119,6 +152,10 @@ void ft2_key_off(MusicChannel& ch, const Instrument& instrument) {
 }
 
 void ft2_effect_first_tick(EffectContext& e) {
+    if (e.cell.effect == multi_retrig) {
+        multi_retrigger(e, true);
+        return;
+    }
     if (e.cell.effect == sample_offset && offset_past_end(e)) {
         if (e.cell.param != 0) e.channel.sample_offset = e.cell.param;
         e.channel.sample_offset_past_end = 1;
@@ -137,11 +174,24 @@ void ft2_effect_first_tick(EffectContext& e) {
             cut_now(e);
             return;
         }
+        // E90 starts the note again on every tick, the row's first too.
+        if (x(e) == retrigger && y(e) == 0) {
+            e.channel.update_flags |= UPDATE_TRIGGER | UPDATE_FREQUENCY | UPDATE_VOLUME;
+            return;
+        }
     }
     effect_first_tick(e);
 }
 
 void ft2_effect_later_tick(EffectContext& e) {
+    if (e.cell.effect == multi_retrig) {
+        multi_retrigger(e, false);
+        return;
+    }
+    if (e.cell.effect == extended && x(e) == retrigger && y(e) == 0) {
+        e.channel.update_flags |= UPDATE_TRIGGER | UPDATE_FREQUENCY | UPDATE_VOLUME;
+        return;
+    }
     if (e.cell.effect == 0) {
         arpeggio(e);
         return;
