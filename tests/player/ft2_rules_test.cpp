@@ -3,6 +3,7 @@
 // muted) and compared tick by tick; and the pan law, measured on one note.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -395,6 +396,29 @@ TEST(Ft2Rules, RetriggerTicks) {
         for (const auto& [row, cell] : c.cells) song.patterns[0].at(row, 0) = cell;
         EXPECT_EQ(restarts(tick_levels(xmwriter::write_xm(song), 0, 4 * 6)), c.expected) << c.name;
     }
+}
+
+// The volume column's vibrato shares 4xy's memory: V0 keeps the depth, Sx sets the speed and
+// vibrates too, and both hold the vibrato's place on the row's first tick as 4xy does.
+TEST(Ft2Rules, VibratoInTheVolumeColumn) {
+    xmwriter::Song song = two_tracks(5);
+    auto& p = song.patterns[0];
+    const NoteCell rule[] = {
+        {73, 1, 0, 4, 0x8F}, {0, 0, 0xB0, 0, 0}, {0, 0, 0xA4, 0, 0}, {0, 0, 0, 4, 0}};
+    const NoteCell plain[] = {
+        {73, 1, 0, 4, 0x8F}, {0, 0, 0, 4, 0}, {0, 0, 0, 4, 0x40}, {0, 0, 0, 4, 0}};
+    for (int row = 0; row < 4; ++row) {
+        p.at(row, 0) = rule[row];
+        p.at(row, 1) = plain[row];
+    }
+    const std::vector<uint8_t> bytes = xmwriter::write_xm(song);
+    const std::vector<int> a = tick_crossings(bytes, 5 * 6, 0);
+    const std::vector<int> b = tick_crossings(bytes, 5 * 6, 1);
+    ASSERT_EQ(a.size(), 30u);
+    ASSERT_EQ(b.size(), a.size());
+    for (size_t t = 0; t < a.size(); ++t) EXPECT_NEAR(a[t], b[t], 1) << "tick " << t;
+    const auto [low, high] = std::minmax_element(b.begin() + 6, b.begin() + 24);
+    EXPECT_GE(*high - *low, 3);  // it vibrates
 }
 
 // EAx and EBx remember their steps apart: EA0 repeats the last EAx, EB0 the last EBx.

@@ -105,7 +105,10 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
     const bool key_off_now = c.note == key_off_note && !delays_note(c);
     if (key_off_now || c.effect == key_off_effect) ch.key_off = 1;
     if (key_off_now) ft2_key_off(ch, instrument);
-    if (c.volume != 0) volume_column_row(ch, c.volume);
+    // The volume column's V0 keeps the vibrato depth it had; its vibrato holds its place on the
+    // row's first tick, as 4xy's does.
+    if (c.volume != 0 && c.volume != 0xB0) volume_column_row(ch, c.volume);
+    if ((c.volume >> 4) == 0xA || (c.volume >> 4) == 0xB) apply_vibrato(ch);
 
     step_envelopes(ch, instrument);
     if (ft2_has_volume_envelope(instrument)) step_fadeout(ch, instrument);
@@ -139,8 +142,9 @@ void volume_column_tick(MusicChannel& ch, uint8_t v) {
             ch.volume = std::min(ch.volume + y, 64);
             ch.update_flags |= UPDATE_VOLUME;
             return;
+        case 0xA:  // setting the speed vibrates as well, at the remembered depth
         case 0xB:
-            ch.vibrato_depth = y;
+            if ((v >> 4) == 0xB && y != 0) ch.vibrato_depth = y;
             apply_vibrato(ch);
             advance_vibrato(ch);
             return;
