@@ -47,7 +47,7 @@ yolka_status yolka_get_channel_levels(const yolka_player* player, float* levels,
     // the louder of the two is the track's level. Levels are 24.8 of a volume that tops at 127.
     constexpr float full = 127.0f * 256.0f;
     // Under an equal-power pan law the two sides' squares add up to the volume's.
-    const bool equal_power = player->song->format == &xm_ft2_format;
+    const bool equal_power = plays_ft2_rules(player->song->format);
     for (int c = 0; c < count; ++c) {
         float level = 0.0f;
         if (c < channels && ((engine.muted_tracks >> c) & 1) == 0) {

@@ -12,6 +12,7 @@
 #include "format.h"
 #include "ft2_rules.h"
 #include "memory_stream.h"
+#include "mod_loader.h"
 #include "pcm16.h"
 #include "player_record.h"
 #include "replay.h"
@@ -109,11 +110,13 @@ yolka_status find_end(yolka_player& p) {
     return YOLKA_OK;
 }
 
-// The rules table a song plays by under `rules`: FastTracker 2's for XM unless the greeting's are
-// asked for; the loader's for every other format.
+// The rules table a song plays by under `rules`: FastTracker 2's own for XM and the
+// multi-channel MODs unless the greeting's are asked for; the loader's for every other form.
 const ModuleFormat* rules_table(const yolka_player& p, yolka_rules rules) {
-    const bool xm = p.loaded_format == nullptr || p.loaded_format == &xm_format;
-    if (xm && rules == YOLKA_RULES_TRACKER) return &xm_ft2_format;
+    if (rules == YOLKA_RULES_TRACKER) {
+        if (p.loaded_format == nullptr || p.loaded_format == &xm_format) return &xm_ft2_format;
+        if (p.loaded_format == &mod_fasttracker_format) return &mod_ft2_format;
+    }
     return p.loaded_format;
 }
 
