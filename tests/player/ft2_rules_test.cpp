@@ -163,6 +163,10 @@ TEST(Ft2Rules, RowCells) {
         {"3xx with no sample yet",
          {{1, {49, 0, 0, 3, 0x10}}, {3, {53, 1, 0, 3, 0x10}}},
          {{3, {53, 1, 0, 0, 0}}}},
+        // Tone portamento to a note whose sample has played out starts the sample again.
+        {"3xx after the sample's end",
+         {{0, {49, 5, 0, 0, 0}}, {7, {53, 0, 0, 3, 0x10}}},
+         {{0, {49, 5, 0, 0, 0}}, {7, {49, 0, 0, 0, 0}}}},
         // A note-off under EDx lets go on the delay's tick and starts no note.
         {"note-off under ED3",
          {{0, {49, 1, 0, 0, 0}}, {2, {255, 0, 0, 14, 0xD3}}},

@@ -120,6 +120,11 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
         ch.period = ch.note_period;
         ch.update_flags |= UPDATE_TRIGGER | UPDATE_FREQUENCY;
     }
+    // Tone portamento to a note whose sample has played out starts the sample again, and the
+    // slide goes on from where the pitch was.
+    if (tone_porta_row && carries_note(c) && ch.voice->sample == nullptr) {
+        ch.update_flags |= UPDATE_TRIGGER;
+    }
 
     auto_vibrato(ch, instrument);
     ft2_update_voice(ch, &sample, module, steps);
