@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -189,5 +190,32 @@ void BM_Render10s(benchmark::State& state) {
     state.SetLabel(std::string(song_name(which)) + " at " + std::to_string(rate));
 }
 BENCHMARK(BM_Render10s)->ArgsProduct({{0, 1, 2}, {44100, 48000}})->Unit(benchmark::kMillisecond);
+
+// Target: XM by FastTracker 2's rules costs at most 5 % over the greeting's rules. Paired: each
+// iteration renders the same 10 s of the song by both rules, one after the other, so that both
+// see the same machine; `tracker_over_greeting` is the ratio of the two times.
+void BM_RenderRules10s(benchmark::State& state) {
+    const int which = static_cast<int>(state.range(0));
+    yolka_player* players[2] = {load(which, 44100), load(which, 44100)};
+    yolka_set_replay_rules(players[1], YOLKA_RULES_GREETING);
+    std::vector<int16_t> out(4096 * 2);
+    double seconds[2] = {0, 0};
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            yolka_seek_ms(players[k], 30000);
+            const auto start = std::chrono::steady_clock::now();
+            for (int64_t left = 44100 * 10; left > 0; left -= 4096) {
+                benchmark::DoNotOptimize(
+                    yolka_render_s16(players[k], out.data(), std::min<int64_t>(left, 4096)));
+            }
+            seconds[k] +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+    }
+    for (yolka_player* p : players) yolka_free(p);
+    state.counters["tracker_over_greeting"] = seconds[0] / seconds[1];
+    state.SetLabel(song_name(which));
+}
+BENCHMARK(BM_RenderRules10s)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

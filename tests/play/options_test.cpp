@@ -53,6 +53,16 @@ TEST(PlayOptions, DefaultsPlayEachSongOnceAt44100) {
     EXPECT_EQ(run.options.seconds, 0);
     EXPECT_EQ(run.options.rate, 44100);
     EXPECT_EQ(run.options.volume_percent, 100);
+    EXPECT_FALSE(run.options.greeting);
+}
+
+TEST(PlayOptions, RulesAreTheTrackersOrTheGreetings) {
+    EXPECT_TRUE(parse({"--rules", "greeting", "a.xm"}).options.greeting);
+    EXPECT_TRUE(parse({"-g", "greeting", "a.xm"}).options.greeting);
+    EXPECT_FALSE(parse({"--rules=tracker", "a.xm"}).options.greeting);
+    const Outcome bad = parse({"--rules", "ft2", "a.xm"});
+    EXPECT_EQ(bad.parsed, play::Parsed::error);
+    EXPECT_EQ(bad.message, "--rules wants tracker or greeting, not 'ft2'");
 }
 
 TEST(PlayOptions, EdgesOfTheRanges) {

@@ -38,7 +38,61 @@ TEST(LibraryRender, EqualsTheModuleLayerAt44100) {
         module_free(module);
         Player p = load(bytes);
         ASSERT_NE(p, nullptr) << path;
+        ASSERT_EQ(yolka_set_replay_rules(p.get(), YOLKA_RULES_GREETING), YOLKA_OK);
         EXPECT_EQ(render(p.get(), frames, 4096), expected) << path;
+    }
+}
+
+// XM plays by FastTracker 2's rules unless the greeting's are asked for; the choice restarts the
+// song, and keeps the player's own settings.
+TEST(LibraryRules, ChoiceRestartsTheSongUnderTheChosenRules) {
+    const std::vector<uint8_t> bytes = song_bytes::read_file(library_songs::corpus("heroes03.xm"));
+    const size_t frames = 44100 * 4;
+    Module* module = song_bytes::load(bytes);
+    ASSERT_NE(module, nullptr);
+    const std::vector<int16_t> greeting = yolka::render_song(*module, frames);
+    module_free(module);
+    Player fresh = load(bytes);
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(yolka_replay_rules(fresh.get()), YOLKA_RULES_TRACKER);
+    const std::vector<int16_t> tracker = render(fresh.get(), frames);
+    EXPECT_NE(tracker, greeting);
+
+    Player p = load(bytes);
+    ASSERT_EQ(yolka_set_channel_mute(p.get(), 1, 1), YOLKA_OK);
+    ASSERT_EQ(yolka_set_gain(p.get(), 0.5f), YOLKA_OK);
+    render(p.get(), 44100);
+    ASSERT_EQ(yolka_seek_ms(p.get(), 3000), YOLKA_OK);
+    ASSERT_EQ(yolka_set_replay_rules(p.get(), YOLKA_RULES_GREETING), YOLKA_OK);
+    EXPECT_EQ(yolka_replay_rules(p.get()), YOLKA_RULES_GREETING);
+    yolka_position at{};
+    ASSERT_EQ(yolka_get_position(p.get(), &at), YOLKA_OK);
+    EXPECT_EQ(at.frame, 0);
+    EXPECT_EQ(yolka_channel_muted(p.get(), 1), 1);
+    EXPECT_EQ(yolka_gain(p.get()), 0.5f);
+    ASSERT_EQ(yolka_set_channel_mute(p.get(), 1, 0), YOLKA_OK);
+    ASSERT_EQ(yolka_set_gain(p.get(), 1.0f), YOLKA_OK);
+    ASSERT_EQ(yolka_seek_ms(p.get(), 0), YOLKA_OK);
+    EXPECT_EQ(render(p.get(), frames), greeting);
+
+    ASSERT_EQ(yolka_set_replay_rules(p.get(), YOLKA_RULES_TRACKER), YOLKA_OK);
+    EXPECT_EQ(render(p.get(), frames), tracker);
+
+    EXPECT_EQ(yolka_set_replay_rules(p.get(), static_cast<yolka_rules>(2)), YOLKA_ERROR_ARGUMENT);
+    EXPECT_EQ(yolka_replay_rules(p.get()), YOLKA_RULES_TRACKER);
+    EXPECT_EQ(yolka_set_replay_rules(nullptr, YOLKA_RULES_GREETING), YOLKA_ERROR_ARGUMENT);
+    EXPECT_EQ(yolka_replay_rules(nullptr), YOLKA_RULES_TRACKER);
+}
+
+// Formats with one set of rules play the same under either choice.
+TEST(LibraryRules, OtherFormatsKeepTheirOwnRules) {
+    for (const char* name : {"AnarchyMenu1.mod", "electro.s3m", "biniax_common02.it"}) {
+        const std::vector<uint8_t> bytes = song_bytes::read_file(library_songs::corpus(name));
+        Player tracker = load(bytes);
+        Player greeting = load(bytes);
+        ASSERT_NE(tracker, nullptr) << name;
+        ASSERT_EQ(yolka_set_replay_rules(greeting.get(), YOLKA_RULES_GREETING), YOLKA_OK);
+        EXPECT_EQ(render(greeting.get(), 44100 * 3), render(tracker.get(), 44100 * 3)) << name;
     }
 }
 

@@ -271,6 +271,34 @@ TEST(ModSongs, StereoSeparation) {
     EXPECT_EQ(yolka_song_format(nullptr), nullptr);
 }
 
+// The multi-channel forms play by FastTracker 2's own rules in the library, on the Amiga's PAL
+// clock (3546895 / period), and by the greeting's XM rules (14317056 / 4 period) when asked.
+TEST(ModSongs, MultiChannelFormsPlayOnThePalClock) {
+    modwriter::Song song;
+    song.tag = "6CHN";
+    song.channels = 6;
+    song.orders = {0};
+    song.add_pattern().at(0, 0) = {period("C-2"), 1, 0, 0};
+    song.samples.push_back(modwriter::Sample::square("one", 16, 64));
+    const std::vector<uint8_t> bytes = modwriter::write_mod(song);
+    auto crossings = [&](yolka_rules rules) {
+        Player p = load(bytes);
+        EXPECT_NE(p, nullptr);
+        if (p == nullptr) return 0;
+        EXPECT_EQ(yolka_set_replay_rules(p.get(), rules), YOLKA_OK);
+        const std::vector<int16_t> out = render(p.get(), 44100 * 2);
+        int n = 0;
+        for (size_t i = 2; i < out.size(); i += 2) n += (out[i] < 0) != (out[i - 2] < 0);
+        return n;
+    };
+    const int tracker = crossings(YOLKA_RULES_TRACKER);
+    const int greeting = crossings(YOLKA_RULES_GREETING);
+    // C-2 is period 428: 8287.1 Hz against 8362.9 Hz, a square of 16 frames: 1036 and 1045
+    // crossings a second.
+    EXPECT_NEAR(tracker, 2 * 2 * 3546895.0 / 428 / 16, 4);
+    EXPECT_NEAR(greeting, 2 * 2 * 14317056.0 / 4 / 428 / 16, 4);
+}
+
 // The greeting's module layer loads through the same detection.
 TEST(ModSongs, TheModuleLayerLoadsModToo) {
     Module* m = song_bytes::load(song_bytes::read_file(data("android-commando_hiscore.mod")));

@@ -567,6 +567,9 @@ TEST(XmLoader, OddFormsPlayAsTheirPlainForms) {
         std::vector<std::vector<int16_t>> out;
         library_songs::Player p = library_songs::load(bytes);
         if (p == nullptr) return out;
+        // FastTracker 2's pan law leaves a little of a hard-panned side on the other: the
+        // greeting's rules keep the two sides apart, so that they can be compared.
+        EXPECT_EQ(yolka_set_replay_rules(p.get(), YOLKA_RULES_GREETING), YOLKA_OK);
         out.push_back(library_songs::render(p.get(), frames));
         const SongPtr m = load(bytes);
         if (!m) return out;

@@ -120,6 +120,9 @@ TEST_F(RenderTool, BadArgumentsPrintTheUsageAndExitWithTwo) {
         song + " " + out + " --seconds 1 --seconds 2",
         song + " " + out + " --loud",
         song + " " + out + " --seconds 1e12",
+        song + " " + out + " --rules",
+        song + " " + out + " --rules ft2",
+        song + " " + out + " --rules greeting --rules tracker",
     };
     for (const std::string& arguments : cases) {
         const ToolResult result = run(arguments);
@@ -237,7 +240,7 @@ TEST_F(RenderTool, RendersEveryCorpusSongAsTheEngineDoes) {
     ASSERT_FALSE(songs.empty()) << "no songs in " << YOLKA_CORPUS_DIR;
     for (const fs::path& song : songs) {
         const fs::path out = path("out.wav");
-        const ToolResult result = run(song.string() + " " + out.string());
+        const ToolResult result = run(song.string() + " " + out.string() + " --rules greeting");
         ASSERT_EQ(result.exit_code, 0) << song << ": " << result.errors;
         const std::vector<int16_t> rendered = read_wav(out);
         const size_t frames = rendered.size() / 2;
@@ -267,6 +270,26 @@ std::pair<uint32_t, size_t> wav_rate_and_frames(const fs::path& file) {
     };
     EXPECT_EQ(u32(40), bytes.size() - 44) << file;
     return {u32(24), (bytes.size() - 44) / 4};
+}
+
+TEST_F(RenderTool, RulesChooseFastTracker2sOrTheGreetings) {
+    // A centred sample: FastTracker 2's equal-power law plays it louder than the greeting's.
+    const std::string song = write_song("song.xm", one_pattern_song(8)).string();
+    std::vector<int16_t> renders[3];
+    const char* choices[] = {"", " --rules tracker", " --rules greeting"};
+    for (int i = 0; i < 3; ++i) {
+        const fs::path out = path("out.wav");
+        const ToolResult result = run(song + " " + out.string() + choices[i]);
+        ASSERT_EQ(result.exit_code, 0) << choices[i] << ": " << result.errors;
+        renders[i] = read_wav(out);
+    }
+    EXPECT_EQ(renders[0], renders[1]);
+    ASSERT_EQ(renders[0].size(), renders[2].size());
+    EXPECT_NE(renders[0], renders[2]);
+    Module* module = song_bytes::load(song_bytes::read_file(song));
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(yolka::render_song(*module, renders[2].size() / 2), renders[2]);
+    module_free(module);
 }
 
 TEST_F(RenderTool, RateSetsTheHeaderAndKeepsTheSongsLength) {

@@ -31,10 +31,10 @@ export async function nativeWav(song, ...args) {
     return stdout;
 }
 
-// The pages' hash (FNV-1a) of the first `seconds` of `song` as yolka-render renders it: what a
-// page's state().audioHash says once it has played that much.
+// The pages' hash (FNV-1a) of the first `seconds` of `song` as yolka-render renders it by the
+// greeting's rules: what a greeting page's state().audioHash says once it has played that much.
 export async function renderedHash(song, seconds) {
-    const wav = await nativeWav(song, "--seconds", String(seconds));
+    const wav = await nativeWav(song, "--seconds", String(seconds), "--rules", "greeting");
     let hash = 0x811c9dc5;
     for (const byte of wav.subarray(44)) hash = Math.imul(hash ^ byte, 0x01000193);
     return (hash >>> 0).toString(16).padStart(8, "0");

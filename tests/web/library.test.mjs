@@ -64,6 +64,23 @@ test("every song renders 20 s equal to yolka-render's, at 44100 and 48000 Hz", a
     }
 });
 
+test("XM plays by FastTracker 2's rules unless the greeting's are asked for, as yolka-render --rules does", async () => {
+    const song = corpus[0];
+    const bytes = await readFile(song);
+    const greeting = samples(await nativeWav(song, "--seconds", "5", "--rules", "greeting"));
+    const tracker = samples(await nativeWav(song, "--seconds", "5"));
+    assert.notEqual(firstDifference(greeting, tracker), -1);
+    const asked = await loadSong(bytes, { repeatCount: -1, rules: "greeting" });
+    assert.equal(asked.rules, "greeting");
+    assertSame(render(asked, 5), greeting, "loaded with the greeting's rules");
+    asked.rules = "tracker";
+    assert.equal(asked.position.frame, 0);
+    assertSame(render(asked, 5), tracker, "switched to the tracker's rules");
+    assert.equal(thrown(() => { asked.rules = "ft2"; }).name, "TypeError");
+    asked.free();
+    await assert.rejects(loadSong(bytes, { rules: 1 }), TypeError);
+});
+
 test("float frames are the 16-bit frames divided by 32768, clipped ones too", async () => {
     // Rounded to nearest, ties to even, as the 16-bit conversion rounds.
     const even = (x) => (Math.abs(x % 1) === 0.5 ? 2 * Math.round(x / 2) : Math.round(x));

@@ -1,7 +1,7 @@
 // Compiled against the installed package's declarations (package.test.mjs): the ways a program
 // uses the module type-check, and the wrong ones do not.
 import { init, loadSong, Player, processorSource, YolkaError, YolkaNode } from "yolka";
-import type { Cell, Position, SongInfo } from "yolka";
+import type { Cell, Position, ReplayRules, SongInfo } from "yolka";
 
 export async function inNode(bytes: Uint8Array): Promise<number> {
     const player: Player = await loadSong(bytes, { sampleRate: 48000, repeatCount: -1 });
@@ -13,6 +13,10 @@ export async function inNode(bytes: Uint8Array): Promise<number> {
     player.seekOrderRow(2, 16);
     player.gain = player.gain / 2;
     player.repeatCount = 0;
+    const rules: ReplayRules = player.rules;
+    player.rules = rules === "tracker" ? "greeting" : "tracker";
+    // @ts-expect-error: the rules are "tracker" or "greeting"
+    player.rules = "ft2";
     player.setChannelMute(1, !player.channelMuted(1));
     const row: Cell[] = player.patternRow(0, player.patternRows(0) - 1);
     const levels: Float32Array = player.channelLevels();
@@ -22,13 +26,14 @@ export async function inNode(bytes: Uint8Array): Promise<number> {
     player.renderInt16(new Float32Array(16));
     // @ts-expect-error: a rate is a number
     await loadSong(bytes, { sampleRate: "44100" });
+    await loadSong(bytes, { rules: "greeting" });
     return frames + names.length + row.length + levels.length + at.frame + table.length;
 }
 
 export async function onPage(context: AudioContext, bytes: ArrayBuffer, wasm: ArrayBuffer): Promise<void> {
     await init({ wasmBinary: wasm });
     try {
-        const node: YolkaNode = await YolkaNode.create(context, bytes, { repeatCount: 1, gain: 0.8 });
+        const node: YolkaNode = await YolkaNode.create(context, bytes, { repeatCount: 1, gain: 0.8, rules: "tracker" });
         node.connect(context.destination);
         node.addEventListener("position", (event) => console.log(event.detail.timeMs, node.channelLevels()));
         node.addEventListener("ended", () => node.free());

@@ -40,7 +40,8 @@ wait "$parec_pid" || true
 [ "$exit_code" = 0 ] || fail "with sound: exit code $exit_code ($(cat "$work/yolka.out"))"
 
 seconds=$(($(stat -c %s "$work/played.raw") / 176400 + 5))
-"$linux_bin/yolka-render" "$dir/summer.xm" "$work/render.wav" --seconds "$seconds" 2>/dev/null
+"$linux_bin/yolka-render" "$dir/summer.xm" "$work/render.wav" --seconds "$seconds" \
+    --rules greeting 2>/dev/null
 sox "$work/render.wav" -t raw -e signed -b 16 -c 2 -r 44100 "$work/render.raw"
 # At least three whole 2-second blocks of the song compared (of about six).
 "$compare" "$work/played.raw" "$work/render.raw" 3 || fail "the music differs from the render"

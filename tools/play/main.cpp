@@ -146,6 +146,7 @@ Step Player::play(yolka_player* song, SongFacts& facts) {
     muted_ = 0;
     yolka_set_gain(song, static_cast<float>(volume_) / 100.0f);
     yolka_set_stereo_separation(song, options_.separation);
+    if (options_.greeting) yolka_set_replay_rules(song, YOLKA_RULES_GREETING);
     const int64_t end_frame =
         options_.seconds > 0 ? static_cast<int64_t>(std::floor(options_.seconds * options_.rate))
                              : -1;

@@ -23,6 +23,8 @@ const char* const help_text =
     "  -s, --separation PERCENT\n"
     "                        stereo separation, 0 (mono) to 200 (default 100: the song's\n"
     "                        own panning, hard left and right for MOD)\n"
+    "  -g, --rules RULES     tracker (default: XM by FastTracker 2's rules) or greeting\n"
+    "                        (XM by the greeting's rules)\n"
     "  -n, --no-screen       one progress line per second on standard error, even on a\n"
     "                        terminal\n"
     "  -q, --quiet           no screen and no progress output\n"
@@ -70,6 +72,7 @@ const option long_options[] = {
     {"volume", required_argument, nullptr, 'v'},
     {"no-screen", no_argument, nullptr, 'n'},
     {"separation", required_argument, nullptr, 's'},
+    {"rules", required_argument, nullptr, 'g'},
     {"quiet", no_argument, nullptr, 'q'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -94,7 +97,7 @@ Parsed parse_options(int argc, char** argv, Options& options, std::string& messa
     opterr = 0;
     optind = 0;  // resets getopt, so that the parser can run more than once
     int c;
-    while ((c = getopt_long(argc, argv, ":lr:t:f:v:s:nqhV", long_options, nullptr)) != -1) {
+    while ((c = getopt_long(argc, argv, ":lr:t:f:v:s:g:nqhV", long_options, nullptr)) != -1) {
         const char* arg = optarg;
         switch (c) {
             case 'l':
@@ -134,6 +137,13 @@ Parsed parse_options(int argc, char** argv, Options& options, std::string& messa
                               arg + "'";
                     return Parsed::error;
                 }
+                break;
+            case 'g':
+                if (std::string(arg) != "tracker" && std::string(arg) != "greeting") {
+                    message = std::string("--rules wants tracker or greeting, not '") + arg + "'";
+                    return Parsed::error;
+                }
+                options.greeting = std::string(arg) == "greeting";
                 break;
             case 'n':
                 options.no_screen = true;

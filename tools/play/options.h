@@ -15,6 +15,7 @@ struct Options {
     int rate = 44100;          // device and render rate
     int volume_percent = 100;  // starting volume
     int separation = 100;      // stereo separation, percent
+    bool greeting = false;     // XM by the greeting's rules, not FastTracker 2's
     bool quiet = false;        // no progress output at all
     bool no_screen = false;    // the progress line even on a terminal
 };

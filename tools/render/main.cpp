@@ -61,7 +61,9 @@ constexpr const char* usage_text =
     "  -o, --output DIR    write the songs into DIR (made when missing)\n"
     "  --recursive         walk FOLDERs' subfolders too (their layout is kept in DIR)\n"
     "  --overwrite         replace files already in DIR\n"
-    "  --jobs N            songs rendered at once (default: the number of cores)\n";
+    "  --jobs N            songs rendered at once (default: the number of cores)\n"
+    "  --rules RULES       the rules XM plays by: tracker (FastTracker 2's, the default) or\n"
+    "                      greeting (the compact rules the greeting plays its song by)\n";
 
 constexpr int64_t longest_pass_seconds = 20 * 60;
 // The WAV size fields are 32 bits wide.
@@ -112,6 +114,7 @@ struct Settings {
     bool overwrite = false;
     bool info = false;
     std::optional<int> jobs;
+    std::optional<yolka_rules> rules;
 };
 
 // One option: its name, whether it takes a value, and what it does with it (false: a wrong
@@ -197,6 +200,13 @@ const std::vector<Option>& options() {
          [](Settings& s, const char*) { return !std::exchange(s.overwrite, true); }},
         {"--info", nullptr, false,
          [](Settings& s, const char*) { return !std::exchange(s.info, true); }},
+        {"--rules", nullptr, true,
+         [](Settings& s, const char* v) {
+             const std::string name = v;
+             if (name != "tracker" && name != "greeting") return false;
+             return set_once(s.rules,
+                             name == "greeting" ? YOLKA_RULES_GREETING : YOLKA_RULES_TRACKER);
+         }},
         {"--jobs", "-j", true,
          [](Settings& s, const char* v) {
              int jobs = 0;
@@ -335,6 +345,10 @@ class Renderer {
             ~Free() { yolka_free(player); }
         } owner{player};
         if (settings_.separation) yolka_set_stereo_separation(player, *settings_.separation);
+        if (settings_.rules && yolka_set_replay_rules(player, *settings_.rules) != YOLKA_OK) {
+            return {Outcome::failed, "cannot load " + song.path.string() + ": " +
+                                         yolka_status_text(YOLKA_ERROR_MEMORY)};
+        }
         if (json != nullptr) {
             const std::string path = song.path.string();
             *json = render::info_json(

@@ -292,7 +292,8 @@ async function startSound() {
         }
         const { init, YolkaNode } = await player;
         await init({ wasmBinary: embedded('script[data-yolka-code="player"]') });
-        const node = await YolkaNode.create(context, cardFile("summer.xm"), { digestFrames });
+        // The greeting's song by the greeting's rules, as the desktop greeting plays it.
+        const node = await YolkaNode.create(context, cardFile("summer.xm"), { digestFrames, rules: "greeting" });
         node.connect(context.destination);
         node.addEventListener("position", () => {
             // A position already on its way when the card ended is not the card's any more.

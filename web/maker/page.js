@@ -792,7 +792,8 @@ const preview = {
         await init({ wasmBinary: code("player") });
         const sound = this.sound;
         if (sound === null) return;
-        const node = await YolkaNode.create(sound.context, song, { digestFrames });
+        // The card will play it by the greeting's rules: so does the preview.
+        const node = await YolkaNode.create(sound.context, song, { digestFrames, rules: "greeting" });
         node.connect(sound.context.destination);
         node.addEventListener("position", () => {
             if (sound.node !== node) return;

@@ -271,6 +271,18 @@ function yolkaLibrary(createYolkaCore) {
             if (status !== 0) fail(status);
         }
 
+        // "tracker" (XM by FastTracker 2's rules) or "greeting" (XM by the greeting's); a change
+        // puts the player back at the song's start.
+        get rules() {
+            return core._yolka_replay_rules(this.#live()) === 1 ? "greeting" : "tracker";
+        }
+
+        set rules(rules) {
+            const handle = this.#live();
+            const status = core._yolka_set_replay_rules(handle, rulesNumber(rules));
+            if (status !== 0) fail(status);
+        }
+
         setChannelMute(channel, muted) {
             const handle = this.#live();
             if (typeof muted !== "boolean") {
@@ -332,6 +344,12 @@ function yolkaLibrary(createYolkaCore) {
         throw new TypeError(`the song must be an ArrayBuffer or a Uint8Array, not ${describe(bytes)}`);
     }
 
+    function rulesNumber(rules) {
+        if (rules === "tracker") return 0;
+        if (rules === "greeting") return 1;
+        throw new TypeError(`rules must be "tracker" or "greeting", not ${describe(rules)}`);
+    }
+
     // Loads a song into a new player; the core must have been started.
     function load(bytes, options) {
         const c = ready();
@@ -341,6 +359,7 @@ function yolkaLibrary(createYolkaCore) {
         }
         const rate = options?.sampleRate === undefined ? 0 : integer("sampleRate", options.sampleRate);
         const repeats = options?.repeatCount === undefined ? 0 : integer("repeatCount", options.repeatCount);
+        const rules = options?.rules === undefined ? 0 : rulesNumber(options.rules);
         const data = c._malloc(Math.max(view.length, 1));
         if (data === 0) fail(4);
         c.HEAPU8.set(view, data);
@@ -358,6 +377,14 @@ function yolkaLibrary(createYolkaCore) {
             c._yolka_free(handle);
             fail(4);
         }
+        if (rules !== 0) {
+            const chosen = c._yolka_set_replay_rules(handle, rules);
+            if (chosen !== 0) {
+                c._free(scratch);
+                c._yolka_free(handle);
+                fail(chosen);
+            }
+        }
         return new Player(constructing, handle, scratch);
     }
 
@@ -367,6 +394,6 @@ function yolkaLibrary(createYolkaCore) {
         Player,
         YolkaError,
         wasm: () => wasmBytes,
-        checks: { describe, integer, number, songBytes },
+        checks: { describe, integer, number, songBytes, rulesNumber },
     };
 }

@@ -3,7 +3,7 @@
 // before it in the assembled yolka.mjs.
 
 const library = yolkaLibrary(yolkaCore());
-const { describe, integer, number, songBytes } = library.checks;
+const { describe, integer, number, songBytes, rulesNumber } = library.checks;
 
 export const { Player, YolkaError } = library;
 
@@ -268,6 +268,7 @@ export class YolkaNode {
             gain: options.gain === undefined ? undefined : number("gain", options.gain),
             stereoSeparation: options.stereoSeparation === undefined
                 ? undefined : integer("stereoSeparation", options.stereoSeparation),
+            rules: options.rules === undefined || rulesNumber(options.rules) === 0 ? undefined : options.rules,
             autoplay: options.autoplay === true,
             digestFrames: options.digestFrames === undefined ? 0 : integer("digestFrames", options.digestFrames),
         };

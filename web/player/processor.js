@@ -23,7 +23,8 @@ function yolkaProcessor(library) {
             this.port.onmessage = (event) => this.receive(event.data);
             library.start(async () => setup.wasm).then(() => {
                 if (!this.alive) return;
-                const player = library.load(setup.song, { sampleRate, repeatCount: setup.repeatCount });
+                const player = library.load(setup.song,
+                    { sampleRate, repeatCount: setup.repeatCount, rules: setup.rules });
                 try {
                     if (setup.gain !== undefined) player.gain = setup.gain;
                     if (setup.stereoSeparation !== undefined) player.stereoSeparation = setup.stereoSeparation;

@@ -32,7 +32,13 @@ export interface LoadOptions {
     sampleRate?: number;
     /** Passes after the first: 0 (the default) plays once, n plays n + 1 times, -1 forever. */
     repeatCount?: number;
+    /** The rules XM plays by; "tracker" when left out. */
+    rules?: ReplayRules;
 }
+
+/** "tracker": XM by FastTracker 2's rules (every other format by its own tracker's);
+ * "greeting": XM by the compact rules the greeting Yolka plays its own song by. */
+export type ReplayRules = "tracker" | "greeting";
 
 export interface InstrumentInfo {
     name: string;
@@ -125,6 +131,8 @@ export class Player {
     /** Stereo separation in percent, 0 (mono) to 200; 100 (the default) is the song's own
      * panning, for MOD the Amiga's hard left and right. */
     stereoSeparation: number;
+    /** The rules XM plays by; a change puts the player back at the song's start. */
+    rules: ReplayRules;
     /** A muted channel plays on unheard, its background notes with it; the change is heard within 20 ms (at once before the first frame). */
     setChannelMute(channel: number, muted: boolean): void;
     channelMuted(channel: number): boolean;
@@ -166,6 +174,8 @@ export interface NodeOptions {
     gain?: number;
     /** Stereo separation in percent, 0..200 (default 100). */
     stereoSeparation?: number;
+    /** The rules XM plays by; "tracker" when left out. */
+    rules?: ReplayRules;
     /** Start playing as soon as the song is loaded (an OfflineAudioContext needs this). */
     autoplay?: boolean;
     /** Where the processor's script is served, instead of a Blob URL of processorSource. */

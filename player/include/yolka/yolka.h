@@ -228,6 +228,22 @@ YOLKA_API yolka_status yolka_set_stereo_separation(yolka_player* player, int per
 /* The separation in force; 0 for a null player. */
 YOLKA_API int yolka_stereo_separation(const yolka_player* player);
 
+/* The rules a song plays by. XM and the multi-channel MODs play by FastTracker 2's rules (the
+ * MODs on the Amiga's PAL clock) unless asked for the greeting's: the compact XM rules that the
+ * greeting Yolka plays its own song by (on the XM clock for those MODs). The other formats have
+ * one set of rules each and take either value without change. */
+typedef enum yolka_rules {
+    YOLKA_RULES_TRACKER = 0, /* the tracker's own (the default) */
+    YOLKA_RULES_GREETING = 1 /* XM by the greeting's rules */
+} yolka_rules;
+
+/* Chooses the rules and puts the player back at the start of the song (as yolka_seek_ms(0)):
+ * the new rules play from the start. Repeat count, gain, separation and muted channels stay.
+ * YOLKA_ERROR_ARGUMENT for a null player or an unknown value. */
+YOLKA_API yolka_status yolka_set_replay_rules(yolka_player* player, yolka_rules rules);
+/* The rules in force; YOLKA_RULES_TRACKER for a null player. */
+YOLKA_API yolka_rules yolka_replay_rules(const yolka_player* player);
+
 /* Mutes (muted != 0) or unmutes one channel (0-based, below info.channels). A muted channel
  * goes on playing unheard, so unmuting brings it back in place; the notes it sent on in the
  * background (IT's new-note actions) are muted with it. The song is mixed 20 ms at a time, a

@@ -22,7 +22,9 @@ struct yolka_player {
     int32_t block_frames = 0;
     int repeat_count = 0;
     float gain = 1.0f;
-    int separation = 100;    // stereo separation, percent
+    int separation = 100;  // stereo separation, percent
+    yolka_rules rules = YOLKA_RULES_TRACKER;
+    const ModuleFormat* loaded_format = nullptr;  // the loader's rules (null: the greeting's XM)
     char warning[96] = "";   // what of the song is not played (yolka_song_warning)
     int64_t end_frame = -1;  // where the last pass ends; -1 while repeating forever
 

@@ -10,7 +10,9 @@
 #include <new>
 
 #include "format.h"
+#include "ft2_rules.h"
 #include "memory_stream.h"
+#include "mod_loader.h"
 #include "pcm16.h"
 #include "player_record.h"
 #include "replay.h"
@@ -117,6 +119,38 @@ yolka_status find_end(yolka_player& p) {
     return YOLKA_OK;
 }
 
+// The rules table a song plays by under `rules`: FastTracker 2's own for XM and the
+// multi-channel MODs unless the greeting's are asked for; the loader's for every other form.
+const ModuleFormat* rules_table(const yolka_player& p, yolka_rules rules) {
+    if (rules == YOLKA_RULES_TRACKER) {
+        if (p.loaded_format == nullptr || p.loaded_format == &xm_format) return &xm_ft2_format;
+        if (p.loaded_format == &mod_fasttracker_format) return &mod_ft2_format;
+    }
+    return p.loaded_format;
+}
+
+// Playback from the song's start under the song's rules table: the live engine, the timeline
+// and the first block, as loading leaves them.
+yolka_status start_playback(yolka_player& p) {
+    const uint32_t muted = p.live.muted_tracks;
+    p.live_song = *p.song;
+    p.live.song = &p.live_song;
+    p.live.rate = p.rate;
+    reset_playback(p.live);
+    p.live.muted_tracks = muted;
+    p.timeline = std::make_unique<Timeline>(*p.song, p.rate, sample_finetunes(*p.song));
+    const yolka_status result = find_end(p);
+    if (result != YOLKA_OK) return result;
+    // The start needs no snapshot: the live engine is there already.
+    p.playing_at_start = tick_info_after(p.live_song, 0);
+    p.tick_count = 0;
+    p.block_index = 0;
+    p.offset = 0;
+    p.frame = 0;
+    mix_block(p, true);
+    return YOLKA_OK;
+}
+
 yolka_player* load(MemoryFile& file, const yolka_options* options, yolka_status* status) {
     const int rate =
         options != nullptr && options->sample_rate != 0 ? options->sample_rate : YOLKA_DEFAULT_RATE;
@@ -164,20 +198,14 @@ yolka_player* load(MemoryFile& file, const yolka_options* options, yolka_status*
         p->repeat_count = repeats;
         p->block_frames = block_frames_at(rate);
         p->block.assign(static_cast<size_t>(p->block_frames) * 2, 0.0f);
-        p->live_song = *p->song;
-        p->live.song = &p->live_song;
-        p->live.rate = rate;
-        reset_playback(p->live);
-        p->timeline = std::make_unique<Timeline>(*p->song, rate, sample_finetunes(*p->song));
-        const yolka_status result = find_end(*p);
+        p->loaded_format = p->song->format;
+        p->song->format = rules_table(*p, p->rules);
+        const yolka_status result = start_playback(*p);
         if (result != YOLKA_OK) {
             delete p;
             set_status(status, result);
             return nullptr;
         }
-        // The start needs no snapshot: the live engine is there already.
-        p->playing_at_start = tick_info_after(p->live_song, 0);
-        mix_block(*p, true);
     } catch (const std::bad_alloc&) {
         delete p;
         set_status(status, YOLKA_ERROR_MEMORY);
@@ -453,6 +481,37 @@ yolka_status yolka_set_stereo_separation(yolka_player* player, int percent) {
 
 int yolka_stereo_separation(const yolka_player* player) {
     return player == nullptr ? 0 : player->separation;
+}
+
+yolka_status yolka_set_replay_rules(yolka_player* player, yolka_rules rules) {
+    if (player == nullptr || (rules != YOLKA_RULES_TRACKER && rules != YOLKA_RULES_GREETING)) {
+        return YOLKA_ERROR_ARGUMENT;
+    }
+    try {
+        // Back at the start under the old rules first, so that the samples' finetunes (E5x
+        // changes them as the song plays) are as loaded when the new timeline takes them.
+        yolka_status result = seek_frame(*player, 0);
+        if (result != YOLKA_OK) return result;
+        const ModuleFormat* table = rules_table(*player, rules);
+        player->rules = rules;
+        if (table == player->song->format) return YOLKA_OK;
+        player->song->format = table;
+        result = start_playback(*player);
+        if (result != YOLKA_OK) {
+            // Without a timeline for the new rules, the player stays on the old ones.
+            player->rules =
+                rules == YOLKA_RULES_TRACKER ? YOLKA_RULES_GREETING : YOLKA_RULES_TRACKER;
+            player->song->format = rules_table(*player, player->rules);
+            start_playback(*player);
+        }
+        return result;
+    } catch (const std::bad_alloc&) {
+        return YOLKA_ERROR_MEMORY;
+    }
+}
+
+yolka_rules yolka_replay_rules(const yolka_player* player) {
+    return player == nullptr ? YOLKA_RULES_TRACKER : player->rules;
 }
 
 const char* yolka_song_format(const yolka_player* player) {

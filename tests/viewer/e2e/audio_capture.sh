@@ -20,7 +20,7 @@ wait_for_exit
 
 bytes=$(stat -c %s "$work/played.raw")
 seconds=$((bytes / 176400 + 2))
-"$bin/yolka-render" "$dir/summer.xm" "$work/render.wav" --seconds "$seconds" 2>/dev/null
+"$bin/yolka-render" "$dir/summer.xm" "$work/render.wav" --seconds "$seconds" --rules greeting 2>/dev/null
 sox "$work/render.wav" -t raw -e signed -b 16 -c 2 -r 44100 "$work/render.raw"
 # At least three seconds of music must have been captured and compared.
 "$bin/pcm_compare" "$work/played.raw" "$work/render.raw" $((3 * 44100)) || fail "audio differs"

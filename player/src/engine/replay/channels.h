@@ -84,7 +84,8 @@ struct MusicChannel {
     uint8_t shared_memory;
     uint8_t retrig_count;
     uint32_t base_rate;
-    ItTrack it;  // Impulse Tracker's own
+    uint8_t fine_volume_down;  // FastTracker 2's own: EBx's memory (EAx keeps fine_volume_slide)
+    ItTrack it;                // Impulse Tracker's own
 };
 
 // Tracks of XM, MOD and S3M songs (XM's voices are i and i + 32 for track i).

@@ -36,6 +36,9 @@ LoadOutcome mod_load(Module& module, FileStream* stream, const ModForm& form,
 extern const ModuleFormat mod_protracker_format;
 extern const ModuleFormat mod_soundtracker_format;
 extern const ModuleFormat mod_fasttracker_format;
+// What the library plays the multi-channel forms by: FastTracker 2's own rules (formats/xm's
+// ft2 table) on the PAL clock.
+extern const ModuleFormat mod_ft2_format;
 
 }  // namespace yolka
 

@@ -7,6 +7,7 @@
 // songs are written for them). The 15-sample Soundtracker form predates the CIA tempo: it is
 // timed by the vertical blank, every Fxx being a speed, the tempo staying at 125.
 #include "format.h"
+#include "ft2_rules.h"
 #include "mod_effects.h"
 #include "mod_loader.h"
 #include "replay.h"
@@ -86,5 +87,9 @@ const ModuleFormat mod_soundtracker_format{
 // FastTracker 2's Amiga table (periods in quarters) and its effects, XM's own functions.
 const ModuleFormat mod_fasttracker_format{
     "MOD", process_row, process_tick, xm_decides_timing, xm_timing_cell, 14317056, amiga_pan};
+// The library's: the XM table of FastTracker 2's own rules, on the PAL clock in quarter periods.
+const ModuleFormat mod_ft2_format{
+    "MOD",          ft2_row_tick,        ft2_later_tick, xm_decides_timing,
+    xm_timing_cell, 4 * paula_pal_clock, amiga_pan};
 
 }  // namespace yolka

@@ -1,0 +1,215 @@
+// The effects FastTracker 2 plays otherwise than the greeting's rules; every other effect is the
+// greeting's (effects.cpp).
+#include "ft2_effects.h"
+
+#include <algorithm>
+
+#include "channels.h"
+#include "replay.h"
+
+namespace yolka {
+
+namespace {
+
+constexpr uint8_t key_off_note = 255;
+constexpr uint8_t tremolo = 7;
+constexpr uint8_t sample_offset = 9;
+constexpr uint8_t extended = 14;
+constexpr uint8_t multi_retrig = 27;
+constexpr uint8_t tremor = 29;
+constexpr uint8_t retrigger = 0x9;
+constexpr uint8_t note_cut = 0xC;
+constexpr uint8_t note_delay = 0xD;
+constexpr uint8_t fine_volume_down = 0xB;
+
+uint8_t x(const EffectContext& e) {
+    return e.cell.param >> 4;
+}
+uint8_t y(const EffectContext& e) {
+    return e.cell.param & 0x0F;
+}
+
+// EBx fine volume slide down, with a memory of its own: EAx keeps its own too.
+void fine_volume_slide_down(EffectContext& e) {
+    MusicChannel& ch = e.channel;
+    if (y(e) != 0) ch.fine_volume_down = y(e);
+    ch.volume = std::max(ch.volume - ch.fine_volume_down, 0);
+    ch.update_flags |= UPDATE_VOLUME;
+}
+
+// EC0 cuts on the row's first tick.
+void cut_now(EffectContext& e) {
+    e.channel.volume = 0;
+    e.channel.update_flags |= UPDATE_VOLUME;
+}
+
+// Txy: on for x + 1 ticks, off for y + 1, counted on the later ticks only and on across rows;
+// the row's first tick keeps the phase it is in (on under a new note). tremor_count holds the
+// phase (bit 7: on) and the ticks left in it; tremor_on and tremor_off the memory's x and y.
+void tremor_memory(EffectContext& e) {
+    if (e.cell.param == 0) return;
+    e.channel.tremor_on = x(e);
+    e.channel.tremor_off = y(e);
+}
+void tremor_first(EffectContext& e) {
+    tremor_memory(e);
+    MusicChannel& ch = e.channel;
+    const bool on = (ch.tremor_count & 0x80) != 0 || (e.cell.note != 0 && e.cell.note != 255);
+    ch.volume_offset = on ? 0 : -ch.volume;
+    ch.update_flags |= UPDATE_VOLUME;
+}
+void tremor_later(EffectContext& e) {
+    MusicChannel& ch = e.channel;
+    uint8_t on = ch.tremor_count & 0x80;
+    int32_t left = (ch.tremor_count & 0x7F) - 1;
+    if (left < 0) {
+        on = on != 0 ? 0 : 0x80;
+        left = on != 0 ? ch.tremor_on : ch.tremor_off;
+    }
+    ch.tremor_count = static_cast<uint8_t>(on | left);
+    ch.volume_offset = on != 0 ? 0 : -ch.volume;
+    ch.update_flags |= UPDATE_VOLUME;
+}
+
+// 9xx past the end of an unlooped sample: the note starts at its end, and so plays nothing.
+bool offset_past_end(EffectContext& e) {
+    const MusicChannel& ch = e.channel;
+    const uint32_t offset =
+        static_cast<uint32_t>(e.cell.param != 0 ? e.cell.param : ch.sample_offset) * 256u;
+    return (ch.update_flags & UPDATE_TRIGGER) != 0 && e.row_sample.loop_mode == 1 &&
+           offset >= e.row_sample.length;
+}
+
+// 7xy on the ramp waveform: the ramp's height without its mirror image, the first half of
+// the cycle taking away and the second adding (the other way round from the sine and square).
+void ramp_tremolo(MusicChannel& ch) {
+    const int32_t height = (ch.tremolo_pos & 31) * 8;
+    const int32_t o = (height * ch.tremolo_depth) >> 6;
+    const bool adds = ch.tremolo_pos < 0;
+    ch.volume_offset = adds ? std::min(o, 64 - ch.volume) : -std::min(o, ch.volume);
+    int32_t next = static_cast<int8_t>(static_cast<uint8_t>(ch.tremolo_pos + ch.tremolo_speed));
+    if (next > 31) next -= 64;
+    ch.tremolo_pos = static_cast<int8_t>(next);
+    ch.update_flags |= UPDATE_VOLUME;
+}
+
+// 0xy on its note's steps: x and y semitones above the note itself, not above where a slide
+// has taken it; the step of no semitones plays the slid pitch.
+void arpeggio(EffectContext& e) {
+    if (e.cell.param == 0) return;
+    MusicChannel& ch = e.channel;
+    const int phase = e.module.tick % 3;
+    if (phase == 0) return;
+    const int semitones = phase == 1 ? x(e) : y(e);
+    if ((e.module.flags & 1) != 0) {
+        ch.period_offset = ch.period - ch.note_period + 64 * semitones;
+    } else {
+        ch.period_offset =
+            amiga_period(ch.real_note + semitones, e.row_sample.finetune) - ch.period;
+    }
+    ch.update_flags |= UPDATE_FREQUENCY;
+}
+
+// Rxy: x and y remembered apart; the count runs on every tick that has Rxy, the row's first
+// among them, and across rows, and starts the note again (its volume changed by x) each time
+// it reaches y.
+int32_t retrigger_volume(uint8_t code, int32_t volume) {
+    static constexpr int8_t step[16] = {0, -1, -2, -4, -8, -16, 0, 0, 0, 1, 2, 4, 8, 16, 0, 0};
+    switch (code) {
+        case 6:
+            return volume * 2 / 3;
+        case 7:
+            return volume / 2;
+        case 14:
+            return volume * 3 / 2;
+        case 15:
+            return volume * 2;
+        default:
+            return volume + step[code];
+    }
+}
+void multi_retrigger(EffectContext& e, bool first_tick) {
+    MusicChannel& ch = e.channel;
+    if (first_tick) {
+        if (x(e) != 0) ch.retrig_volume = x(e);
+        if (y(e) != 0) ch.retrig_interval = y(e);
+    }
+    if (ch.retrig_interval == 0) return;
+    if (++ch.retrig_count < ch.retrig_interval) return;
+    ch.retrig_count = 0;
+    ch.volume = std::clamp(retrigger_volume(ch.retrig_volume & 0x0F, ch.volume), 0, 64);
+    ch.update_flags |= UPDATE_TRIGGER | UPDATE_VOLUME;
+}
+
+}  // namespace
+
+void ft2_key_off(MusicChannel& ch, const Instrument& instrument) {
+    ch.key_off = 1;
+    if (!ft2_has_volume_envelope(instrument)) {
+        ch.volume = 0;
+        ch.update_flags |= UPDATE_VOLUME;
+    }
+}
+
+void ft2_effect_first_tick(EffectContext& e) {
+    if (e.cell.effect == multi_retrig) {
+        multi_retrigger(e, true);
+        return;
+    }
+    if (e.cell.effect == sample_offset && offset_past_end(e)) {
+        if (e.cell.param != 0) e.channel.sample_offset = e.cell.param;
+        e.channel.sample_offset_past_end = 1;
+        return;
+    }
+    if (e.cell.effect == tremor) {
+        tremor_first(e);
+        return;
+    }
+    if (e.cell.effect == extended) {
+        if (x(e) == fine_volume_down) {
+            fine_volume_slide_down(e);
+            return;
+        }
+        if (x(e) == note_cut && y(e) == 0) {
+            cut_now(e);
+            return;
+        }
+        // E90 starts the note again on every tick, the row's first too.
+        if (x(e) == retrigger && y(e) == 0) {
+            e.channel.update_flags |= UPDATE_TRIGGER | UPDATE_FREQUENCY | UPDATE_VOLUME;
+            return;
+        }
+    }
+    effect_first_tick(e);
+}
+
+void ft2_effect_later_tick(EffectContext& e) {
+    if (e.cell.effect == multi_retrig) {
+        multi_retrigger(e, false);
+        return;
+    }
+    if (e.cell.effect == extended && x(e) == retrigger && y(e) == 0) {
+        e.channel.update_flags |= UPDATE_TRIGGER | UPDATE_FREQUENCY | UPDATE_VOLUME;
+        return;
+    }
+    if (e.cell.effect == 0) {
+        arpeggio(e);
+        return;
+    }
+    if (e.cell.effect == tremolo && ((e.channel.waveforms >> 4) & 3) == 1) {
+        ramp_tremolo(e.channel);
+        return;
+    }
+    if (e.cell.effect == tremor) {
+        tremor_later(e);
+        return;
+    }
+    // A note-off delayed by EDx lets go on the delay's tick, and starts nothing.
+    if (e.cell.effect == extended && x(e) == note_delay && e.cell.note == key_off_note) {
+        if (e.module.tick == y(e)) ft2_key_off(e.channel, e.row_instrument);
+        return;
+    }
+    effect_later_tick(e);
+}
+
+}  // namespace yolka

@@ -1,0 +1,20 @@
+// FastTracker 2's effect column: the effects it plays otherwise than the greeting's rules, and
+// the greeting's for the rest.
+#ifndef YOLKA_PLAYER_FT2_EFFECTS_H
+#define YOLKA_PLAYER_FT2_EFFECTS_H
+
+#include "effects.h"
+
+namespace yolka {
+
+void ft2_effect_first_tick(EffectContext& effect);
+// Lets go of the track's note: without a volume envelope, by setting its volume to 0.
+void ft2_key_off(MusicChannel& channel, const Instrument& instrument);
+inline bool ft2_has_volume_envelope(const Instrument& instrument) {
+    return (instrument.volume_flags & 1) != 0;
+}
+void ft2_effect_later_tick(EffectContext& effect);
+
+}  // namespace yolka
+
+#endif

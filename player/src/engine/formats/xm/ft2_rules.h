@@ -1,0 +1,32 @@
+// FastTracker 2's rules for XM, beside the greeting's: the library plays XM by these unless asked
+// for the greeting's. They share the loader, the cells and the timing cells.
+#ifndef YOLKA_PLAYER_FT2_RULES_H
+#define YOLKA_PLAYER_FT2_RULES_H
+
+#include <cstdint>
+
+#include "channels.h"
+#include "engine.h"
+#include "format.h"
+#include "player/player.h"
+
+namespace yolka {
+
+extern const ModuleFormat xm_ft2_format;
+
+void ft2_row_tick(Engine& engine);
+void ft2_later_tick(Engine& engine);
+
+// Whether a rules table plays by these rules (and their pan law).
+inline bool plays_ft2_rules(const ModuleFormat* format) {
+    return format != nullptr && format->row_tick == ft2_row_tick;
+}
+
+// The greeting's voice update with FastTracker 2's pan law: equal power, each side's gain the
+// square root of its share of 256, so that the centre (128) is exactly equal on both sides.
+void ft2_update_voice(MusicChannel& channel, Sample* row_sample, Module& module,
+                      const StepScale& steps);
+
+}  // namespace yolka
+
+#endif
