@@ -210,6 +210,39 @@ TEST(ModRules, MultiChannelFormsPlayAsFastTracker2) {
     EXPECT_EQ(p.periods(6, 5), (Values{1712, 1704, 1696, 1696, 1688, 1680}));
 }
 
+// A held note sounds at the same pitch whatever the channel count: the multi-channel forms take
+// the Amiga's PAL clock too (3546895 per period, in quarters there), not the XM clock, which is
+// 0.9 % sharp of it. The C's are where FastTracker 2's equal-tempered periods meet ProTracker's
+// rounded ones; between them the two tables part by up to 0.25 %.
+TEST(ModRules, MultiChannelFormsTakeThePalClock) {
+    for (const char* note : {"C-1", "A-1", "C-2", "F#2", "A-2", "C-3", "B-3"}) {
+        SCOPED_TRACE(note);
+        modwriter::Song four = mod_harness::basic_song();
+        four.patterns[0].at(0, 0) = {period(note), 1, 0, 0};
+        Play amiga(four);
+        amiga.tick();
+        const int32_t held = amiga.ch().voice->frequency;
+        EXPECT_EQ(held, 3546895 / period(note));
+        const bool on_c = note[0] == 'C';
+        for (const auto& [tag, channels] : {std::pair{"6CHN", 6}, std::pair{"8CHN", 8},
+                                            std::pair{"OCTA", 8}, std::pair{"16CH", 16}}) {
+            SCOPED_TRACE(tag);
+            modwriter::Song many = mod_harness::basic_song(tag, channels);
+            many.patterns[0].at(0, channels - 1) = {period(note), 1, 0, 0};
+            Play p(many);
+            ASSERT_EQ(p.song->format, &yolka::mod_fasttracker_format);
+            p.tick();
+            const yolka::MusicChannel& c = p.ch(channels - 1);
+            EXPECT_EQ(c.voice->frequency, 4 * 3546895 / c.period);
+            if (on_c) {
+                EXPECT_EQ(c.voice->frequency, held);
+            } else {
+                EXPECT_NEAR(c.voice->frequency, held, held * 0.0025);
+            }
+        }
+    }
+}
+
 // StarTrekker's 8 channels: each order names a pair of stored 4-channel patterns, the first
 // holding tracks 0..3 and the second 4..7.
 TEST(ModRules, Flt8PairsStoredPatterns) {

@@ -1,5 +1,5 @@
-// MOD's rules tables. The 4-channel forms play by ProTracker's rules on the Amiga's PAL clock,
-// the multi-channel forms by FastTracker 2's (as it plays them). Every form pans its tracks
+// MOD's rules tables. The 4-channel forms play by ProTracker's rules, the multi-channel forms
+// by FastTracker 2's (as it plays them), both on the Amiga's PAL clock. Every form pans its tracks
 // hard left, right, right, left, as the Amiga's four voices were wired.
 //
 // Timing: ProTracker's Fxx sets the speed below 0x20 and the tempo (CIA timer) from 0x20; F00
@@ -83,8 +83,10 @@ const ModuleFormat mod_protracker_format{
 const ModuleFormat mod_soundtracker_format{
     "MOD",           mod_row_tick, mod_later_tick, mod_decides_timing, mod_vblank_timing_cell,
     paula_pal_clock, amiga_pan};
-// FastTracker 2's Amiga table (periods in quarters) and its effects, XM's own functions.
+// FastTracker 2's Amiga table (periods in quarters) and its effects, XM's own functions, on the
+// same PAL clock as the 4-channel forms: the song's pitch does not depend on its channel count.
 const ModuleFormat mod_fasttracker_format{
-    "MOD", process_row, process_tick, xm_decides_timing, xm_timing_cell, 14317056, amiga_pan};
+    "MOD",          process_row,         process_tick, xm_decides_timing,
+    xm_timing_cell, 4 * paula_pal_clock, amiga_pan};
 
 }  // namespace yolka
