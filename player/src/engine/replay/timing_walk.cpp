@@ -104,6 +104,7 @@ RowTiming TimingWalk::next_row() {
             if (by != 0) slides[slide_count++] = by;
         }
     }
+    settle_pattern_delay(m);
     plan_next_row(m);
 
     const int32_t ticks = row_ticks(m);

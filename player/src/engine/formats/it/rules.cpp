@@ -51,7 +51,7 @@ void timing(Module& m, const NoteCell& c, int32_t& loop_row, int32_t& loop_count
             return;
         case 0xE:
             // The first SEx of the row counts.
-            if (m.pattern_delay_ticks < m.speed) m.pattern_delay_ticks += m.speed * x;
+            if (pending_delay_rows(m) == 0) request_pattern_delay_rows(m, static_cast<uint8_t>(x));
             return;
         case 0xB:
             if (x == 0) {

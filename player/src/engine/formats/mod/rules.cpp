@@ -41,7 +41,7 @@ void timing(Module& m, const NoteCell& c, int32_t& loop_row, int32_t& loop_count
             return;
         case extended:
             if ((c.param >> 4) == 0xE) {
-                request_pattern_delay(m, c.param & 0x0F);
+                request_pattern_delay_rows(m, c.param & 0x0F);
             } else if ((c.param >> 4) == 0x6) {
                 pattern_loop(m, loop_row, loop_count, c.param & 0x0F);
             }

@@ -43,7 +43,7 @@ void timing_cell(Module& m, const NoteCell& c, int32_t& loop_row, int32_t& loop_
             break;
         default:
             if ((c.param >> 4) == pattern_delay_command) {
-                request_pattern_delay(m, c.param & 0x0F);
+                request_pattern_delay_rows(m, c.param & 0x0F);
             } else {
                 pattern_loop(m, loop_row, loop_count, c.param & 0x0F);
             }
