@@ -70,9 +70,9 @@ void porta(S3mContext& e, int32_t direction, bool first) {
     if (p >= 0xE0) {
         if (!first) return;
         const int32_t step = p >= 0xF0 ? 4 * (p & 0x0F) : (p & 0x0F);
-        set_period(e, e.channel.period + direction * step);
+        set_period(e, e.channel.period + direction * step * s3m_period_steps);
     } else if (!first) {
-        set_period(e, e.channel.period + direction * 4 * p);
+        set_period(e, e.channel.period + direction * 4 * p * s3m_period_steps);
     }
 }
 void porta_down_first(S3mContext& e) {
@@ -94,7 +94,7 @@ void tone_porta_first(S3mContext& e) {
 }
 void tone_porta_step(S3mContext& e) {
     MusicChannel& ch = e.channel;
-    const int32_t stride = 4 * ch.porta_speed;
+    const int32_t stride = 4 * ch.porta_speed * s3m_period_steps;
     if (ch.period < ch.porta_target) {
         ch.period = std::min(ch.period + stride, ch.porta_target);
     } else if (ch.period > ch.porta_target) {
@@ -133,7 +133,7 @@ int32_t wave(uint8_t waveform, uint8_t pos) {
 void vibrato_show(S3mContext& e, int shift) {
     MusicChannel& ch = e.channel;
     const int32_t w = wave(ch.waveforms & 0x0F, static_cast<uint8_t>(ch.vibrato_pos));
-    ch.period_offset += (w * ch.vibrato_depth) >> shift;
+    ch.period_offset += (w * ch.vibrato_depth * s3m_period_steps) >> shift;
 }
 void vibrato_step(S3mContext& e, int shift) {
     MusicChannel& ch = e.channel;

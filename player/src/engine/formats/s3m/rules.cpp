@@ -57,8 +57,7 @@ int32_t track_pan(const Module& module, int track) {
 
 }  // namespace
 
-// ScreamTracker's periods are quarters of the Amiga's, on the same clock as FastTracker 2's.
 const ModuleFormat s3m_format{"S3M",       s3m_row_tick, s3m_later_tick, decides_timing,
-                              timing_cell, 14317056,     track_pan};
+                              timing_cell, s3m_clock,    track_pan};
 
 }  // namespace yolka

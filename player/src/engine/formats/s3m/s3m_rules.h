@@ -32,8 +32,13 @@ constexpr int32_t s3m_pan(int32_t pan) {
     return pan * 17;
 }
 
+// Periods are in 64ths of ScreamTracker's own (quarters of the Amiga's): its slides, vibratos
+// and limits are in its periods times this. Frequency in Hz = s3m_clock / period.
+inline constexpr int32_t s3m_period_steps = 64;
+inline constexpr int32_t s3m_clock = 14317056 * s3m_period_steps;
+
 // Pitch (pitch.cpp): the period of note 0..119 (octave * 12 + semitone) for a sample whose middle
-// C plays at `rate` Hz, in quarters of the Amiga's.
+// C plays at `rate` Hz.
 int32_t s3m_period(int note, uint32_t rate);
 // The middle-C rate S2x sets.
 uint32_t s3m_finetune_rate(int finetune);
