@@ -125,6 +125,27 @@ TEST(S3mTiming, CommandsThatMoveTheSongPosition) {
     }
 }
 
+// A packed length shorter than the pattern's data does not cut the pattern: the rows are read
+// on to the 64th (A01 on row 40 takes effect, the first row's note sounds).
+TEST(S3mLoader, PatternsReadPastTheirStoredLength) {
+    const int64_t t125 = tick_frames(125);
+    for (const uint16_t packed : {0, 2, 7, 40}) {
+        SCOPED_TRACE(packed);
+        s3mwriter::Song song = plain_song();
+        put(song, 0, 40, 0, 'A', 0x01);
+        song.patterns[0].packed_length = packed;
+        Player p = load(s3mwriter::write_s3m(song));
+        ASSERT_NE(p, nullptr);
+        yolka_song_info info;
+        ASSERT_EQ(yolka_get_song_info(p.get(), &info), YOLKA_OK);
+        const int64_t frames = (40 * 6 + 24) * t125;
+        EXPECT_EQ(info.pass_ms, frames * 1000 / 44100);
+        const std::vector<int16_t> all = render(p.get(), 44100 * 60);
+        EXPECT_EQ(all.size() / 2, static_cast<size_t>(frames));
+        EXPECT_NE(all.at(2000), 0);
+    }
+}
+
 TEST(S3mOrders, SkipMarkersEndMarkerAndJumpsIntoTheStoredList) {
     const int64_t row = 6 * tick_frames(125);
     struct Case {
