@@ -2,6 +2,7 @@
 // the forms the content is known by, damaged files, and the stereo separation.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -269,6 +270,39 @@ TEST(ModSongs, StereoSeparation) {
     EXPECT_EQ(yolka_set_stereo_separation(nullptr, 100), YOLKA_ERROR_ARGUMENT);
     EXPECT_EQ(yolka_stereo_separation(nullptr), 0);
     EXPECT_EQ(yolka_song_format(nullptr), nullptr);
+}
+
+// The multi-channel forms' 8xx pans linearly, 880 giving both sides exactly the same, 840 the
+// right a quarter of the sound.
+TEST(ModSongs, MultiChannelPanningHasAnExactMiddle) {
+    for (const uint8_t volume : {64, 48, 33, 32, 20}) {
+        SCOPED_TRACE(int(volume));
+        modwriter::Song song;
+        song.tag = "8CHN";
+        song.channels = 8;
+        song.orders = {0};
+        song.add_pattern().at(0, 4) = {period("C-2"), 1, 0x8, 0x80};
+        song.patterns[0].at(8, 4) = {0, 0, 0x8, 0x40};
+        song.samples.push_back(modwriter::Sample::square("one", 32, 64));
+        song.samples[0].volume = volume;
+        Player p = load(modwriter::write_mod(song));
+        ASSERT_NE(p, nullptr);
+        const std::vector<int16_t> out = render(p.get(), 44100 * 2);
+        // Rows 0..7 at the middle, 8.. at 840 (speed 6: 120 ms a row); past the ramps.
+        bool heard = false;
+        for (size_t f = 2000; f < 8 * 5292; ++f) {
+            ASSERT_EQ(out.at(2 * f), out.at(2 * f + 1)) << f;
+            heard = heard || out[2 * f] != 0;
+        }
+        EXPECT_TRUE(heard);
+        double left = 0;
+        double right = 0;
+        for (size_t f = 9 * 5292; f < 16 * 5292; ++f) {
+            left += std::abs(out.at(2 * f));
+            right += std::abs(out.at(2 * f + 1));
+        }
+        EXPECT_NEAR(right / (left + right), 0.25, 0.01);
+    }
 }
 
 // The greeting's module layer loads through the same detection.

@@ -2,6 +2,7 @@
 // timing commands in durations, AdLib songs, damaged files, and real songs nobody here wrote.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -143,6 +144,59 @@ TEST(S3mLoader, PatternsReadPastTheirStoredLength) {
         const std::vector<int16_t> all = render(p.get(), 44100 * 60);
         EXPECT_EQ(all.size() / 2, static_cast<size_t>(frames));
         EXPECT_NE(all.at(2000), 0);
+    }
+}
+
+// The panning law: linear, the right side's share of the sound being X's xx / 80 (X40 gives both
+// sides exactly the same) and S8x's x / 15 (in whole 256ths, rounded down past S87: S87 is 120,
+// S88 137), each side's gain rounded on its own from the voice's 128 levels.
+TEST(S3mPanning, LinearWithAnExactMiddle) {
+    struct Pan {
+        char letter;
+        uint8_t info;
+        double right_share;
+    };
+    std::vector<Pan> pans;
+    for (int x = 0; x <= 0x80; x += 0x10) pans.push_back({'X', static_cast<uint8_t>(x), x / 128.0});
+    for (int y = 0; y < 16; ++y) {
+        pans.push_back({'S', static_cast<uint8_t>(0x80 | y), ((y * 256 + 8) / 15) / 256.0});
+    }
+    for (const uint8_t volume : {64, 33}) {
+        SCOPED_TRACE(testing::Message() << "volume " << int(volume));
+        s3mwriter::Song song;
+        song.use_channels(1);
+        song.orders = {0, 1};
+        song.add_pattern();
+        song.add_pattern();
+        std::vector<int16_t> square(64);
+        for (size_t i = 0; i < square.size(); ++i) square[i] = i < 32 ? 100 : -100;
+        song.instruments.push_back(s3mwriter::Instrument::pcm8(square).with_loop(0, 64));
+        song.patterns[0].at(0, 0) = {note(4, 0), 1, volume, 0, 0};
+        for (size_t i = 0; i < pans.size(); ++i) {
+            put(song, static_cast<int>(i / 32), static_cast<int>(i % 32) * 2, 0, pans[i].letter,
+                pans[i].info);
+        }
+        Player p = load(s3mwriter::write_s3m(song));
+        ASSERT_NE(p, nullptr);
+        const std::vector<int16_t> out = render(p.get(), 44100 * 8);
+        const size_t step = static_cast<size_t>(2 * 6 * tick_frames(125));  // two rows a panning
+        for (size_t i = 0; i < pans.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << pans[i].letter << std::hex << int(pans[i].info));
+            // The middle of the step, past the volume ramps.
+            double left = 0;
+            double right = 0;
+            bool equal = true;
+            for (size_t f = i * step + step / 4; f < i * step + 3 * step / 4; ++f) {
+                left += std::abs(out.at(2 * f));
+                right += std::abs(out.at(2 * f + 1));
+                equal = equal && out[2 * f] == out[2 * f + 1];
+            }
+            ASSERT_GT(left + right, 0);
+            EXPECT_NEAR(right / (left + right), pans[i].right_share, volume == 64 ? 0.005 : 0.01);
+            EXPECT_EQ(equal, pans[i].right_share == 0.5);
+            EXPECT_EQ(right == 0, pans[i].right_share == 0);
+            EXPECT_EQ(left == 0, pans[i].right_share == 1);
+        }
     }
 }
 

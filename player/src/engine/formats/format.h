@@ -39,6 +39,9 @@ struct ModuleFormat {
     // walk both apply it, the later ticks through slide_tempo.
     int32_t (*tempo_cell)(Module& module, const NoteCell& cell, uint8_t& memory,
                           int32_t rate) = nullptr;
+    // The voice's gains for a volume at a panning (0..255), or null for XM's law:
+    // left = (255 - pan) * volume / 255, right = pan * volume / 255.
+    void (*pan_gains)(int32_t pan, int32_t volume, int32_t& left, int32_t& right) = nullptr;
 };
 
 namespace yolka {

@@ -78,15 +78,21 @@ void mod_vblank_timing_cell(Module& m, const NoteCell& c, int32_t& loop_row, int
 }
 
 const ModuleFormat mod_protracker_format{
-    "MOD",           mod_row_tick,    mod_later_tick, mod_decides_timing,
-    mod_timing_cell, paula_pal_clock, amiga_pan};
+    "MOD",           mod_row_tick, mod_later_tick, mod_decides_timing, mod_timing_cell,
+    paula_pal_clock, amiga_pan,    nullptr,        tracker_pan_gains};
 const ModuleFormat mod_soundtracker_format{
     "MOD",           mod_row_tick, mod_later_tick, mod_decides_timing, mod_vblank_timing_cell,
-    paula_pal_clock, amiga_pan};
+    paula_pal_clock, amiga_pan,    nullptr,        tracker_pan_gains};
 // FastTracker 2's Amiga table (periods in quarters) and its effects, XM's own functions, on the
 // same PAL clock as the 4-channel forms: the song's pitch does not depend on its channel count.
-const ModuleFormat mod_fasttracker_format{
-    "MOD",          process_row,         process_tick, xm_decides_timing,
-    xm_timing_cell, 4 * paula_pal_clock, amiga_pan};
+const ModuleFormat mod_fasttracker_format{"MOD",
+                                          process_row,
+                                          process_tick,
+                                          xm_decides_timing,
+                                          xm_timing_cell,
+                                          4 * paula_pal_clock,
+                                          amiga_pan,
+                                          nullptr,
+                                          tracker_pan_gains};
 
 }  // namespace yolka

@@ -307,7 +307,7 @@ void set_panning(S3mContext& e) {
     const uint8_t p = e.cell.param;
     if (p > 0x80 && p != 0xA4) return;
     const int32_t right = p == 0xA4 ? 0x40 : p;
-    e.channel.pan = std::min(right * 2, 255);
+    e.channel.pan = s3m_pan_of_256(right * 2);
     e.channel.update_flags |= UPDATE_PAN;
 }
 

@@ -1,6 +1,7 @@
 // S3M's rules table: ScreamTracker 3's row and later ticks, and its timing commands.
 #include "s3m_rules.h"
 
+#include "replay.h"
 #include "song_position.h"
 
 namespace yolka {
@@ -57,7 +58,8 @@ int32_t track_pan(const Module& module, int track) {
 
 }  // namespace
 
-const ModuleFormat s3m_format{"S3M",       s3m_row_tick, s3m_later_tick, decides_timing,
-                              timing_cell, s3m_clock,    track_pan};
+const ModuleFormat s3m_format{"S3M",          s3m_row_tick, s3m_later_tick,
+                              decides_timing, timing_cell,  s3m_clock,
+                              track_pan,      nullptr,      tracker_pan_gains};
 
 }  // namespace yolka

@@ -27,9 +27,14 @@ inline constexpr uint8_t s3m_break = 3;
 inline constexpr uint8_t s3m_special = 19;
 inline constexpr uint8_t s3m_tempo = 20;
 
-// ScreamTracker's panning 0 (left) .. 15 (right) as the engine's 0..255.
+// A panning of 0 (left) .. 256 (right) as the engine's 0..255, one less past the middle (as
+// tracker_pan_gains reads it).
+constexpr int32_t s3m_pan_of_256(int32_t of_256) {
+    return of_256 <= 128 ? of_256 : of_256 - 1;
+}
+// ScreamTracker's panning 0 (left) .. 15 (right), in fifteenths of 256.
 constexpr int32_t s3m_pan(int32_t pan) {
-    return pan * 17;
+    return s3m_pan_of_256((pan * 256 + 8) / 15);
 }
 
 // Periods are in 64ths of ScreamTracker's own (quarters of the Amiga's): its slides, vibratos
