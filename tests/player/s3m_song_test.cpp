@@ -104,6 +104,27 @@ TEST(S3mTiming, CommandsThatMoveTheSongPosition) {
              put(s, 0, 0, 1, 'C', 0x62);
          },
          3, (1 + 2) * 6 * t125},
+        {"only the row's first SEx counts",
+         [](s3mwriter::Song& s) {
+             put(s, 0, 0, 0, 'S', 0xE2);
+             put(s, 0, 0, 1, 'S', 0xE5);
+             put(s, 0, 1, 0, 'C', 0x00);
+         },
+         1, (3 + 1) * 6 * t125},
+        {"only the row's first SEx counts, the other way round",
+         [](s3mwriter::Song& s) {
+             put(s, 0, 0, 0, 'S', 0xE5);
+             put(s, 0, 0, 1, 'S', 0xE2);
+             put(s, 0, 1, 0, 'C', 0x00);
+         },
+         1, (6 + 1) * 6 * t125},
+        {"a new pattern starts the loop at its row 0 (SB0 of an earlier one is forgotten)",
+         [](s3mwriter::Song& s) {
+             put(s, 0, 10, 0, 'S', 0xB0);
+             put(s, 1, 5, 0, 'S', 0xB1);
+             put(s, 1, 6, 0, 'C', 0x00);
+         },
+         2, (64 + 6 + 6 + 1) * 6 * t125},
         {"loop then jump back to the start ends the pass",
          [](s3mwriter::Song& s) {
              put(s, 0, 0, 0, 'S', 0xB0);
@@ -198,6 +219,31 @@ TEST(S3mPanning, LinearWithAnExactMiddle) {
             EXPECT_EQ(left == 0, pans[i].right_share == 1);
         }
     }
+}
+
+// Rule left, plain equivalent right: a parameter without a command feeds the memory the
+// commands share (D00 after it slides by 08, as ScreamTracker 3 plays it).
+TEST(S3mMemory, AParameterWithoutACommandFeedsTheSharedMemory) {
+    s3mwriter::Song song = plain_song();
+    song.use_channels(2);
+    song.patterns[0].at(0, 1) = song.patterns[0].at(0, 0);
+    song.patterns[0].at(0, 0).volume = 64;
+    song.patterns[0].at(0, 1).volume = 64;
+    song.patterns[0].at(1, 0).info = 0x08;  // no command
+    put(song, 0, 2, 0, 'D', 0x00);
+    put(song, 0, 2, 1, 'D', 0x08);
+    put(song, 0, 4, 0, 'C', 0x00);
+    Player p = load(s3mwriter::write_s3m(song));
+    ASSERT_NE(p, nullptr);
+    const std::vector<int16_t> out = render(p.get(), 44100 * 2);
+    ASSERT_GT(out.size(), 2u * 3 * 5292);
+    int16_t loudest = 0;
+    for (size_t f = 0; f < out.size() / 2; ++f) {
+        ASSERT_EQ(out[2 * f], out[2 * f + 1]) << f;
+        loudest = std::max(loudest, out[2 * f]);
+    }
+    // And the slide happened: row 3 is quieter than row 0.
+    EXPECT_LT(std::abs(out.at(2 * (3 * 5292 + 100))), loudest / 2);
 }
 
 TEST(S3mOrders, SkipMarkersEndMarkerAndJumpsIntoTheStoredList) {

@@ -350,6 +350,8 @@ const Command& command_of(uint8_t effect) {
 }  // namespace
 
 uint8_t s3m_effect_param(MusicChannel& ch, const NoteCell& c) {
+    // A parameter without a command feeds the shared memory too.
+    if (c.effect == 0 && c.param != 0) ch.shared_memory = c.param;
     if (!command_of(c.effect).shared_memory) return c.param;
     if (c.param != 0) ch.shared_memory = c.param;
     return ch.shared_memory;

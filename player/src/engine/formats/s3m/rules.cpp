@@ -44,9 +44,15 @@ void timing_cell(Module& m, const NoteCell& c, int32_t& loop_row, int32_t& loop_
             break;
         default:
             if ((c.param >> 4) == pattern_delay_command) {
-                request_pattern_delay_rows(m, c.param & 0x0F);
+                // Only the row's first SEx counts, in the tracks' order.
+                if (pending_delay_rows(m) == 0) request_pattern_delay_rows(m, c.param & 0x0F);
             } else {
-                pattern_loop(m, loop_row, loop_count, c.param & 0x0F);
+                // The loop starts again at row 0 with every new pattern: the start is kept with
+                // the order position it was set at, and one set at another does not count.
+                const int32_t here = m.order_position * 256;
+                int32_t start = (loop_row & ~255) == here ? (loop_row & 255) : 0;
+                pattern_loop(m, start, loop_count, c.param & 0x0F);
+                loop_row = here | start;
             }
             break;
     }
