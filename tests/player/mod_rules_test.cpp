@@ -164,6 +164,45 @@ TEST(ModRules, RetriggerEveryXTicks) {
     }
 }
 
+// Each repetition of a row that EEx holds starts as the row's first tick does, without its note:
+// fine slides act again, Axy rests on that tick, and a note delay counts from it anew (as
+// ProTracker plays it: EA4 on a row held three times raises the volume by 12).
+TEST(ModRules, DelayedRowRepeatsItsFirstTick) {
+    struct Repeat {
+        const char* name;
+        std::vector<Cell> rows;
+        bool voices;      // record the voice's index, else the volume
+        Values expected;  // after every tick of rows 0 and 1, speed 3
+    };
+    const uint16_t C2 = period("C-2");
+    const Repeat cases[] = {
+        {"EA4 on every repetition",
+         {{C2, 1, 0xC, 0x20}, {0, 0, 0xE, 0xA4}},
+         false,
+         {32, 32, 32, 36, 36, 36, 40, 40, 40, 44, 44, 44}},
+        {"A02 rests on every repetition's first tick",
+         {{C2, 1, 0, 0}, {0, 0, 0xA, 0x02}},
+         false,
+         {64, 64, 64, 64, 62, 60, 60, 58, 56, 56, 54, 52}},
+        {"ED1 starts the note on every repetition",
+         {{0, 0, 0, 0}, {C2, 1, 0xE, 0xD1}},
+         true,
+         {0, 0, 0, 0, 0, 0, 0, 32, 32, 32, 0, 0}},
+    };
+    for (const Repeat& c : cases) {
+        SCOPED_TRACE(c.name);
+        modwriter::Song song = track_song(c.rows);
+        song.patterns[0].at(1, 1) = {0, 0, 0xE, 0xE2};
+        Play p(song);
+        const int ticks = static_cast<int>(c.expected.size());
+        if (c.voices) {
+            EXPECT_EQ(p.record(ticks, [&] { return p.ch().voice->index; }), c.expected);
+        } else {
+            EXPECT_EQ(p.volumes(ticks), c.expected);
+        }
+    }
+}
+
 // The note's period comes from the finetune's table: the sample's, or E5x's on the note's row.
 TEST(ModRules, Finetune) {
     struct Tuned {

@@ -17,7 +17,11 @@ void process_track(Module& module, MusicChannel& ch, const NoteCell& c, const St
     ch.retrigger = 0;
 
     ModEffect effect{module, ch, c, steps.rate};
-    mod_effect_later_tick(effect);
+    if (module.speed > 0 && module.tick % module.speed == 0) {
+        mod_effect_repeated_first_tick(effect);
+    } else {
+        mod_effect_later_tick(effect);
+    }
     if (ch.retrigger == 2) {
         // The delayed note starts now, at the period it was given on the row's first tick.
         ch.period = ch.note_period;
