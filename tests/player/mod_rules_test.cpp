@@ -226,6 +226,22 @@ TEST(ModRules, Finetune) {
     }
 }
 
+// E5x without a note keeps the sounding pitch; the next note without a sample number plays at
+// its finetune, one with a sample number at the sample's again (as ProTracker plays it).
+TEST(ModRules, FinetuneWithoutANote) {
+    const uint16_t C2 = period("C-2");
+    Play p(track_song({{C2, 1, 0, 0}, {0, 0, 0xE, 0x58}, {C2, 0, 0, 0}, {C2, 1, 0, 0}}));
+    EXPECT_EQ(p.periods(12), (Values{428, 428, 428, 428, 428, 428, 453, 453, 453, 428, 428, 428}));
+}
+
+// An arpeggio past B-3 reads on beyond ProTracker's table: the first note above plays at period
+// 0 (the sample holds still), the next ones wrap to C-1 and up.
+TEST(ModRules, ArpeggioPastTheTableWraps) {
+    constexpr int32_t zero = yolka::protracker_period_zero;
+    Play p(track_song({{period("B-3"), 1, 0, 0x12}, {period("G-3"), 1, 0, 0x5C}}));
+    EXPECT_EQ(p.periods(6), (Values{113, zero, 856, 143, zero, 604}));
+}
+
 // The Amiga's wiring: tracks 0 and 3 left, 1 and 2 right (255 is left in the voice's panning),
 // for every form, also past the first four tracks.
 TEST(ModRules, TracksPanHardLeftRightRightLeft) {

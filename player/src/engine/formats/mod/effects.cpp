@@ -71,14 +71,20 @@ void volume_slide(ModEffect& e) {
 }
 
 // 0xy arpeggio: the row's note, then x, then y semitones above it, from the finetune's table.
+// Past B-3 ProTracker reads on beyond its table: the first note above plays at period 0 and
+// the next ones wrap to the table's start (C-1 and up).
 void arpeggio_later(ModEffect& e) {
     if (xx(e) == 0) return;
     MusicChannel& ch = e.channel;
     const int phase = row_tick(e) % 3;
     if (phase == 0) return;
     const int semitones = phase == 1 ? x(e) : y(e);
-    const int index = protracker_index(ch.period, ch.finetune);
-    ch.period_offset = protracker_period(index + semitones, ch.finetune) - ch.period;
+    const int index = protracker_index(ch.period, ch.finetune) + semitones;
+    const int32_t heard = index < protracker_notes ? protracker_period(index, ch.finetune)
+                          : index == protracker_notes
+                              ? protracker_period_zero
+                              : protracker_period(index - protracker_notes - 1, ch.finetune);
+    ch.period_offset = heard - ch.period;
 }
 
 // 1xx and 2xx portamento: xx periods a tick, to the table's ends.
