@@ -12,14 +12,22 @@ namespace yolka {
 
 namespace {
 
-// 2^((note - C-4) / 12) for the 120 notes, worked out once.
-struct NoteRatios {
-    double value[120];
-    NoteRatios() {
-        for (int n = 0; n < 120; ++n) value[n] = std::pow(2.0, (n - 48) / 12.0);
-    }
+// 2^(semitone / 12), written out so that every platform computes the same periods (the octave
+// is an exact power of two on top).
+constexpr double semitone_ratios[12] = {
+    1.0,
+    1.0594630943592953,
+    1.122462048309373,
+    1.189207115002721,
+    1.2599210498948732,
+    1.3348398541700344,
+    1.4142135623730951,
+    1.4983070768766815,
+    1.5874010519681994,
+    1.681792830507429,
+    1.7817974362806785,
+    1.8877486253633868,
 };
-const NoteRatios note_ratios;
 constexpr uint32_t finetune_rates[16] = {7895, 7941, 7985, 8046, 8107, 8169, 8232, 8280,
                                          8363, 8413, 8463, 8529, 8581, 8651, 8723, 8757};
 
@@ -29,7 +37,7 @@ constexpr int32_t amiga_lowest = 856 * 4 * s3m_period_steps;
 // Without the Amiga's limits the period still keeps to what the voice can play.
 constexpr int32_t period_floor = 64 * s3m_period_steps;
 constexpr int32_t period_ceiling = 0x7FFF * s3m_period_steps;
-// Far below any note's, and far from overflowing when a slide moves it.
+// Far above any note's, and far from overflowing when a slide moves it.
 constexpr double period_top = 1 << 30;
 
 }  // namespace
@@ -39,7 +47,8 @@ int32_t s3m_period(int note, uint32_t rate) {
     if (rate == 0) rate = 8363;
     // The period whose whole frequency in Hz (the voice's) is the note's, rounded: the clock's
     // 64ths leave room for it but at the highest frequencies.
-    const double hz = std::round(rate * note_ratios.value[note]);
+    const double ratio = std::ldexp(semitone_ratios[note % 12], note / 12 - 4);
+    const double hz = std::round(rate * ratio);
     if (hz < 1) return static_cast<int32_t>(period_top);
     return static_cast<int32_t>(std::min(std::floor(s3m_clock / hz), period_top));
 }
