@@ -258,6 +258,45 @@ TEST(S3mFinetune, S2xSetsTheMiddleCRateOfTheRowsNote) {
     }
 }
 
+// Each repetition of a row that SEx holds starts as a first tick without the note: fine slides
+// act again, D's slide rests on that tick, SDx starts its note again (as ScreamTracker 3 plays
+// it: DF4 on a row held three times lowers the volume by 12).
+TEST(S3mDelayedRow, EveryRepetitionIsAFirstTick) {
+    struct Case {
+        const char* name;
+        s3mwriter::Cell row1;
+        bool voices;      // record the voice's index, else the volume
+        Values expected;  // after each tick of row 1, held three times at speed 6
+    };
+    const Case cases[] = {
+        {"DF4",
+         {s3mwriter::no_note, 0, s3mwriter::no_volume, command('D'), 0xF4},
+         false,
+         {28, 28, 28, 28, 28, 28, 24, 24, 24, 24, 24, 24, 20, 20, 20, 20, 20, 20}},
+        {"D02",
+         {s3mwriter::no_note, 0, s3mwriter::no_volume, command('D'), 0x02},
+         false,
+         {32, 30, 28, 26, 24, 22, 22, 20, 18, 16, 14, 12, 12, 10, 8, 6, 4, 2}},
+        {"SD2 with a note",
+         {C4, 1, 32, command('S'), 0xD2},
+         true,
+         {0, 0, 32, 32, 32, 32, 32, 32, 0, 0, 0, 0, 0, 0, 32, 32, 32, 32}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s3mwriter::Song song = one_track();
+        song.use_channels(2);
+        song.patterns[0].at(1, 0) = c.row1;
+        song.patterns[0].at(1, 1) = {s3mwriter::no_note, 0, s3mwriter::no_volume, command('S'),
+                                     0xE2};
+        Played p(song);
+        p.skip(6);
+        const Values seen = c.voices ? p.record(18, [](Played& q) { return q.ch().voice->index; })
+                                     : p.record(18, heard_volume);
+        EXPECT_EQ(seen, c.expected);
+    }
+}
+
 TEST(S3mInstrument, WithoutANoteGivesItsVolumeAndKeepsTheSample) {
     // As both openmpt123 and xmp play it: the volume comes back, the sound does not change.
     s3mwriter::Song song = one_track();

@@ -288,7 +288,9 @@ void special_first(S3mContext& e) {
 }
 void special_later(S3mContext& e) {
     MusicChannel& ch = e.channel;
-    if (e.module.tick != y(e)) return;
+    // Counted from the row's start, anew on each repetition of a delayed row.
+    const int32_t row_tick = e.module.speed > 0 ? e.module.tick % e.module.speed : e.module.tick;
+    if (row_tick != y(e)) return;
     if (x(e) == 0xC) {
         set_volume(ch, 0);
     } else if (x(e) == 0xD) {
