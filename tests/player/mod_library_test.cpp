@@ -96,11 +96,17 @@ TEST(ModSongs, TimingEffectsAndTheirCombinations) {
         {"F00 does nothing", {{0, 0, 0, {0, 0, 0xF, 0x00}}}, 2 * 7680},
         {"F01", {{0, 0, 0, {0, 0, 0xF, 0x01}}}, 2 * 64 * 20},
         {"F1F is the last speed", {{0, 0, 0, {0, 0, 0xF, 0x1F}}}, 2 * 64 * 31 * 20},
-        // Tempo 32: ticks of 44100 * 5 / 64 = 3445 whole frames.
+        // Tempo 32: ticks of 44100 * 5 / 64 = 3445 whole frames, from the row's second tick (its
+        // first keeps tempo 125's 882, as ProTracker's CIA timer takes the new tempo).
         {"F20 is the first tempo",
          {{0, 0, 0, {0, 0, 0xF, 0x20}}},
-         2LL * 64 * 6 * 3445 * 1000 / 44100},
-        {"FFF", {{0, 0, 0, {0, 0, 0xF, 0xFF}}}, 2LL * 64 * 6 * (44100 * 5 / 510) * 1000 / 44100},
+         (882 + (2LL * 64 * 6 - 1) * 3445) * 1000 / 44100},
+        {"FFF",
+         {{0, 0, 0, {0, 0, 0xF, 0xFF}}},
+         (882 + (2LL * 64 * 6 - 1) * (44100 * 5 / 510)) * 1000 / 44100},
+        {"F40 on a later row: its first tick at the tempo before",
+         {{0, 1, 0, {0, 0, 0xF, 0x40}}},
+         (6 * 882 + 882 + (2LL * 64 * 6 - 7) * (44100 * 5 / 128)) * 1000 / 44100},
         // The 15-sample form is timed by the vertical blank: every Fxx is a speed.
         {"15 samples: F40 is a speed", {{0, 0, 0, {0, 0, 0xF, 0x40}}}, 2 * 64 * 64 * 20, true},
         {"15 samples: F00 does nothing", {{0, 0, 0, {0, 0, 0xF, 0x00}}}, 2 * 7680, true},
@@ -122,7 +128,27 @@ TEST(ModSongs, TimingEffectsAndTheirCombinations) {
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(info_of(p.get()).pass_ms, c.pass_ms);
         EXPECT_STREQ(info_of(p.get()).tracker, c.fifteen ? "Soundtracker" : "ProTracker");
+        // Playback ends where the duration says.
+        const std::vector<int16_t> all = render(p.get(), 44100u * 200, 44100);
+        EXPECT_EQ(static_cast<int64_t>(all.size() / 2) * 1000 / 44100, c.pass_ms);
     }
+}
+
+// Seeks land on the frame a straight render reaches, also inside rows whose new tempo waits
+// for their second tick, and at speed 1, where it is the next row's.
+TEST(ModSongs, SeeksLandExactlyWhereATempoWaits) {
+    modwriter::Song song;
+    song.orders = {0};
+    song.add_pattern();
+    song.samples.push_back(modwriter::Sample::square("one", 32));
+    song.patterns[0].at(0, 0) = {period("C-2"), 1, 0xF, 0x40};
+    song.patterns[0].at(3, 1) = {period("E-2"), 1, 0xF, 0xA0};
+    song.patterns[0].at(9, 2) = {0, 0, 0xF, 0x01};
+    song.patterns[0].at(10, 2) = {0, 0, 0xF, 0x21};
+    song.patterns[0].at(12, 2) = {0, 0, 0xF, 0x06};
+    song.patterns[0].at(20, 0) = {0, 0, 0xE, 0xE2};
+    song.patterns[0].at(20, 1) = {0, 0, 0xF, 0x90};
+    library_songs::expect_exact_seeks("tempo changes", modwriter::write_mod(song), 1);
 }
 
 // The 15-sample form has no tag: it is taken only when every field is plausible, so that other

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "channels.h"
 #include "format.h"
 #include "song_position.h"
 #include "song_records.h"
@@ -110,7 +111,13 @@ RowTiming TimingWalk::next_row() {
     const int32_t ticks = row_ticks(m);
     RowTiming timing{frame_, m.order_position, m.row, ticks, m.samples_per_tick, 0, loop_running};
     tick_offsets_.clear();
-    if (slide_count == 0) {
+    // A tempo that waits for the row's second tick.
+    bool tempo_waits = false;
+    if (format.tempo_after_first_tick) {
+        set_bpm(m, m.bpm, rate_);
+        tempo_waits = m.samples_per_tick != timing.tick_frames;
+    }
+    if (slide_count == 0 && !tempo_waits) {
         timing.frames = static_cast<int64_t>(ticks) * timing.tick_frames;
     } else {
         // Every later tick but the first of each of the row's repeats slides, and lasts as long

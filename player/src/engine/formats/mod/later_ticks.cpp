@@ -40,6 +40,7 @@ void process_track(Module& module, MusicChannel& ch, const NoteCell& c, const St
 
 void mod_later_tick(Engine& engine) {
     Module& module = *engine.song;
+    set_bpm(module, module.bpm, engine.rate);  // a tempo the row's first tick set
     const NoteCell* cells = current_row_cells(module);
     if (cells == nullptr) return;
     const int tracks = tracks_in_use(module);

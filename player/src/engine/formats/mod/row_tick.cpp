@@ -84,6 +84,7 @@ Sample* mod_channel_sample(const Module& module, const MusicChannel& ch) {
 
 void mod_row_tick(Engine& engine) {
     Module& module = *engine.song;
+    set_bpm(module, module.bpm, engine.rate);  // a tempo the row before set
     module.next_order = -1;
     module.next_row = -1;
     const NoteCell* cells = current_row_cells(module);

@@ -33,8 +33,11 @@ void timing(Module& m, const NoteCell& c, int32_t& loop_row, int32_t& loop_count
             return;
         case speed_or_tempo:
             if (c.param == 0) return;
-            if (tempo) {
-                set_speed_or_tempo(m, c.param, rate);
+            if (tempo && c.param >= 0x20) {
+                // The CIA timer takes the tempo after the row's first tick (mod_row_tick and
+                // mod_later_tick make it the tick length).
+                m.bpm = c.param;
+                static_cast<void>(rate);
             } else {
                 m.speed = c.param;
             }
@@ -79,7 +82,7 @@ void mod_vblank_timing_cell(Module& m, const NoteCell& c, int32_t& loop_row, int
 
 const ModuleFormat mod_protracker_format{
     "MOD",           mod_row_tick, mod_later_tick, mod_decides_timing, mod_timing_cell,
-    paula_pal_clock, amiga_pan,    nullptr,        tracker_pan_gains};
+    paula_pal_clock, amiga_pan,    nullptr,        tracker_pan_gains,  true};
 const ModuleFormat mod_soundtracker_format{
     "MOD",           mod_row_tick, mod_later_tick, mod_decides_timing, mod_vblank_timing_cell,
     paula_pal_clock, amiga_pan,    nullptr,        tracker_pan_gains};
