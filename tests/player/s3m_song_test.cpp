@@ -246,6 +246,29 @@ TEST(S3mMemory, AParameterWithoutACommandFeedsTheSharedMemory) {
     EXPECT_LT(std::abs(out.at(2 * (3 * 5292 + 100))), loudest / 2);
 }
 
+// Rule left, plain equivalent right: after SCx has cut the note, Qxy with a rising volume has
+// nothing to start again (ScreamTracker 3 stays silent), as after a cut in the note column.
+TEST(S3mNotes, RetriggerDoesNotBringBackACutNote) {
+    s3mwriter::Song song = plain_song();
+    song.use_channels(2);
+    for (const int track : {0, 1}) {
+        song.patterns[0].at(0, track) = {note(4, 0), 1, 32, command('S'), 0xC1};
+        song.patterns[0].at(2, track) = {note(4, 0), 1, 32, 0, 0};
+    }
+    put(song, 0, 1, 0, 'Q', 0xB1);
+    song.patterns[0].at(3, 0).note = s3mwriter::note_cut;
+    song.patterns[0].at(3, 1).note = s3mwriter::note_cut;
+    put(song, 0, 4, 0, 'Q', 0xB1);
+    put(song, 0, 5, 0, 'C', 0x00);
+    Player p = load(s3mwriter::write_s3m(song));
+    ASSERT_NE(p, nullptr);
+    const std::vector<int16_t> out = render(p.get(), 44100 * 2);
+    ASSERT_EQ(out.size() / 2, static_cast<size_t>(6 * 6 * tick_frames(125)));
+    for (size_t f = 0; f < out.size() / 2; ++f) ASSERT_EQ(out[2 * f], out[2 * f + 1]) << f;
+    // And row 2's note sounds between the cuts.
+    EXPECT_NE(out.at(2 * (2 * 6 * tick_frames(125) + 1000)), 0);
+}
+
 TEST(S3mOrders, SkipMarkersEndMarkerAndJumpsIntoTheStoredList) {
     const int64_t row = 6 * tick_frames(125);
     struct Case {

@@ -292,7 +292,11 @@ void special_later(S3mContext& e) {
     const int32_t row_tick = e.module.speed > 0 ? e.module.tick % e.module.speed : e.module.tick;
     if (row_tick != y(e)) return;
     if (x(e) == 0xC) {
+        // The note stops, as a cut in the note column stops it: a later Qxy has nothing to
+        // start again.
         set_volume(ch, 0);
+        ch.sample = &empty_sample;
+        ch.update_flags |= UPDATE_TRIGGER;
     } else if (x(e) == 0xD) {
         s3m_start_cell(e.module, ch, e.cell);
         e.note_started = e.cell.note >= 1 && e.cell.note <= 120;
