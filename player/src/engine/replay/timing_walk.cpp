@@ -93,6 +93,7 @@ RowTiming TimingWalk::next_row() {
     const ModuleFormat& format = format_of(m);
     // The row's tempo slides, track by track as playback applies them.
     int32_t slides[channel_limit];
+    const int32_t bpm_before = m.bpm;
     int slide_count = 0;
     for (; cell != last; ++cell) {
         const int t = cell->track;
@@ -113,7 +114,7 @@ RowTiming TimingWalk::next_row() {
     tick_offsets_.clear();
     // A tempo that waits for the row's second tick.
     bool tempo_waits = false;
-    if (format.tempo_after_first_tick) {
+    if (format.tempo_after_first_tick && m.bpm != bpm_before) {
         set_bpm(m, m.bpm, rate_);
         tempo_waits = m.samples_per_tick != timing.tick_frames;
     }
