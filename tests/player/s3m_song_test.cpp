@@ -269,6 +269,41 @@ TEST(S3mNotes, RetriggerDoesNotBringBackACutNote) {
     EXPECT_NE(out.at(2 * (2 * 6 * tick_frames(125) + 1000)), 0);
 }
 
+// Rule left, plain equivalent right: a note without an instrument starts at the last Oxx's
+// offset (not summed with it), until a note with an instrument starts from 0 again (as
+// ScreamTracker 3 plays it).
+TEST(S3mOffset, ANoteWithoutAnInstrumentKeepsTheOffset) {
+    s3mwriter::Song song;
+    song.use_channels(2);
+    song.orders = {0};
+    s3mwriter::Pattern& p = song.add_pattern();
+    // Four stretches of 4096 frames, each a square an octave above the one before.
+    std::vector<int16_t> wave;
+    for (int stretch = 0; stretch < 4; ++stretch) {
+        const int cycle = 64 >> stretch;
+        for (int i = 0; i < 4096; ++i) wave.push_back(i % cycle < cycle / 2 ? 100 : -100);
+    }
+    song.instruments.push_back(s3mwriter::Instrument::pcm8(wave));
+    constexpr uint8_t none = s3mwriter::no_volume;
+    const uint8_t offset = command('O');
+    for (const int track : {0, 1}) {
+        p.at(0, track) = {note(4, 0), 1, 64, offset, 0x10};
+        p.at(8, track) = {note(4, 0), 1, none, 0, 0};
+    }
+    p.at(4, 0) = {note(4, 0), 0, none, 0, 0};
+    p.at(4, 1) = {note(4, 0), 0, none, offset, 0x10};
+    p.at(6, 0) = {note(4, 0), 0, none, offset, 0x20};
+    p.at(6, 1) = {note(4, 0), 0, none, offset, 0x20};
+    p.at(12, 0) = {note(4, 0), 0, none, 0, 0};
+    p.at(12, 1) = {note(4, 0), 1, none, 0, 0};
+    put(song, 0, 14, 0, 'C', 0x00);
+    Player player = load(s3mwriter::write_s3m(song));
+    ASSERT_NE(player, nullptr);
+    const std::vector<int16_t> out = render(player.get(), 44100 * 3);
+    ASSERT_EQ(out.size() / 2, static_cast<size_t>(15 * 6 * tick_frames(125)));
+    for (size_t f = 0; f < out.size() / 2; ++f) ASSERT_EQ(out[2 * f], out[2 * f + 1]) << f;
+}
+
 TEST(S3mOrders, SkipMarkersEndMarkerAndJumpsIntoTheStoredList) {
     const int64_t row = 6 * tick_frames(125);
     struct Case {

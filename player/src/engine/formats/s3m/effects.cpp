@@ -195,11 +195,21 @@ void porta_slide_later(S3mContext& e) {
     volume_slide_later(e);
 }
 
-// O: own memory; from xx * 256 frames into the sample, when the row starts a note.
+// O: own memory; from xx * 256 frames into the sample, when the row starts a note. Later notes
+// without an instrument start there too, until a note with one.
 void sample_offset(S3mContext& e) {
     MusicChannel& ch = e.channel;
     if (e.cell.param != 0) ch.sample_offset = e.cell.param;
-    if (!e.note_started || ch.sample == nullptr) return;
+    if (!e.note_started) return;
+    ch.offset_held = 1;
+    s3m_start_at_offset(e);
+}
+
+}  // namespace
+
+void s3m_start_at_offset(S3mContext& e) {
+    MusicChannel& ch = e.channel;
+    if (ch.sample == nullptr) return;
     const uint32_t offset = static_cast<uint32_t>(ch.sample_offset) * 256u;
     const Sample& s = *ch.sample;
     const uint32_t end = s.loop_start + s.loop_length;
@@ -211,6 +221,8 @@ void sample_offset(S3mContext& e) {
         ch.volume = 0;  // past the end of a sample without a loop: nothing to play
     }
 }
+
+namespace {
 
 // Q: the count of ticks runs on across rows (a new note restarts it); every y ticks the note
 // starts again, its volume changed by x.

@@ -71,6 +71,9 @@ void s3m_effect_later_tick(S3mContext& effect);
 // The parameter a command plays with, its memory taken into account.
 uint8_t s3m_effect_param(MusicChannel& channel, const NoteCell& cell);
 
+// Starts the note from the channel's sample offset (Oxx's memory) where the sample allows.
+void s3m_start_at_offset(S3mContext& effect);
+
 // Starts the row's note, instrument and volume on this tick (the row tick, or a delayed tick).
 void s3m_start_cell(Module& module, MusicChannel& channel, const NoteCell& cell);
 
