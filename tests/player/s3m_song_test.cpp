@@ -304,6 +304,32 @@ TEST(S3mOffset, ANoteWithoutAnInstrumentKeepsTheOffset) {
     for (size_t f = 0; f < out.size() / 2; ++f) ASSERT_EQ(out[2 * f], out[2 * f + 1]) << f;
 }
 
+// Rule left, plain equivalent right: an offset past the loop's end wraps round the loop (O28 and
+// O40 on a loop from 0800 to 2000 start where O10 does), as ScreamTracker 3 plays it.
+TEST(S3mOffset, PastTheLoopsEndWrapsRoundTheLoop) {
+    s3mwriter::Song song;
+    song.use_channels(2);
+    song.orders = {0};
+    s3mwriter::Pattern& p = song.add_pattern();
+    std::vector<int16_t> wave;
+    for (int stretch = 0; stretch < 3; ++stretch) {
+        const int cycle = 64 >> stretch;
+        for (int i = 0; i < 4096; ++i) wave.push_back(i % cycle < cycle / 2 ? 100 : -100);
+    }
+    song.instruments.push_back(s3mwriter::Instrument::pcm8(wave).with_loop(0x800, 0x2000));
+    const uint8_t offset = command('O');
+    p.at(0, 0) = {note(4, 0), 1, 64, offset, 0x28};
+    p.at(0, 1) = {note(4, 0), 1, 64, offset, 0x10};
+    p.at(4, 0) = {note(4, 0), 1, 64, offset, 0x40};
+    p.at(4, 1) = {note(4, 0), 1, 64, offset, 0x10};
+    put(song, 0, 8, 0, 'C', 0x00);
+    Player player = load(s3mwriter::write_s3m(song));
+    ASSERT_NE(player, nullptr);
+    const std::vector<int16_t> out = render(player.get(), 44100 * 3);
+    ASSERT_EQ(out.size() / 2, static_cast<size_t>(9 * 6 * tick_frames(125)));
+    for (size_t f = 0; f < out.size() / 2; ++f) ASSERT_EQ(out[2 * f], out[2 * f + 1]) << f;
+}
+
 TEST(S3mOrders, SkipMarkersEndMarkerAndJumpsIntoTheStoredList) {
     const int64_t row = 6 * tick_frames(125);
     struct Case {

@@ -215,8 +215,9 @@ void s3m_start_at_offset(S3mContext& e) {
     const uint32_t end = s.loop_start + s.loop_length;
     if (offset < end) {
         ch.voice->start_offset = offset;
-    } else if (s.loop_mode == 2) {
-        ch.voice->start_offset = s.loop_start;
+    } else if (s.loop_mode == 2 && s.loop_length != 0) {
+        // Past the loop's end the offset wraps round the loop.
+        ch.voice->start_offset = s.loop_start + (offset - s.loop_start) % s.loop_length;
     } else {
         ch.volume = 0;  // past the end of a sample without a loop: nothing to play
     }
