@@ -30,6 +30,8 @@ void timing(Module& m, const NoteCell& c, int32_t& loop_row, int32_t& loop_count
             return;
         case pattern_break:
             request_pattern_break(m, c.param, jump_seen);
+            // ProTracker's own: beside a pattern delay the break lands a row past its target.
+            if (tempo && pending_delay_rows(m) > 0) ++m.next_row;
             return;
         case speed_or_tempo:
             if (c.param == 0) return;
@@ -44,6 +46,11 @@ void timing(Module& m, const NoteCell& c, int32_t& loop_row, int32_t& loop_count
             return;
         case extended:
             if ((c.param >> 4) == 0xE) {
+                // A break met earlier in the row (and no jump) lands a row later too.
+                const bool after_break = m.next_order >= 0 && m.next_row >= 0 && !jump_seen;
+                if (tempo && after_break && (c.param & 0x0F) != 0 && pending_delay_rows(m) == 0) {
+                    ++m.next_row;
+                }
                 request_pattern_delay_rows(m, c.param & 0x0F);
             } else if ((c.param >> 4) == 0x6) {
                 pattern_loop(m, loop_row, loop_count, c.param & 0x0F);
