@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "format.h"
+#include "mixer.h"
 #include "mod_harness.h"
 #include "mod_loader.h"
 #include "mod_periods.h"
@@ -134,6 +135,70 @@ TEST(ModRules, SampleChangeWithoutANoteKeepsTheSoundingSample) {
     p.periods(1);
     EXPECT_EQ(p.ch().voice->sample->length, two);
     EXPECT_EQ(p.ch().volume, 40);
+}
+
+// A sample number without a note gives its volume at once and its sample where the sounding
+// one (or its loop) ends, as ProTracker plays it: there the new sample plays its loop (an empty
+// slot or a sample without a loop, nothing); a stopped voice stays stopped; E9x beside the
+// number starts the new sample at once. The voice is mixed tick by tick to get there.
+TEST(ModRules, SampleNumberWithoutANoteSwapsTheSample) {
+    struct Swap {
+        const char* name;
+        bool first_looped;         // sample 1 loops over its 512 frames, or plays them once
+        uint8_t number;            // named alone on row 1 (3: an empty slot)
+        uint8_t effect, param;     // beside it
+        int32_t volume;            // heard from row 1 on
+        int sample_after_the_end;  // the voice's sample then: 2, or 0 for none
+    };
+    const Swap cases[] = {
+        {"to sample 2 at the loop's end", true, 2, 0, 0, 40, 2},
+        {"to an empty slot", true, 3, 0, 0, 0, 0},
+        {"from a sample without a loop", false, 2, 0, 0, 40, 2},
+        {"beside E91, at once", true, 2, 0xE, 0x91, 40, 2},
+    };
+    for (const Swap& c : cases) {
+        SCOPED_TRACE(c.name);
+        modwriter::Song song =
+            track_song({{period("C-2"), 1, 0, 0}, {0, c.number, c.effect, c.param}});
+        if (!c.first_looped) song.samples[0].loop_length = 0;
+        Play p(song);
+        Sample* one = p.song->instruments[0].samples[0];
+        Sample* two = p.song->instruments[1].samples[0];
+        std::vector<float> buffer(2 * 4096);
+        const auto tick = [&] {
+            p.tick();
+            yolka::mix_voices(*p.engine, buffer.data(), p.song->samples_per_tick);
+        };
+        for (int i = 0; i < 3; ++i) tick();
+        ASSERT_EQ(p.ch().voice->sample, one);
+        p.tick();  // row 1: the volume at once
+        EXPECT_EQ(p.ch().volume, c.volume);
+        EXPECT_EQ(p.ch().voice->sample, c.effect == 0xE ? two : one);
+        // Row 0 left the voice 497.2 of its 512 frames in (8287 Hz over 2646 output frames):
+        // the sample ends 78.6 output frames into row 1.
+        yolka::mix_voices(*p.engine, buffer.data(), 70);
+        EXPECT_EQ(p.ch().voice->sample, c.effect == 0xE ? two : one);
+        yolka::mix_voices(*p.engine, buffer.data(), 20);
+        const Sample* expected = c.sample_after_the_end == 2 ? two : nullptr;
+        EXPECT_EQ(p.ch().voice->sample, expected);
+        // And so it stays.
+        for (int i = 0; i < 12; ++i) {
+            p.tick();
+            yolka::mix_voices(*p.engine, buffer.data(), p.song->samples_per_tick);
+        }
+        EXPECT_EQ(p.ch().voice->sample, expected);
+    }
+    // A voice whose one-shot sample has ended stays silent.
+    modwriter::Song song = track_song({{period("C-2"), 1, 0, 0}, {}, {}, {}, {0, 2, 0, 0}});
+    song.samples[0].loop_length = 0;
+    Play p(song);
+    std::vector<float> buffer(2 * 4096);
+    for (int i = 0; i < 16; ++i) {
+        p.tick();
+        yolka::mix_voices(*p.engine, buffer.data(), p.song->samples_per_tick);
+    }
+    EXPECT_EQ(p.ch().volume, 40);
+    EXPECT_EQ(p.ch().voice->sample, nullptr);
 }
 
 // E9x starts the note again every x ticks; on a row without a note, tick 0 too. Every start on

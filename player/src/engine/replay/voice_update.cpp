@@ -232,6 +232,7 @@ void update_voice(MusicChannel& channel, Sample* row_sample, Module& module,
             }
         }
         voice->sample = row_sample;
+        voice->next_sample = nullptr;
         if (row_sample != nullptr) {
             const uint64_t end =
                 static_cast<uint64_t>(row_sample->loop_start) + row_sample->loop_length;
