@@ -121,8 +121,8 @@ TEST(ModRules, VolumesTickByTick) {
     }
 }
 
-// A sample number alone changes the volume at once but not the sound: the voice plays the old
-// sample until the next note starts the new one.
+// A sample number alone changes the volume at once but not the sound: unmixed, the voice plays
+// the old sample until the next note starts the new one (the swap at the loop's end is below).
 TEST(ModRules, SampleChangeWithoutANoteKeepsTheSoundingSample) {
     Play p(track_song({{period("C-2"), 1, 0, 0}, {0, 2, 0, 0}, {period("D-2"), 0, 0, 0}}));
     const uint32_t one = p.song->instruments[0].samples[0]->length;
