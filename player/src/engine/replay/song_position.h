@@ -58,11 +58,10 @@ inline int32_t pending_delay_rows(const Module& module) {
     return module.pattern_delay_ticks / pattern_delay_row_unit;
 }
 inline void settle_pattern_delay(Module& module) {
+    if (module.pattern_delay_ticks < pattern_delay_row_unit) return;  // the common case
     const int32_t rows = pending_delay_rows(module);
-    if (rows > 0) {
-        module.pattern_delay_ticks =
-            module.pattern_delay_ticks % pattern_delay_row_unit + module.speed * rows;
-    }
+    module.pattern_delay_ticks =
+        module.pattern_delay_ticks % pattern_delay_row_unit + module.speed * rows;
 }
 // Fxx: the speed below 32, the tempo (and so the tick length at `rate`) from 32.
 void set_speed_or_tempo(Module& module, uint8_t value, int32_t rate);
