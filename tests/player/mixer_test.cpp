@@ -108,6 +108,45 @@ TEST_F(MixerTest, OneShotAddsEveryFrameThenStops) {
     EXPECT_EQ(voices[0].position_frac, 0u);
 }
 
+// ProTracker's sample swap: the next sample takes over where the playing one (or its loop)
+// ends and plays its own loop; one without a loop leaves silence. Heard or silent alike.
+TEST_F(MixerTest, SwappedSampleTakesOverWhereThePlayingOneEnds) {
+    struct Case {
+        const char* name;
+        uint8_t mode;  // of the playing sample: 2 looped 4..8, 1 one-shot of 8
+        uint8_t next_mode;
+        std::vector<int> frames;  // read from the playing sample (>= 0) or the next (-1 - frame)
+    };
+    const Case cases[] = {
+        {"loop end to a loop", 2, 2, {6, 7, -3, -4, -5, -3, -4, -5}},
+        {"sample end to a loop", 1, 2, {6, 7, -3, -4, -5, -3, -4, -5}},
+        {"loop end to a one-shot", 2, 1, {6, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int32_t target : {64, 0}) {
+            TestSample playing(8, c.mode, 4, 4);
+            TestSample next(6, c.next_mode, 2, 3);
+            for (int16_t& f : next.frames) f = static_cast<int16_t>(-f);
+            MixVoice& v = start(playing.sample, 6, target);
+            v.next_sample = &next.sample;
+            std::vector<float> buf(2 * 8, 0.0f);
+            mix_voices(buf.data(), 8);
+            const float gain = static_cast<float>(target) * gain_unit;
+            for (size_t k = 0; k < 8; ++k) {
+                float expected = 0.0f;
+                if (k < c.frames.size()) {
+                    const int f = c.frames[k];
+                    expected = static_cast<float>(f >= 0 ? 100 * (f + 1) : 100 * f) * gain;
+                }
+                EXPECT_EQ(buf[2 * k], expected) << k;
+            }
+            EXPECT_EQ(v.next_sample, nullptr);
+            EXPECT_EQ(v.sample, c.next_mode == 2 ? &next.sample : nullptr);
+        }
+    }
+}
+
 TEST_F(MixerTest, AddsToWhatTheBufferHolds) {
     TestSample s(10, 1);
     start(s.sample, 2, 127);

@@ -2,6 +2,7 @@
 // the forms the content is known by, damaged files, and the stereo separation.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -89,17 +90,33 @@ TEST(ModSongs, TimingEffectsAndTheirCombinations) {
          {{0, 5, 0, {0, 0, 0xD, 0x10}}, {0, 5, 1, {0, 0, 0xB, 0x01}}},
          (6 + 64) * 120},
         {"Dxx is decimal", {{0, 5, 0, {0, 0, 0xD, 0x4A}}}, (6 + 14) * 120},
+        // ProTracker lands a row past the break's target beside a pattern delay.
+        {"EE1 then D10: row 11",
+         {{0, 5, 0, {0, 0, 0xE, 0xE1}}, {0, 5, 1, {0, 0, 0xD, 0x10}}},
+         (6 + 1 + 53) * 120},
+        {"D10 then EE1: row 11",
+         {{0, 5, 0, {0, 0, 0xD, 0x10}}, {0, 5, 1, {0, 0, 0xE, 0xE1}}},
+         (6 + 1 + 53) * 120},
+        {"D10 then EE0: row 10",
+         {{0, 5, 0, {0, 0, 0xD, 0x10}}, {0, 5, 1, {0, 0, 0xE, 0xE0}}},
+         (6 + 54) * 120},
         {"Dxx past 63 breaks to row 0", {{0, 5, 0, {0, 0, 0xD, 0x70}}}, (6 + 64) * 120},
         {"Bxx past the song goes to order 0", {{1, 5, 0, {0, 0, 0xB, 0x40}}}, (64 + 6) * 120},
         {"EE2 holds the row three times as long", {{0, 0, 0, {0, 0, 0xE, 0xE2}}}, 7680 + 66 * 120},
         {"F00 does nothing", {{0, 0, 0, {0, 0, 0xF, 0x00}}}, 2 * 7680},
         {"F01", {{0, 0, 0, {0, 0, 0xF, 0x01}}}, 2 * 64 * 20},
         {"F1F is the last speed", {{0, 0, 0, {0, 0, 0xF, 0x1F}}}, 2 * 64 * 31 * 20},
-        // Tempo 32: ticks of 44100 * 5 / 64 = 3445 whole frames.
+        // Tempo 32: ticks of 44100 * 5 / 64 = 3445 whole frames, from the row's second tick (its
+        // first keeps tempo 125's 882, as ProTracker's CIA timer takes the new tempo).
         {"F20 is the first tempo",
          {{0, 0, 0, {0, 0, 0xF, 0x20}}},
-         2LL * 64 * 6 * 3445 * 1000 / 44100},
-        {"FFF", {{0, 0, 0, {0, 0, 0xF, 0xFF}}}, 2LL * 64 * 6 * (44100 * 5 / 510) * 1000 / 44100},
+         (882 + (2LL * 64 * 6 - 1) * 3445) * 1000 / 44100},
+        {"FFF",
+         {{0, 0, 0, {0, 0, 0xF, 0xFF}}},
+         (882 + (2LL * 64 * 6 - 1) * (44100 * 5 / 510)) * 1000 / 44100},
+        {"F40 on a later row: its first tick at the tempo before",
+         {{0, 1, 0, {0, 0, 0xF, 0x40}}},
+         (6 * 882 + 882 + (2LL * 64 * 6 - 7) * (44100 * 5 / 128)) * 1000 / 44100},
         // The 15-sample form is timed by the vertical blank: every Fxx is a speed.
         {"15 samples: F40 is a speed", {{0, 0, 0, {0, 0, 0xF, 0x40}}}, 2 * 64 * 64 * 20, true},
         {"15 samples: F00 does nothing", {{0, 0, 0, {0, 0, 0xF, 0x00}}}, 2 * 7680, true},
@@ -121,7 +138,27 @@ TEST(ModSongs, TimingEffectsAndTheirCombinations) {
         ASSERT_NE(p, nullptr);
         EXPECT_EQ(info_of(p.get()).pass_ms, c.pass_ms);
         EXPECT_STREQ(info_of(p.get()).tracker, c.fifteen ? "Soundtracker" : "ProTracker");
+        // Playback ends where the duration says.
+        const std::vector<int16_t> all = render(p.get(), 44100u * 200, 44100);
+        EXPECT_EQ(static_cast<int64_t>(all.size() / 2) * 1000 / 44100, c.pass_ms);
     }
+}
+
+// Seeks land on the frame a straight render reaches, also inside rows whose new tempo waits
+// for their second tick, and at speed 1, where it is the next row's.
+TEST(ModSongs, SeeksLandExactlyWhereATempoWaits) {
+    modwriter::Song song;
+    song.orders = {0};
+    song.add_pattern();
+    song.samples.push_back(modwriter::Sample::square("one", 32));
+    song.patterns[0].at(0, 0) = {period("C-2"), 1, 0xF, 0x40};
+    song.patterns[0].at(3, 1) = {period("E-2"), 1, 0xF, 0xA0};
+    song.patterns[0].at(9, 2) = {0, 0, 0xF, 0x01};
+    song.patterns[0].at(10, 2) = {0, 0, 0xF, 0x21};
+    song.patterns[0].at(12, 2) = {0, 0, 0xF, 0x06};
+    song.patterns[0].at(20, 0) = {0, 0, 0xE, 0xE2};
+    song.patterns[0].at(20, 1) = {0, 0, 0xF, 0x90};
+    library_songs::expect_exact_seeks("tempo changes", modwriter::write_mod(song), 1);
 }
 
 // The 15-sample form has no tag: it is taken only when every field is plausible, so that other
@@ -271,8 +308,8 @@ TEST(ModSongs, StereoSeparation) {
     EXPECT_EQ(yolka_song_format(nullptr), nullptr);
 }
 
-// The multi-channel forms play by FastTracker 2's own rules in the library, on the Amiga's PAL
-// clock (3546895 / period), and by the greeting's XM rules (14317056 / 4 period) when asked.
+// The multi-channel forms play by FastTracker 2's own rules in the library and by the greeting's
+// XM rules when asked, both on the Amiga's PAL clock (3546895 / period).
 TEST(ModSongs, MultiChannelFormsPlayOnThePalClock) {
     modwriter::Song song;
     song.tag = "6CHN";
@@ -293,10 +330,50 @@ TEST(ModSongs, MultiChannelFormsPlayOnThePalClock) {
     };
     const int tracker = crossings(YOLKA_RULES_TRACKER);
     const int greeting = crossings(YOLKA_RULES_GREETING);
-    // C-2 is period 428: 8287.1 Hz against 8362.9 Hz, a square of 16 frames: 1036 and 1045
-    // crossings a second.
+    // C-2 is period 428: 8287.1 Hz (the XM clock's 8362.9 Hz would be 1045 crossings a second),
+    // a square of 16 frames: 1036 crossings a second.
     EXPECT_NEAR(tracker, 2 * 2 * 3546895.0 / 428 / 16, 4);
-    EXPECT_NEAR(greeting, 2 * 2 * 14317056.0 / 4 / 428 / 16, 4);
+    EXPECT_NEAR(greeting, 2 * 2 * 3546895.0 / 428 / 16, 4);
+}
+
+// The multi-channel forms' 880 gives both sides exactly the same; 840 gives the right a quarter
+// of the sound by the greeting's linear law, and a quarter of the power by FastTracker 2's.
+TEST(ModSongs, MultiChannelPanningHasAnExactMiddle) {
+    const std::pair<yolka_rules, double> laws[] = {
+        {YOLKA_RULES_GREETING, 0.25},
+        {YOLKA_RULES_TRACKER, 0.5 / (0.5 + std::sqrt(0.75))},
+    };
+    for (const auto& [rules, share] : laws)
+        for (const uint8_t volume : {64, 48, 33, 32, 20}) {
+            SCOPED_TRACE(int(volume));
+            SCOPED_TRACE(int(rules));
+            modwriter::Song song;
+            song.tag = "8CHN";
+            song.channels = 8;
+            song.orders = {0};
+            song.add_pattern().at(0, 4) = {period("C-2"), 1, 0x8, 0x80};
+            song.patterns[0].at(8, 4) = {0, 0, 0x8, 0x40};
+            song.samples.push_back(modwriter::Sample::square("one", 32, 64));
+            song.samples[0].volume = volume;
+            Player p = load(modwriter::write_mod(song));
+            ASSERT_NE(p, nullptr);
+            ASSERT_EQ(yolka_set_replay_rules(p.get(), rules), YOLKA_OK);
+            const std::vector<int16_t> out = render(p.get(), 44100 * 2);
+            // Rows 0..7 at the middle, 8.. at 840 (speed 6: 120 ms a row); past the ramps.
+            bool heard = false;
+            for (size_t f = 2000; f < 8 * 5292; ++f) {
+                ASSERT_EQ(out.at(2 * f), out.at(2 * f + 1)) << f;
+                heard = heard || out[2 * f] != 0;
+            }
+            EXPECT_TRUE(heard);
+            double left = 0;
+            double right = 0;
+            for (size_t f = 9 * 5292; f < 16 * 5292; ++f) {
+                left += std::abs(out.at(2 * f));
+                right += std::abs(out.at(2 * f + 1));
+            }
+            EXPECT_NEAR(right / (left + right), share, 0.01);
+        }
 }
 
 // The greeting's module layer loads through the same detection.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "format.h"
+#include "mixer.h"
 #include "mod_harness.h"
 #include "mod_loader.h"
 #include "mod_periods.h"
@@ -120,8 +121,8 @@ TEST(ModRules, VolumesTickByTick) {
     }
 }
 
-// A sample number alone changes the volume at once but not the sound: the voice plays the old
-// sample until the next note starts the new one.
+// A sample number alone changes the volume at once but not the sound: unmixed, the voice plays
+// the old sample until the next note starts the new one (the swap at the loop's end is below).
 TEST(ModRules, SampleChangeWithoutANoteKeepsTheSoundingSample) {
     Play p(track_song({{period("C-2"), 1, 0, 0}, {0, 2, 0, 0}, {period("D-2"), 0, 0, 0}}));
     const uint32_t one = p.song->instruments[0].samples[0]->length;
@@ -134,6 +135,70 @@ TEST(ModRules, SampleChangeWithoutANoteKeepsTheSoundingSample) {
     p.periods(1);
     EXPECT_EQ(p.ch().voice->sample->length, two);
     EXPECT_EQ(p.ch().volume, 40);
+}
+
+// A sample number without a note gives its volume at once and its sample where the sounding
+// one (or its loop) ends, as ProTracker plays it: there the new sample plays its loop (an empty
+// slot or a sample without a loop, nothing); a stopped voice stays stopped; E9x beside the
+// number starts the new sample at once. The voice is mixed tick by tick to get there.
+TEST(ModRules, SampleNumberWithoutANoteSwapsTheSample) {
+    struct Swap {
+        const char* name;
+        bool first_looped;         // sample 1 loops over its 512 frames, or plays them once
+        uint8_t number;            // named alone on row 1 (3: an empty slot)
+        uint8_t effect, param;     // beside it
+        int32_t volume;            // heard from row 1 on
+        int sample_after_the_end;  // the voice's sample then: 2, or 0 for none
+    };
+    const Swap cases[] = {
+        {"to sample 2 at the loop's end", true, 2, 0, 0, 40, 2},
+        {"to an empty slot", true, 3, 0, 0, 0, 0},
+        {"from a sample without a loop", false, 2, 0, 0, 40, 2},
+        {"beside E91, at once", true, 2, 0xE, 0x91, 40, 2},
+    };
+    for (const Swap& c : cases) {
+        SCOPED_TRACE(c.name);
+        modwriter::Song song =
+            track_song({{period("C-2"), 1, 0, 0}, {0, c.number, c.effect, c.param}});
+        if (!c.first_looped) song.samples[0].loop_length = 0;
+        Play p(song);
+        Sample* one = p.song->instruments[0].samples[0];
+        Sample* two = p.song->instruments[1].samples[0];
+        std::vector<float> buffer(2 * 4096);
+        const auto tick = [&] {
+            p.tick();
+            yolka::mix_voices(*p.engine, buffer.data(), p.song->samples_per_tick);
+        };
+        for (int i = 0; i < 3; ++i) tick();
+        ASSERT_EQ(p.ch().voice->sample, one);
+        p.tick();  // row 1: the volume at once
+        EXPECT_EQ(p.ch().volume, c.volume);
+        EXPECT_EQ(p.ch().voice->sample, c.effect == 0xE ? two : one);
+        // Row 0 left the voice 497.2 of its 512 frames in (8287 Hz over 2646 output frames):
+        // the sample ends 78.6 output frames into row 1.
+        yolka::mix_voices(*p.engine, buffer.data(), 70);
+        EXPECT_EQ(p.ch().voice->sample, c.effect == 0xE ? two : one);
+        yolka::mix_voices(*p.engine, buffer.data(), 20);
+        const Sample* expected = c.sample_after_the_end == 2 ? two : nullptr;
+        EXPECT_EQ(p.ch().voice->sample, expected);
+        // And so it stays.
+        for (int i = 0; i < 12; ++i) {
+            p.tick();
+            yolka::mix_voices(*p.engine, buffer.data(), p.song->samples_per_tick);
+        }
+        EXPECT_EQ(p.ch().voice->sample, expected);
+    }
+    // A voice whose one-shot sample has ended stays silent.
+    modwriter::Song song = track_song({{period("C-2"), 1, 0, 0}, {}, {}, {}, {0, 2, 0, 0}});
+    song.samples[0].loop_length = 0;
+    Play p(song);
+    std::vector<float> buffer(2 * 4096);
+    for (int i = 0; i < 16; ++i) {
+        p.tick();
+        yolka::mix_voices(*p.engine, buffer.data(), p.song->samples_per_tick);
+    }
+    EXPECT_EQ(p.ch().volume, 40);
+    EXPECT_EQ(p.ch().voice->sample, nullptr);
 }
 
 // E9x starts the note again every x ticks; on a row without a note, tick 0 too. Every start on
@@ -164,6 +229,45 @@ TEST(ModRules, RetriggerEveryXTicks) {
     }
 }
 
+// Each repetition of a row that EEx holds starts as the row's first tick does, without its note:
+// fine slides act again, Axy rests on that tick, and a note delay counts from it anew (as
+// ProTracker plays it: EA4 on a row held three times raises the volume by 12).
+TEST(ModRules, DelayedRowRepeatsItsFirstTick) {
+    struct Repeat {
+        const char* name;
+        std::vector<Cell> rows;
+        bool voices;      // record the voice's index, else the volume
+        Values expected;  // after every tick of rows 0 and 1, speed 3
+    };
+    const uint16_t C2 = period("C-2");
+    const Repeat cases[] = {
+        {"EA4 on every repetition",
+         {{C2, 1, 0xC, 0x20}, {0, 0, 0xE, 0xA4}},
+         false,
+         {32, 32, 32, 36, 36, 36, 40, 40, 40, 44, 44, 44}},
+        {"A02 rests on every repetition's first tick",
+         {{C2, 1, 0, 0}, {0, 0, 0xA, 0x02}},
+         false,
+         {64, 64, 64, 64, 62, 60, 60, 58, 56, 56, 54, 52}},
+        {"ED1 starts the note on every repetition",
+         {{0, 0, 0, 0}, {C2, 1, 0xE, 0xD1}},
+         true,
+         {0, 0, 0, 0, 0, 0, 0, 32, 32, 32, 0, 0}},
+    };
+    for (const Repeat& c : cases) {
+        SCOPED_TRACE(c.name);
+        modwriter::Song song = track_song(c.rows);
+        song.patterns[0].at(1, 1) = {0, 0, 0xE, 0xE2};
+        Play p(song);
+        const int ticks = static_cast<int>(c.expected.size());
+        if (c.voices) {
+            EXPECT_EQ(p.record(ticks, [&] { return p.ch().voice->index; }), c.expected);
+        } else {
+            EXPECT_EQ(p.volumes(ticks), c.expected);
+        }
+    }
+}
+
 // The note's period comes from the finetune's table: the sample's, or E5x's on the note's row.
 TEST(ModRules, Finetune) {
     struct Tuned {
@@ -187,6 +291,22 @@ TEST(ModRules, Finetune) {
     }
 }
 
+// E5x without a note keeps the sounding pitch; the next note without a sample number plays at
+// its finetune, one with a sample number at the sample's again (as ProTracker plays it).
+TEST(ModRules, FinetuneWithoutANote) {
+    const uint16_t C2 = period("C-2");
+    Play p(track_song({{C2, 1, 0, 0}, {0, 0, 0xE, 0x58}, {C2, 0, 0, 0}, {C2, 1, 0, 0}}));
+    EXPECT_EQ(p.periods(12), (Values{428, 428, 428, 428, 428, 428, 453, 453, 453, 428, 428, 428}));
+}
+
+// An arpeggio past B-3 reads on beyond ProTracker's table: the first note above plays at period
+// 0 (the sample holds still), the next ones wrap to C-1 and up.
+TEST(ModRules, ArpeggioPastTheTableWraps) {
+    constexpr int32_t zero = yolka::protracker_period_zero;
+    Play p(track_song({{period("B-3"), 1, 0, 0x12}, {period("G-3"), 1, 0, 0x5C}}));
+    EXPECT_EQ(p.periods(6), (Values{113, zero, 856, 143, zero, 604}));
+}
+
 // The Amiga's wiring: tracks 0 and 3 left, 1 and 2 right (255 is left in the voice's panning),
 // for every form, also past the first four tracks.
 TEST(ModRules, TracksPanHardLeftRightRightLeft) {
@@ -208,6 +328,39 @@ TEST(ModRules, MultiChannelFormsPlayAsFastTracker2) {
     EXPECT_EQ(p.song->channel_count, 6);
     EXPECT_EQ(p.song->format, &yolka::mod_fasttracker_format);
     EXPECT_EQ(p.periods(6, 5), (Values{1712, 1704, 1696, 1696, 1688, 1680}));
+}
+
+// A held note sounds at the same pitch whatever the channel count: the multi-channel forms take
+// the Amiga's PAL clock too (3546895 per period, in quarters there), not the XM clock, which is
+// 0.9 % sharp of it. The C's are where FastTracker 2's equal-tempered periods meet ProTracker's
+// rounded ones; between them the two tables part by up to 0.25 %.
+TEST(ModRules, MultiChannelFormsTakeThePalClock) {
+    for (const char* note : {"C-1", "A-1", "C-2", "F#2", "A-2", "C-3", "B-3"}) {
+        SCOPED_TRACE(note);
+        modwriter::Song four = mod_harness::basic_song();
+        four.patterns[0].at(0, 0) = {period(note), 1, 0, 0};
+        Play amiga(four);
+        amiga.tick();
+        const int32_t held = amiga.ch().voice->frequency;
+        EXPECT_EQ(held, 3546895 / period(note));
+        const bool on_c = note[0] == 'C';
+        for (const auto& [tag, channels] : {std::pair{"6CHN", 6}, std::pair{"8CHN", 8},
+                                            std::pair{"OCTA", 8}, std::pair{"16CH", 16}}) {
+            SCOPED_TRACE(tag);
+            modwriter::Song many = mod_harness::basic_song(tag, channels);
+            many.patterns[0].at(0, channels - 1) = {period(note), 1, 0, 0};
+            Play p(many);
+            ASSERT_EQ(p.song->format, &yolka::mod_fasttracker_format);
+            p.tick();
+            const yolka::MusicChannel& c = p.ch(channels - 1);
+            EXPECT_EQ(c.voice->frequency, 4 * 3546895 / c.period);
+            if (on_c) {
+                EXPECT_EQ(c.voice->frequency, held);
+            } else {
+                EXPECT_NEAR(c.voice->frequency, held, held * 0.0025);
+            }
+        }
+    }
 }
 
 // StarTrekker's 8 channels: each order names a pair of stored 4-channel patterns, the first

@@ -5,6 +5,7 @@
 // songs, level per tick); where the two disagree the comment says which one we follow.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -60,8 +61,10 @@ struct Played {
 int32_t heard_volume(Played& p) {
     return p.ch().volume + p.ch().volume_offset;
 }
+// The period heard, in ScreamTracker's own units (the replay keeps 64ths of them).
 int32_t period(Played& p) {
-    return p.ch().period + p.ch().period_offset;
+    const int32_t fine = p.ch().period + p.ch().period_offset;
+    return static_cast<int32_t>(std::lround(static_cast<double>(fine) / s3m_period_steps));
 }
 
 // A one-track song: a long looped sample, C-4 at volume 32 on row 0, speed 6.
@@ -241,10 +244,9 @@ TEST(S3mTremor, OnXPlusOneOffYPlusOneAcrossRows) {
 }
 
 TEST(S3mFinetune, S2xSetsTheMiddleCRateOfTheRowsNote) {
-    // The voice's frequency for C-4 with S2x: 14317056 / (8363 * 16 * 107 / rate), in whole
-    // numbers at each step.
+    // C-4 plays at the rate S2x sets.
     const std::pair<uint8_t, int32_t> cases[] = {
-        {0x0, 7896}, {0x8, 8362}, {0xF, 8761}, {0x7, 8280}};
+        {0x0, 7895}, {0x8, 8363}, {0xF, 8757}, {0x7, 8280}};
     for (const auto& [finetune, frequency] : cases) {
         SCOPED_TRACE(finetune);
         s3mwriter::Song song = one_track();
@@ -253,6 +255,45 @@ TEST(S3mFinetune, S2xSetsTheMiddleCRateOfTheRowsNote) {
         Played p(song);
         p.skip(7);
         EXPECT_EQ(p.ch().voice->frequency, frequency);
+    }
+}
+
+// Each repetition of a row that SEx holds starts as a first tick without the note: fine slides
+// act again, D's slide rests on that tick, SDx starts its note again (as ScreamTracker 3 plays
+// it: DF4 on a row held three times lowers the volume by 12).
+TEST(S3mDelayedRow, EveryRepetitionIsAFirstTick) {
+    struct Case {
+        const char* name;
+        s3mwriter::Cell row1;
+        bool voices;      // record the voice's index, else the volume
+        Values expected;  // after each tick of row 1, held three times at speed 6
+    };
+    const Case cases[] = {
+        {"DF4",
+         {s3mwriter::no_note, 0, s3mwriter::no_volume, command('D'), 0xF4},
+         false,
+         {28, 28, 28, 28, 28, 28, 24, 24, 24, 24, 24, 24, 20, 20, 20, 20, 20, 20}},
+        {"D02",
+         {s3mwriter::no_note, 0, s3mwriter::no_volume, command('D'), 0x02},
+         false,
+         {32, 30, 28, 26, 24, 22, 22, 20, 18, 16, 14, 12, 12, 10, 8, 6, 4, 2}},
+        {"SD2 with a note",
+         {C4, 1, 32, command('S'), 0xD2},
+         true,
+         {0, 0, 32, 32, 32, 32, 32, 32, 0, 0, 0, 0, 0, 0, 32, 32, 32, 32}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s3mwriter::Song song = one_track();
+        song.use_channels(2);
+        song.patterns[0].at(1, 0) = c.row1;
+        song.patterns[0].at(1, 1) = {s3mwriter::no_note, 0, s3mwriter::no_volume, command('S'),
+                                     0xE2};
+        Played p(song);
+        p.skip(6);
+        const Values seen = c.voices ? p.record(18, [](Played& q) { return q.ch().voice->index; })
+                                     : p.record(18, heard_volume);
+        EXPECT_EQ(seen, c.expected);
     }
 }
 
@@ -309,17 +350,17 @@ TEST(S3mPitch, VibratoArpeggioAndPeriodsAsTheOtherPlayersHearThem) {
         {"H48",
          'H',
          0x48,
-         {856, 856, 880, 901, 915, 919, 915, 915, 901, 880, 856, 831, 856, 856, 856, 856, 856,
+         {856, 856, 880, 901, 915, 920, 915, 915, 901, 880, 856, 831, 856, 856, 856, 856, 856,
           856}},
         {"U48 at a quarter of the depth",
          'U',
          0x48,
-         {856, 856, 862, 867, 870, 871, 870, 870, 867, 862, 856, 849, 856, 856, 856, 856, 856,
+         {856, 856, 862, 867, 871, 872, 871, 871, 867, 862, 856, 850, 856, 856, 856, 856, 856,
           856}},
         {"J47 then J00",
          'J',
          0x47,
-         {856, 678, 570, 856, 678, 570, 856, 678, 570, 856, 678, 570, 856, 856, 856, 856, 856,
+         {856, 679, 571, 856, 679, 571, 856, 679, 571, 856, 679, 571, 856, 856, 856, 856, 856,
           856}},
     };
     for (const Case& c : cases) {
@@ -332,11 +373,24 @@ TEST(S3mPitch, VibratoArpeggioAndPeriodsAsTheOtherPlayersHearThem) {
         p.skip(6);
         EXPECT_EQ(p.record(18, period), c.rows);
     }
-    // Notes across the octaves and rates.
-    EXPECT_EQ(s3m_period(4 * 12, 8363), 1712);
-    EXPECT_EQ(s3m_period(5 * 12 + 7, 8363), 570);
-    EXPECT_EQ(s3m_period(5 * 12, 16726), 428);
-    EXPECT_EQ(s3m_period(9 * 12 + 11, 8363), 28);
+    // Notes across the octaves and rates play at the middle-C rate x 2^((note - C-4) / 12), as
+    // xmp plays them (ScreamTracker's integer octave table would leave the A's 0.2 % sharp): to
+    // the whole Hz the voice takes up to 20 kHz, within 0.05 % above, where the period's own
+    // steps are coarser, up to the top the playing period is held at (64: 223 kHz).
+    const double top = 14317056.0 / 64;
+    for (const uint32_t rate : {8363u, 11025u, 16726u, 22050u, 44100u, 1000u}) {
+        for (int n = 0; n < 120; ++n) {
+            SCOPED_TRACE(testing::Message() << rate << " Hz, note " << n);
+            const double hz = rate * std::pow(2.0, (n - 48) / 12.0);
+            if (hz > top) break;
+            const int32_t heard = s3m_clock / s3m_period(n, rate);
+            if (hz < 20000) {
+                EXPECT_EQ(heard, std::lround(hz));
+            } else {
+                EXPECT_NEAR(heard, hz, hz * 0.0005);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // timing commands in durations, AdLib songs, damaged files, and real songs nobody here wrote.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -103,6 +104,27 @@ TEST(S3mTiming, CommandsThatMoveTheSongPosition) {
              put(s, 0, 0, 1, 'C', 0x62);
          },
          3, (1 + 2) * 6 * t125},
+        {"only the row's first SEx counts",
+         [](s3mwriter::Song& s) {
+             put(s, 0, 0, 0, 'S', 0xE2);
+             put(s, 0, 0, 1, 'S', 0xE5);
+             put(s, 0, 1, 0, 'C', 0x00);
+         },
+         1, (3 + 1) * 6 * t125},
+        {"only the row's first SEx counts, the other way round",
+         [](s3mwriter::Song& s) {
+             put(s, 0, 0, 0, 'S', 0xE5);
+             put(s, 0, 0, 1, 'S', 0xE2);
+             put(s, 0, 1, 0, 'C', 0x00);
+         },
+         1, (6 + 1) * 6 * t125},
+        {"a new pattern starts the loop at its row 0 (SB0 of an earlier one is forgotten)",
+         [](s3mwriter::Song& s) {
+             put(s, 0, 10, 0, 'S', 0xB0);
+             put(s, 1, 5, 0, 'S', 0xB1);
+             put(s, 1, 6, 0, 'C', 0x00);
+         },
+         2, (64 + 6 + 6 + 1) * 6 * t125},
         {"loop then jump back to the start ends the pass",
          [](s3mwriter::Song& s) {
              put(s, 0, 0, 0, 'S', 0xB0);
@@ -123,6 +145,189 @@ TEST(S3mTiming, CommandsThatMoveTheSongPosition) {
         EXPECT_EQ(info.pass_ms, c.frames * 1000 / 44100);
         EXPECT_EQ(render(p.get(), 44100 * 60).size() / 2, static_cast<size_t>(c.frames));
     }
+}
+
+// A packed length shorter than the pattern's data does not cut the pattern: the rows are read
+// on to the 64th (A01 on row 40 takes effect, the first row's note sounds).
+TEST(S3mLoader, PatternsReadPastTheirStoredLength) {
+    const int64_t t125 = tick_frames(125);
+    for (const uint16_t packed : {0, 2, 7, 40}) {
+        SCOPED_TRACE(packed);
+        s3mwriter::Song song = plain_song();
+        put(song, 0, 40, 0, 'A', 0x01);
+        song.patterns[0].packed_length = packed;
+        Player p = load(s3mwriter::write_s3m(song));
+        ASSERT_NE(p, nullptr);
+        yolka_song_info info;
+        ASSERT_EQ(yolka_get_song_info(p.get(), &info), YOLKA_OK);
+        const int64_t frames = (40 * 6 + 24) * t125;
+        EXPECT_EQ(info.pass_ms, frames * 1000 / 44100);
+        const std::vector<int16_t> all = render(p.get(), 44100 * 60);
+        EXPECT_EQ(all.size() / 2, static_cast<size_t>(frames));
+        EXPECT_NE(all.at(2000), 0);
+    }
+}
+
+// The panning law: linear, the right side's share of the sound being X's xx / 80 (X40 gives both
+// sides exactly the same) and S8x's x / 15 (in whole 256ths, rounded down past S87: S87 is 120,
+// S88 137), each side's gain rounded on its own from the voice's 128 levels.
+TEST(S3mPanning, LinearWithAnExactMiddle) {
+    struct Pan {
+        char letter;
+        uint8_t info;
+        double right_share;
+    };
+    std::vector<Pan> pans;
+    for (int x = 0; x <= 0x80; x += 0x10) pans.push_back({'X', static_cast<uint8_t>(x), x / 128.0});
+    for (int y = 0; y < 16; ++y) {
+        pans.push_back({'S', static_cast<uint8_t>(0x80 | y), ((y * 256 + 8) / 15) / 256.0});
+    }
+    for (const uint8_t volume : {64, 33}) {
+        SCOPED_TRACE(testing::Message() << "volume " << int(volume));
+        s3mwriter::Song song;
+        song.use_channels(1);
+        song.orders = {0, 1};
+        song.add_pattern();
+        song.add_pattern();
+        std::vector<int16_t> square(64);
+        for (size_t i = 0; i < square.size(); ++i) square[i] = i < 32 ? 100 : -100;
+        song.instruments.push_back(s3mwriter::Instrument::pcm8(square).with_loop(0, 64));
+        song.patterns[0].at(0, 0) = {note(4, 0), 1, volume, 0, 0};
+        for (size_t i = 0; i < pans.size(); ++i) {
+            put(song, static_cast<int>(i / 32), static_cast<int>(i % 32) * 2, 0, pans[i].letter,
+                pans[i].info);
+        }
+        Player p = load(s3mwriter::write_s3m(song));
+        ASSERT_NE(p, nullptr);
+        const std::vector<int16_t> out = render(p.get(), 44100 * 8);
+        const size_t step = static_cast<size_t>(2 * 6 * tick_frames(125));  // two rows a panning
+        for (size_t i = 0; i < pans.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << pans[i].letter << std::hex << int(pans[i].info));
+            // The middle of the step, past the volume ramps.
+            double left = 0;
+            double right = 0;
+            bool equal = true;
+            for (size_t f = i * step + step / 4; f < i * step + 3 * step / 4; ++f) {
+                left += std::abs(out.at(2 * f));
+                right += std::abs(out.at(2 * f + 1));
+                equal = equal && out[2 * f] == out[2 * f + 1];
+            }
+            ASSERT_GT(left + right, 0);
+            EXPECT_NEAR(right / (left + right), pans[i].right_share, volume == 64 ? 0.005 : 0.01);
+            EXPECT_EQ(equal, pans[i].right_share == 0.5);
+            EXPECT_EQ(right == 0, pans[i].right_share == 0);
+            EXPECT_EQ(left == 0, pans[i].right_share == 1);
+        }
+    }
+}
+
+// Rule left, plain equivalent right: a parameter without a command feeds the memory the
+// commands share (D00 after it slides by 08, as ScreamTracker 3 plays it).
+TEST(S3mMemory, AParameterWithoutACommandFeedsTheSharedMemory) {
+    s3mwriter::Song song = plain_song();
+    song.use_channels(2);
+    song.patterns[0].at(0, 1) = song.patterns[0].at(0, 0);
+    song.patterns[0].at(0, 0).volume = 64;
+    song.patterns[0].at(0, 1).volume = 64;
+    song.patterns[0].at(1, 0).info = 0x08;  // no command
+    put(song, 0, 2, 0, 'D', 0x00);
+    put(song, 0, 2, 1, 'D', 0x08);
+    put(song, 0, 4, 0, 'C', 0x00);
+    Player p = load(s3mwriter::write_s3m(song));
+    ASSERT_NE(p, nullptr);
+    const std::vector<int16_t> out = render(p.get(), 44100 * 2);
+    ASSERT_GT(out.size(), 2u * 3 * 5292);
+    int16_t loudest = 0;
+    for (size_t f = 0; f < out.size() / 2; ++f) {
+        ASSERT_EQ(out[2 * f], out[2 * f + 1]) << f;
+        loudest = std::max(loudest, out[2 * f]);
+    }
+    // And the slide happened: row 3 is quieter than row 0.
+    EXPECT_LT(std::abs(out.at(2 * (3 * 5292 + 100))), loudest / 2);
+}
+
+// Rule left, plain equivalent right: after SCx has cut the note, Qxy with a rising volume has
+// nothing to start again (ScreamTracker 3 stays silent), as after a cut in the note column.
+TEST(S3mNotes, RetriggerDoesNotBringBackACutNote) {
+    s3mwriter::Song song = plain_song();
+    song.use_channels(2);
+    for (const int track : {0, 1}) {
+        song.patterns[0].at(0, track) = {note(4, 0), 1, 32, command('S'), 0xC1};
+        song.patterns[0].at(2, track) = {note(4, 0), 1, 32, 0, 0};
+    }
+    put(song, 0, 1, 0, 'Q', 0xB1);
+    song.patterns[0].at(3, 0).note = s3mwriter::note_cut;
+    song.patterns[0].at(3, 1).note = s3mwriter::note_cut;
+    put(song, 0, 4, 0, 'Q', 0xB1);
+    put(song, 0, 5, 0, 'C', 0x00);
+    Player p = load(s3mwriter::write_s3m(song));
+    ASSERT_NE(p, nullptr);
+    const std::vector<int16_t> out = render(p.get(), 44100 * 2);
+    ASSERT_EQ(out.size() / 2, static_cast<size_t>(6 * 6 * tick_frames(125)));
+    for (size_t f = 0; f < out.size() / 2; ++f) ASSERT_EQ(out[2 * f], out[2 * f + 1]) << f;
+    // And row 2's note sounds between the cuts.
+    EXPECT_NE(out.at(2 * (2 * 6 * tick_frames(125) + 1000)), 0);
+}
+
+// Rule left, plain equivalent right: a note without an instrument starts at the last Oxx's
+// offset (not summed with it), until a note with an instrument starts from 0 again (as
+// ScreamTracker 3 plays it).
+TEST(S3mOffset, ANoteWithoutAnInstrumentKeepsTheOffset) {
+    s3mwriter::Song song;
+    song.use_channels(2);
+    song.orders = {0};
+    s3mwriter::Pattern& p = song.add_pattern();
+    // Four stretches of 4096 frames, each a square an octave above the one before.
+    std::vector<int16_t> wave;
+    for (int stretch = 0; stretch < 4; ++stretch) {
+        const int cycle = 64 >> stretch;
+        for (int i = 0; i < 4096; ++i) wave.push_back(i % cycle < cycle / 2 ? 100 : -100);
+    }
+    song.instruments.push_back(s3mwriter::Instrument::pcm8(wave));
+    constexpr uint8_t none = s3mwriter::no_volume;
+    const uint8_t offset = command('O');
+    for (const int track : {0, 1}) {
+        p.at(0, track) = {note(4, 0), 1, 64, offset, 0x10};
+        p.at(8, track) = {note(4, 0), 1, none, 0, 0};
+    }
+    p.at(4, 0) = {note(4, 0), 0, none, 0, 0};
+    p.at(4, 1) = {note(4, 0), 0, none, offset, 0x10};
+    p.at(6, 0) = {note(4, 0), 0, none, offset, 0x20};
+    p.at(6, 1) = {note(4, 0), 0, none, offset, 0x20};
+    p.at(12, 0) = {note(4, 0), 0, none, 0, 0};
+    p.at(12, 1) = {note(4, 0), 1, none, 0, 0};
+    put(song, 0, 14, 0, 'C', 0x00);
+    Player player = load(s3mwriter::write_s3m(song));
+    ASSERT_NE(player, nullptr);
+    const std::vector<int16_t> out = render(player.get(), 44100 * 3);
+    ASSERT_EQ(out.size() / 2, static_cast<size_t>(15 * 6 * tick_frames(125)));
+    for (size_t f = 0; f < out.size() / 2; ++f) ASSERT_EQ(out[2 * f], out[2 * f + 1]) << f;
+}
+
+// Rule left, plain equivalent right: an offset past the loop's end wraps round the loop (O28 and
+// O40 on a loop from 0800 to 2000 start where O10 does), as ScreamTracker 3 plays it.
+TEST(S3mOffset, PastTheLoopsEndWrapsRoundTheLoop) {
+    s3mwriter::Song song;
+    song.use_channels(2);
+    song.orders = {0};
+    s3mwriter::Pattern& p = song.add_pattern();
+    std::vector<int16_t> wave;
+    for (int stretch = 0; stretch < 3; ++stretch) {
+        const int cycle = 64 >> stretch;
+        for (int i = 0; i < 4096; ++i) wave.push_back(i % cycle < cycle / 2 ? 100 : -100);
+    }
+    song.instruments.push_back(s3mwriter::Instrument::pcm8(wave).with_loop(0x800, 0x2000));
+    const uint8_t offset = command('O');
+    p.at(0, 0) = {note(4, 0), 1, 64, offset, 0x28};
+    p.at(0, 1) = {note(4, 0), 1, 64, offset, 0x10};
+    p.at(4, 0) = {note(4, 0), 1, 64, offset, 0x40};
+    p.at(4, 1) = {note(4, 0), 1, 64, offset, 0x10};
+    put(song, 0, 8, 0, 'C', 0x00);
+    Player player = load(s3mwriter::write_s3m(song));
+    ASSERT_NE(player, nullptr);
+    const std::vector<int16_t> out = render(player.get(), 44100 * 3);
+    ASSERT_EQ(out.size() / 2, static_cast<size_t>(9 * 6 * tick_frames(125)));
+    for (size_t f = 0; f < out.size() / 2; ++f) ASSERT_EQ(out[2 * f], out[2 * f + 1]) << f;
 }
 
 TEST(S3mOrders, SkipMarkersEndMarkerAndJumpsIntoTheStoredList) {

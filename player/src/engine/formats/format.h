@@ -39,6 +39,12 @@ struct ModuleFormat {
     // walk both apply it, the later ticks through slide_tempo.
     int32_t (*tempo_cell)(Module& module, const NoteCell& cell, uint8_t& memory,
                           int32_t rate) = nullptr;
+    // The voice's gains for a volume at a panning (0..255), or null for XM's law:
+    // left = (255 - pan) * volume / 255, right = pan * volume / 255.
+    void (*pan_gains)(int32_t pan, int32_t volume, int32_t& left, int32_t& right) = nullptr;
+    // A tempo set on a row's first tick lasts from its second: the timing cell sets only
+    // Module::bpm, and the format's ticks make it the tick length from the next tick on.
+    bool tempo_after_first_tick = false;
     // Past its tracks the format plays background notes on the rest of the engine's channels
     // (IT): every channel and voice is in use. Otherwise the first channel_limit channels and
     // mixed_voice_count voices are.

@@ -29,6 +29,11 @@ struct Loop {
     uint8_t mode;
 };
 
+Loop loop_of(const Sample& s) {
+    return Loop{s.data,     s.length, s.loop_start, s.loop_length, s.loop_start + s.loop_length,
+                s.loop_mode};
+}
+
 uint64_t position_of(const MixVoice& v) {
     return (uint64_t{v.position} << 32) | v.position_frac;
 }
@@ -197,7 +202,7 @@ int32_t level_of(float gain) {
 // Works one voice through `frames` frames in runs. With Silent, nothing is added to the buffer
 // and the position moves by whole runs; the bookkeeping is the same as for a sounding voice.
 template <bool Silent>
-void run_voice(MixVoice& v, const Loop& loop, float* out, int frames, int32_t ramp_length,
+void run_voice(MixVoice& v, Loop loop, float* out, int frames, int32_t ramp_length,
                float ramp_reciprocal) {
     uint64_t pos = position_of(v);
     const uint64_t step = step_of(v);
@@ -304,6 +309,22 @@ void run_voice(MixVoice& v, const Loop& loop, float* out, int frames, int32_t ra
         if constexpr (!Silent) out += 2 * run;
         left -= run;
 
+        if (reached && v.next_sample != nullptr && forward && pos >= (uint64_t{loop.end} << 32)) {
+            // The swapped-in sample plays its loop from its start; one without a loop, nothing.
+            Sample* next = v.next_sample;
+            v.next_sample = nullptr;
+            if (next->data == nullptr || next->loop_length == 0 || (next->loop_mode & 2) == 0) {
+                v.sample = nullptr;
+                v.position = 0;
+                v.position_frac = 0;
+                return;
+            }
+            v.sample = next;
+            loop = loop_of(*next);
+            pos = (uint64_t{loop.start} << 32) | static_cast<uint32_t>(pos);
+            if (left == 0) break;
+            continue;
+        }
         if (reached) {
             if (loop.size == 0 || (loop.mode & 6) == 0) {
                 v.sample = nullptr;
@@ -395,7 +416,7 @@ bool may_land_on_start(uint64_t w, uint64_t step, int frames) {
 // backward above E, or on a forward loop. The closed forms leave the voice inside its loop, so
 // a voice they moved takes them again.
 inline bool in_closed_form(const MixVoice& v, const Loop& loop) {
-    if (loop.size == 0 || (loop.mode & 6) == 0) return false;
+    if (loop.size == 0 || (loop.mode & 6) == 0 || v.next_sample != nullptr) return false;
     const uint64_t pos = position_of(v);
     bool forward = v.direction == 1;
     if (!forward && pos < (uint64_t{loop.start} << 32)) forward = true;
@@ -495,11 +516,6 @@ void drop_silent_filter(MixVoice& v) {
     if (v.filtered == 0 || !is_silent(v)) return;
     v.filtered = 0;
     v.filter_y1 = v.filter_y2 = 0.0f;
-}
-
-Loop loop_of(const Sample& s) {
-    return Loop{s.data,     s.length, s.loop_start, s.loop_length, s.loop_start + s.loop_length,
-                s.loop_mode};
 }
 
 }  // namespace

@@ -18,6 +18,9 @@ struct MixVoice {
     int32_t mix_pan;
     uint32_t start_offset;
     Sample* sample;  // null: silent
+    // ProTracker's sample swap: the sample that takes over where this one (or its loop) ends,
+    // playing its loop; null for none. A new note clears it.
+    Sample* next_sample;
     int32_t left_target;
     int32_t right_target;
     uint32_t position;

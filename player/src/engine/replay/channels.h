@@ -80,12 +80,14 @@ struct MusicChannel {
     uint8_t retrigger;               // this tick starts the note again (2: the delayed note)
     uint8_t sample_offset_past_end;  // the note's offset lies past its unlooped sample
     // ScreamTracker's own: the last non-zero parameter that most commands share, the retrigger
-    // count that runs on across rows, the middle-C rate of the note playing.
+    // count that runs on across rows, the middle-C rate of the note playing, and whether the
+    // last Oxx still holds for notes without an instrument.
     uint8_t shared_memory;
     uint8_t retrig_count;
     uint32_t base_rate;
     uint8_t fine_volume_down;  // FastTracker 2's own: EBx's memory (EAx keeps fine_volume_slide)
-    ItTrack it;                // Impulse Tracker's own
+    uint8_t offset_held;
+    ItTrack it;  // Impulse Tracker's own
 };
 
 // Tracks of XM, MOD and S3M songs (XM's voices are i and i + 32 for track i).

@@ -46,6 +46,23 @@ inline void pattern_loop(Module& module, int32_t& loop_row, int32_t& loop_count,
 inline void request_pattern_delay(Module& module, uint8_t rows) {
     module.pattern_delay_ticks = module.speed * rows;
 }
+// EEy, SEy where the row's final speed counts (a speed set on a later track of the row too):
+// the rows wait above these bits until settle_pattern_delay, after the row's cells, makes them
+// ticks. The bits below keep the ticks a row adds on its own (IT's S6x).
+inline constexpr int32_t pattern_delay_row_unit = 1 << 16;
+inline void request_pattern_delay_rows(Module& module, uint8_t rows) {
+    module.pattern_delay_ticks =
+        module.pattern_delay_ticks % pattern_delay_row_unit + rows * pattern_delay_row_unit;
+}
+inline int32_t pending_delay_rows(const Module& module) {
+    return module.pattern_delay_ticks / pattern_delay_row_unit;
+}
+inline void settle_pattern_delay(Module& module) {
+    if (module.pattern_delay_ticks < pattern_delay_row_unit) return;  // the common case
+    const int32_t rows = pending_delay_rows(module);
+    module.pattern_delay_ticks =
+        module.pattern_delay_ticks % pattern_delay_row_unit + module.speed * rows;
+}
 // Fxx: the speed below 32, the tempo (and so the tick length at `rate`) from 32.
 void set_speed_or_tempo(Module& module, uint8_t value, int32_t rate);
 

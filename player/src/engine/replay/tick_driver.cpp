@@ -17,6 +17,7 @@ void replay_tick(Engine& engine) {
     } else {
         take_pending_position(m);
         format.row_tick(engine);
+        settle_pattern_delay(m);
         plan_next_row(m);
     }
     count_tick(m);

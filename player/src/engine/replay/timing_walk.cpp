@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "channels.h"
 #include "format.h"
 #include "song_position.h"
 #include "song_records.h"
@@ -92,6 +93,7 @@ RowTiming TimingWalk::next_row() {
     const ModuleFormat& format = format_of(m);
     // The row's tempo slides, track by track as playback applies them.
     int32_t slides[track_limit];
+    const int32_t bpm_before = m.bpm;
     int slide_count = 0;
     for (; cell != last; ++cell) {
         const int t = cell->track;
@@ -104,12 +106,19 @@ RowTiming TimingWalk::next_row() {
             if (by != 0) slides[slide_count++] = by;
         }
     }
+    settle_pattern_delay(m);
     plan_next_row(m);
 
     const int32_t ticks = row_ticks(m);
     RowTiming timing{frame_, m.order_position, m.row, ticks, m.samples_per_tick, 0, loop_running};
     tick_offsets_.clear();
-    if (slide_count == 0) {
+    // A tempo that waits for the row's second tick.
+    bool tempo_waits = false;
+    if (format.tempo_after_first_tick && m.bpm != bpm_before) {
+        set_bpm(m, m.bpm, rate_);
+        tempo_waits = m.samples_per_tick != timing.tick_frames;
+    }
+    if (slide_count == 0 && !tempo_waits) {
         timing.frames = static_cast<int64_t>(ticks) * timing.tick_frames;
     } else {
         // Every later tick but the first of each of the row's repeats slides, and lasts as long

@@ -185,6 +185,14 @@ void auto_vibrato(MusicChannel& channel, const Instrument& row_instrument) {
     channel.update_flags |= UPDATE_FREQUENCY;
 }
 
+void tracker_pan_gains(int32_t pan, int32_t volume, int32_t& left, int32_t& right) {
+    // Each side rounded on its own: the middle gives both the same, and the gains are as near
+    // the law as whole levels allow.
+    const int64_t p = pan <= 128 ? pan : pan + 1;
+    left = static_cast<int32_t>(((256 - p) * volume + 128) / 256);
+    right = static_cast<int32_t>((p * volume + 128) / 256);
+}
+
 void update_voice(MusicChannel& channel, Sample* row_sample, Module& module) {
     static constexpr StepScale reference_steps{mix_rate};
     update_voice(channel, row_sample, module, reference_steps);
@@ -224,6 +232,7 @@ void update_voice(MusicChannel& channel, Sample* row_sample, Module& module,
             }
         }
         voice->sample = row_sample;
+        voice->next_sample = nullptr;
         if (row_sample != nullptr) {
             const uint64_t end =
                 static_cast<uint64_t>(row_sample->loop_start) + row_sample->loop_length;
@@ -238,6 +247,7 @@ void update_voice(MusicChannel& channel, Sample* row_sample, Module& module,
         voice->ramp_frames = 0;
     }
 
+    const auto pan_gains = format_of(module).pan_gains;
     if ((flags & UPDATE_VOLUME) != 0) {
         constexpr double scale = static_cast<double>(255.0f / 34359738368.0f);
         const double product = (static_cast<double>(channel.volume) + channel.volume_offset) *
@@ -246,8 +256,12 @@ void update_voice(MusicChannel& channel, Sample* row_sample, Module& module,
         const int32_t vol = static_cast<int32_t>(std::clamp(product, 0.0, voice_volume_max));
         voice->volume = vol;
         voice->mix_volume = vol;
-        voice->left_target = (255 - voice->mix_pan) * vol / 255;
-        voice->right_target = voice->mix_pan * vol / 255;
+        if (pan_gains != nullptr) {
+            pan_gains(voice->mix_pan, vol, voice->left_target, voice->right_target);
+        } else {
+            voice->left_target = (255 - voice->mix_pan) * vol / 255;
+            voice->right_target = voice->mix_pan * vol / 255;
+        }
     }
 
     if ((flags & UPDATE_PAN) != 0) {
@@ -257,8 +271,12 @@ void update_voice(MusicChannel& channel, Sample* row_sample, Module& module,
             std::clamp<int64_t>(pan + reach * (channel.panning_env_value - 32), 0, 255));
         voice->pan = p;
         voice->mix_pan = p;
-        voice->left_target = (255 - p) * voice->mix_volume / 255;
-        voice->right_target = voice->mix_volume * p / 255;
+        if (pan_gains != nullptr) {
+            pan_gains(p, voice->mix_volume, voice->left_target, voice->right_target);
+        } else {
+            voice->left_target = (255 - p) * voice->mix_volume / 255;
+            voice->right_target = voice->mix_volume * p / 255;
+        }
     }
 
     if ((flags & UPDATE_FREQUENCY) != 0) {

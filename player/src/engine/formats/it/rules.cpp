@@ -54,7 +54,7 @@ void timing(Module& m, const NoteCell& c, int32_t& loop_row, int32_t& loop_count
             return;
         case 0xE:
             // The first SEx of the row counts.
-            if (m.pattern_delay_ticks < m.speed) m.pattern_delay_ticks += m.speed * x;
+            if (pending_delay_rows(m) == 0) request_pattern_delay_rows(m, static_cast<uint8_t>(x));
             return;
         case 0xB:
             if (x == 0) {
@@ -104,8 +104,8 @@ int32_t it_tempo_cell(Module& m, const NoteCell& c, uint8_t& memory, int32_t rat
 void it_row_tick(Engine& engine);
 void it_later_tick(Engine& engine);
 
-const ModuleFormat it_format{
-    "IT",    it_row_tick,   it_later_tick, it_decides_timing, it_timing_cell, it_period_clock,
-    nullptr, it_tempo_cell, true};
+const ModuleFormat it_format{"IT",           it_row_tick,     it_later_tick, it_decides_timing,
+                             it_timing_cell, it_period_clock, nullptr,       it_tempo_cell,
+                             nullptr,        false,           true};
 
 }  // namespace yolka

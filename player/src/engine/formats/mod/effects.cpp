@@ -33,6 +33,11 @@ uint8_t y(const ModEffect& e) {
 
 void nothing(ModEffect&) {}
 
+// The tick within the row, counted anew on each repetition of a row that EEx holds.
+int32_t row_tick(const ModEffect& e) {
+    return e.module.speed > 0 ? e.module.tick % e.module.speed : e.module.tick;
+}
+
 // The 32 steps of a quarter sine wave that vibrato and tremolo read.
 constexpr uint8_t sine[32] = {0,   24,  49,  74,  97,  120, 141, 161, 180, 197, 212,
                               224, 235, 244, 250, 253, 255, 253, 250, 244, 235, 224,
@@ -66,14 +71,20 @@ void volume_slide(ModEffect& e) {
 }
 
 // 0xy arpeggio: the row's note, then x, then y semitones above it, from the finetune's table.
+// Past B-3 ProTracker reads on beyond its table: the first note above plays at period 0 and
+// the next ones wrap to the table's start (C-1 and up).
 void arpeggio_later(ModEffect& e) {
     if (xx(e) == 0) return;
     MusicChannel& ch = e.channel;
-    const int phase = e.module.tick % 3;
+    const int phase = row_tick(e) % 3;
     if (phase == 0) return;
     const int semitones = phase == 1 ? x(e) : y(e);
-    const int index = protracker_index(ch.period, ch.finetune);
-    ch.period_offset = protracker_period(index + semitones, ch.finetune) - ch.period;
+    const int index = protracker_index(ch.period, ch.finetune) + semitones;
+    const int32_t heard = index < protracker_notes ? protracker_period(index, ch.finetune)
+                          : index == protracker_notes
+                              ? protracker_period_zero
+                              : protracker_period(index - protracker_notes - 1, ch.finetune);
+    ch.period_offset = heard - ch.period;
 }
 
 // 1xx and 2xx portamento: xx periods a tick, to the table's ends.
@@ -203,7 +214,7 @@ void retrigger_first(ModEffect& e) {
     if (y(e) != 0 && !e.triggered && e.cell.note == 0) e.channel.retrigger = 1;
 }
 void retrigger_later(ModEffect& e) {
-    if (y(e) != 0 && e.module.tick % y(e) == 0) e.channel.retrigger = 1;
+    if (y(e) != 0 && row_tick(e) % y(e) == 0) e.channel.retrigger = 1;
 }
 
 // EAx and EBx fine volume slides, once.
@@ -219,12 +230,12 @@ void note_cut_first(ModEffect& e) {
     if (y(e) == 0) e.channel.volume = 0;
 }
 void note_cut_later(ModEffect& e) {
-    if (e.module.tick == y(e)) e.channel.volume = 0;
+    if (row_tick(e) == y(e)) e.channel.volume = 0;
 }
 
 // EDx note delay: the row's note starts at tick x (never when x is past the row).
 void note_delay_later(ModEffect& e) {
-    if (e.cell.note != 0 && e.module.tick == y(e)) e.channel.retrigger = 2;
+    if (e.cell.note != 0 && row_tick(e) == y(e)) e.channel.retrigger = 2;
 }
 
 constexpr EffectRule extended_rules[16] = {
@@ -280,6 +291,13 @@ void mod_effect_first_tick(ModEffect& e) {
 
 void mod_effect_later_tick(ModEffect& e) {
     if (e.cell.effect < std::size(effect_rules)) effect_rules[e.cell.effect].later_ticks(e);
+}
+
+void mod_effect_repeated_first_tick(ModEffect& e) {
+    if (e.cell.effect >= std::size(effect_rules)) return;
+    const Action first = e.cell.effect == 0xE ? extended_rules[x(e)].first_tick
+                                              : effect_rules[e.cell.effect].first_tick;
+    if (first != timing_first) first(e);
 }
 
 }  // namespace yolka

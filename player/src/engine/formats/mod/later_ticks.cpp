@@ -17,7 +17,11 @@ void process_track(Module& module, MusicChannel& ch, const NoteCell& c, const St
     ch.retrigger = 0;
 
     ModEffect effect{module, ch, c, steps.rate};
-    mod_effect_later_tick(effect);
+    if (module.speed > 0 && module.tick % module.speed == 0) {
+        mod_effect_repeated_first_tick(effect);
+    } else {
+        mod_effect_later_tick(effect);
+    }
     if (ch.retrigger == 2) {
         // The delayed note starts now, at the period it was given on the row's first tick.
         ch.period = ch.note_period;
@@ -36,6 +40,7 @@ void process_track(Module& module, MusicChannel& ch, const NoteCell& c, const St
 
 void mod_later_tick(Engine& engine) {
     Module& module = *engine.song;
+    set_bpm(module, module.bpm, engine.rate);  // a tempo the row's first tick set
     const NoteCell* cells = current_row_cells(module);
     if (cells == nullptr) return;
     const int tracks = tracks_in_use(module);

@@ -23,6 +23,9 @@ struct ModEffect {
 
 void mod_effect_first_tick(ModEffect& effect);
 void mod_effect_later_tick(ModEffect& effect);
+// The first tick of each repetition of a row that EEx holds: the row's first-tick effects again
+// (fine slides, note cut and delay counted anew) but no note and no timing cell.
+void mod_effect_repeated_first_tick(ModEffect& effect);
 
 // The row tick and later ticks of ProTracker's rules.
 void mod_row_tick(Engine& engine);

@@ -15,6 +15,10 @@ inline constexpr int protracker_notes = 36;       // C-1..B-3
 inline constexpr int32_t protracker_lowest_period = 113;
 inline constexpr int32_t protracker_highest_period = 856;
 
+// What an arpeggio past the table's end plays for its first note above: period 0, which holds
+// Paula's sample still (here it moves at the voice's lowest frequency).
+inline constexpr int32_t protracker_period_zero = 1 << 24;
+
 // ProTracker's period for note index 0..35 (C-1..B-3, clamped) at finetune -8..7.
 int32_t protracker_period(int index, int finetune);
 // The index of the first note of the finetune's table whose period is not above `period`

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine.h"
+#include "mixer.h"
 #include "mod_effects.h"
 #include "mod_periods.h"
 #include "replay.h"
@@ -70,6 +71,12 @@ void process_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jum
     update_voice(ch, sample, module, steps);
     // An offset past the end of an unlooped sample leaves nothing to hear.
     if (ch.sample_offset_past_end != 0) ch.voice->sample = nullptr;
+    // A sample number that starts no note swaps the sample: the new one takes over where the
+    // sounding one (or its loop) ends; a stopped voice stays stopped.
+    MixVoice& voice = *ch.voice;
+    if (c.instrument != 0 && (ch.update_flags & UPDATE_TRIGGER) == 0 && voice.sample != nullptr) {
+        voice.next_sample = voice.sample != sample ? sample : nullptr;
+    }
 }
 
 }  // namespace
@@ -84,6 +91,7 @@ Sample* mod_channel_sample(const Module& module, const MusicChannel& ch) {
 
 void mod_row_tick(Engine& engine) {
     Module& module = *engine.song;
+    set_bpm(module, module.bpm, engine.rate);  // a tempo the row before set
     module.next_order = -1;
     module.next_row = -1;
     const NoteCell* cells = current_row_cells(module);

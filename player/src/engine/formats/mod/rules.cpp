@@ -1,5 +1,5 @@
-// MOD's rules tables. The 4-channel forms play by ProTracker's rules on the Amiga's PAL clock,
-// the multi-channel forms by FastTracker 2's (as it plays them). Every form pans its tracks
+// MOD's rules tables. The 4-channel forms play by ProTracker's rules, the multi-channel forms
+// by FastTracker 2's (as it plays them), both on the Amiga's PAL clock. Every form pans its tracks
 // hard left, right, right, left, as the Amiga's four voices were wired.
 //
 // Timing: ProTracker's Fxx sets the speed below 0x20 and the tempo (CIA timer) from 0x20; F00
@@ -31,18 +31,28 @@ void timing(Module& m, const NoteCell& c, int32_t& loop_row, int32_t& loop_count
             return;
         case pattern_break:
             request_pattern_break(m, c.param, jump_seen);
+            // ProTracker's own: beside a pattern delay the break lands a row past its target.
+            if (tempo && pending_delay_rows(m) > 0) ++m.next_row;
             return;
         case speed_or_tempo:
             if (c.param == 0) return;
-            if (tempo) {
-                set_speed_or_tempo(m, c.param, rate);
+            if (tempo && c.param >= 0x20) {
+                // The CIA timer takes the tempo after the row's first tick (mod_row_tick and
+                // mod_later_tick make it the tick length).
+                m.bpm = c.param;
+                static_cast<void>(rate);
             } else {
                 m.speed = c.param;
             }
             return;
         case extended:
             if ((c.param >> 4) == 0xE) {
-                request_pattern_delay(m, c.param & 0x0F);
+                // A break met earlier in the row (and no jump) lands a row later too.
+                const bool after_break = m.next_order >= 0 && m.next_row >= 0 && !jump_seen;
+                if (tempo && after_break && (c.param & 0x0F) != 0 && pending_delay_rows(m) == 0) {
+                    ++m.next_row;
+                }
+                request_pattern_delay_rows(m, c.param & 0x0F);
             } else if ((c.param >> 4) == 0x6) {
                 pattern_loop(m, loop_row, loop_count, c.param & 0x0F);
             }
@@ -79,14 +89,22 @@ void mod_vblank_timing_cell(Module& m, const NoteCell& c, int32_t& loop_row, int
 }
 
 const ModuleFormat mod_protracker_format{
-    "MOD",           mod_row_tick,    mod_later_tick, mod_decides_timing,
-    mod_timing_cell, paula_pal_clock, amiga_pan};
+    "MOD",           mod_row_tick, mod_later_tick, mod_decides_timing, mod_timing_cell,
+    paula_pal_clock, amiga_pan,    nullptr,        tracker_pan_gains,  true};
 const ModuleFormat mod_soundtracker_format{
     "MOD",           mod_row_tick, mod_later_tick, mod_decides_timing, mod_vblank_timing_cell,
-    paula_pal_clock, amiga_pan};
-// FastTracker 2's Amiga table (periods in quarters) and its effects, XM's own functions.
-const ModuleFormat mod_fasttracker_format{
-    "MOD", process_row, process_tick, xm_decides_timing, xm_timing_cell, 14317056, amiga_pan};
+    paula_pal_clock, amiga_pan,    nullptr,        tracker_pan_gains};
+// FastTracker 2's Amiga table (periods in quarters) and its effects, XM's own functions, on the
+// same PAL clock as the 4-channel forms: the song's pitch does not depend on its channel count.
+const ModuleFormat mod_fasttracker_format{"MOD",
+                                          process_row,
+                                          process_tick,
+                                          xm_decides_timing,
+                                          xm_timing_cell,
+                                          4 * paula_pal_clock,
+                                          amiga_pan,
+                                          nullptr,
+                                          tracker_pan_gains};
 // The library's: the XM table of FastTracker 2's own rules, on the PAL clock in quarter periods.
 const ModuleFormat mod_ft2_format{
     "MOD",          ft2_row_tick,        ft2_later_tick, xm_decides_timing,

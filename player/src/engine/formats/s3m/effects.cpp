@@ -70,9 +70,9 @@ void porta(S3mContext& e, int32_t direction, bool first) {
     if (p >= 0xE0) {
         if (!first) return;
         const int32_t step = p >= 0xF0 ? 4 * (p & 0x0F) : (p & 0x0F);
-        set_period(e, e.channel.period + direction * step);
+        set_period(e, e.channel.period + direction * step * s3m_period_steps);
     } else if (!first) {
-        set_period(e, e.channel.period + direction * 4 * p);
+        set_period(e, e.channel.period + direction * 4 * p * s3m_period_steps);
     }
 }
 void porta_down_first(S3mContext& e) {
@@ -94,7 +94,7 @@ void tone_porta_first(S3mContext& e) {
 }
 void tone_porta_step(S3mContext& e) {
     MusicChannel& ch = e.channel;
-    const int32_t stride = 4 * ch.porta_speed;
+    const int32_t stride = 4 * ch.porta_speed * s3m_period_steps;
     if (ch.period < ch.porta_target) {
         ch.period = std::min(ch.period + stride, ch.porta_target);
     } else if (ch.period > ch.porta_target) {
@@ -133,7 +133,7 @@ int32_t wave(uint8_t waveform, uint8_t pos) {
 void vibrato_show(S3mContext& e, int shift) {
     MusicChannel& ch = e.channel;
     const int32_t w = wave(ch.waveforms & 0x0F, static_cast<uint8_t>(ch.vibrato_pos));
-    ch.period_offset += (w * ch.vibrato_depth) >> shift;
+    ch.period_offset += (w * ch.vibrato_depth * s3m_period_steps) >> shift;
 }
 void vibrato_step(S3mContext& e, int shift) {
     MusicChannel& ch = e.channel;
@@ -195,22 +195,35 @@ void porta_slide_later(S3mContext& e) {
     volume_slide_later(e);
 }
 
-// O: own memory; from xx * 256 frames into the sample, when the row starts a note.
+// O: own memory; from xx * 256 frames into the sample, when the row starts a note. Later notes
+// without an instrument start there too, until a note with one.
 void sample_offset(S3mContext& e) {
     MusicChannel& ch = e.channel;
     if (e.cell.param != 0) ch.sample_offset = e.cell.param;
-    if (!e.note_started || ch.sample == nullptr) return;
+    if (!e.note_started) return;
+    ch.offset_held = 1;
+    s3m_start_at_offset(e);
+}
+
+}  // namespace
+
+void s3m_start_at_offset(S3mContext& e) {
+    MusicChannel& ch = e.channel;
+    if (ch.sample == nullptr) return;
     const uint32_t offset = static_cast<uint32_t>(ch.sample_offset) * 256u;
     const Sample& s = *ch.sample;
     const uint32_t end = s.loop_start + s.loop_length;
     if (offset < end) {
         ch.voice->start_offset = offset;
-    } else if (s.loop_mode == 2) {
-        ch.voice->start_offset = s.loop_start;
+    } else if (s.loop_mode == 2 && s.loop_length != 0) {
+        // Past the loop's end the offset wraps round the loop.
+        ch.voice->start_offset = s.loop_start + (offset - s.loop_start) % s.loop_length;
     } else {
         ch.volume = 0;  // past the end of a sample without a loop: nothing to play
     }
 }
+
+namespace {
 
 // Q: the count of ticks runs on across rows (a new note restarts it); every y ticks the note
 // starts again, its volume changed by x.
@@ -288,9 +301,15 @@ void special_first(S3mContext& e) {
 }
 void special_later(S3mContext& e) {
     MusicChannel& ch = e.channel;
-    if (e.module.tick != y(e)) return;
+    // Counted from the row's start, anew on each repetition of a delayed row.
+    const int32_t row_tick = e.module.speed > 0 ? e.module.tick % e.module.speed : e.module.tick;
+    if (row_tick != y(e)) return;
     if (x(e) == 0xC) {
+        // The note stops, as a cut in the note column stops it: a later Qxy has nothing to
+        // start again.
         set_volume(ch, 0);
+        ch.sample = &empty_sample;
+        ch.update_flags |= UPDATE_TRIGGER;
     } else if (x(e) == 0xD) {
         s3m_start_cell(e.module, ch, e.cell);
         e.note_started = e.cell.note >= 1 && e.cell.note <= 120;
@@ -307,7 +326,7 @@ void set_panning(S3mContext& e) {
     const uint8_t p = e.cell.param;
     if (p > 0x80 && p != 0xA4) return;
     const int32_t right = p == 0xA4 ? 0x40 : p;
-    e.channel.pan = std::min(right * 2, 255);
+    e.channel.pan = s3m_pan_of_256(right * 2);
     e.channel.update_flags |= UPDATE_PAN;
 }
 
@@ -350,6 +369,8 @@ const Command& command_of(uint8_t effect) {
 }  // namespace
 
 uint8_t s3m_effect_param(MusicChannel& ch, const NoteCell& c) {
+    // A parameter without a command feeds the shared memory too.
+    if (c.effect == 0 && c.param != 0) ch.shared_memory = c.param;
     if (!command_of(c.effect).shared_memory) return c.param;
     if (c.param != 0) ch.shared_memory = c.param;
     return ch.shared_memory;

@@ -1,4 +1,5 @@
-// Every tick of an S3M row after the first: the commands' later-tick part.
+// Every tick of an S3M row after the first: the commands' later-tick part, or their first-tick
+// part again where a repetition of a delayed row starts.
 #include "engine.h"
 #include "replay.h"
 #include "s3m_rules.h"
@@ -21,7 +22,12 @@ void s3m_later_tick(Engine& engine) {
         ch.period_offset = 0;
         // The row tick has put the parameter in its memory already: this only reads it back.
         S3mContext effect{m, ch, c, s3m_effect_param(ch, c), engine.rate, false};
-        s3m_effect_later_tick(effect);
+        if (m.speed > 0 && m.tick % m.speed == 0) {
+            // A repetition of a row that SEx holds starts as a first tick, without the note.
+            s3m_effect_first_tick(effect);
+        } else {
+            s3m_effect_later_tick(effect);
+        }
         update_voice(ch, ch.sample, m, engine.steps);
     }
 }

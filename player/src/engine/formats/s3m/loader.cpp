@@ -167,14 +167,14 @@ InstrumentOutcome load_instrument(Reader& in, Module& module, Instrument& ins, i
     return InstrumentOutcome::pcm;
 }
 
-// One packed pattern into `cells` (64 rows x module.channel_count), reading no further than its
-// stored length and the file. Cells of disabled channels and of tracks past the song's are
-// dropped.
+// One packed pattern into `cells` (64 rows x module.channel_count), reading on to its 64th row
+// or the file's end: a stored length shorter than the data does not cut the pattern, as the
+// trackers read it. Cells of disabled channels and of tracks past the song's are dropped.
 void unpack_pattern(Reader& in, int64_t at, NoteCell* cells, int tracks,
                     const bool (&enabled)[file_channels]) {
     in.seek(at);
-    const int64_t packed = in.u16();
-    const int64_t end = std::min(at + std::max<int64_t>(packed, 2), in.size());
+    in.u16();  // the packed length
+    const int64_t end = in.size();
     int row = 0;
     while (row < rows_per_pattern && in.position() < end) {
         const uint8_t what = in.u8();

@@ -1,6 +1,9 @@
-// ScreamTracker's periods: an octave table in quarters of the Amiga's periods, scaled by the
-// sample's middle-C rate and halved for each octave up.
+// ScreamTracker's periods, in 64ths of its own (which are quarters of the Amiga's), on a clock 64
+// times FastTracker 2's. A note's period gives its equal-tempered pitch, middle C at the sample's
+// rate: ScreamTracker's integer octave table would leave the A's 0.2 % sharp and a sample at
+// 44100 Hz up to 0.5 %, which xmp does not play (nor openmpt123 for songs of most trackers).
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "s3m_rules.h"
@@ -9,27 +12,45 @@ namespace yolka {
 
 namespace {
 
-constexpr int32_t octave_periods[12] = {1712, 1616, 1524, 1440, 1356, 1280,
-                                        1208, 1140, 1076, 1016, 960,  907};
+// 2^(semitone / 12), written out so that every platform computes the same periods (the octave
+// is an exact power of two on top).
+constexpr double semitone_ratios[12] = {
+    1.0,
+    1.0594630943592953,
+    1.122462048309373,
+    1.189207115002721,
+    1.2599210498948732,
+    1.3348398541700344,
+    1.4142135623730951,
+    1.4983070768766815,
+    1.5874010519681994,
+    1.681792830507429,
+    1.7817974362806785,
+    1.8877486253633868,
+};
 constexpr uint32_t finetune_rates[16] = {7895, 7941, 7985, 8046, 8107, 8169, 8232, 8280,
                                          8363, 8413, 8463, 8529, 8581, 8651, 8723, 8757};
 
-// The Amiga's range, B-3 to C-1, in quarters.
-constexpr int32_t amiga_highest = 113 * 4;
-constexpr int32_t amiga_lowest = 856 * 4;
+// The Amiga's range, B-3 to C-1.
+constexpr int32_t amiga_highest = 113 * 4 * s3m_period_steps;
+constexpr int32_t amiga_lowest = 856 * 4 * s3m_period_steps;
 // Without the Amiga's limits the period still keeps to what the voice can play.
-constexpr int32_t period_floor = 64;
-constexpr int32_t period_ceiling = 0x7FFF;
+constexpr int32_t period_floor = 64 * s3m_period_steps;
+constexpr int32_t period_ceiling = 0x7FFF * s3m_period_steps;
+// Far above any note's, and far from overflowing when a slide moves it.
+constexpr double period_top = 1 << 30;
 
 }  // namespace
 
 int32_t s3m_period(int note, uint32_t rate) {
     note = std::clamp(note, 0, 119);
     if (rate == 0) rate = 8363;
-    // The octave's shift comes after the scaling: shifting the table's value first would leave
-    // high notes sharp by up to a few percent, which neither openmpt123 nor xmp plays.
-    const int64_t scaled = (int64_t{8363} * 16 * octave_periods[note % 12]) >> (note / 12);
-    return static_cast<int32_t>(scaled / rate);
+    // The period whose whole frequency in Hz (the voice's) is the note's, rounded: the clock's
+    // 64ths leave room for it but at the highest frequencies.
+    const double ratio = std::ldexp(semitone_ratios[note % 12], note / 12 - 4);
+    const double hz = std::round(rate * ratio);
+    if (hz < 1) return static_cast<int32_t>(period_top);
+    return static_cast<int32_t>(std::min(std::floor(s3m_clock / hz), period_top));
 }
 
 uint32_t s3m_finetune_rate(int finetune) {

@@ -12,9 +12,10 @@ namespace yolka {
 
 namespace {
 
-constexpr uint8_t tone_porta = 7;           // G
-constexpr uint8_t porta_volume_slide = 12;  // L
-constexpr uint8_t note_delay = 0xD;         // SDx
+constexpr uint8_t tone_porta = 7;              // G
+constexpr uint8_t porta_volume_slide = 12;     // L
+constexpr uint8_t note_delay = 0xD;            // SDx
+constexpr uint8_t sample_offset_command = 15;  // O
 
 bool is_note(uint8_t note) {
     return note >= 1 && note <= 120;
@@ -104,6 +105,12 @@ void s3m_row_tick(Engine& engine) {
         }
         S3mContext effect{m, ch, c, param, engine.rate, starts_note};
         s3m_effect_first_tick(effect);
+        if (starts_note && c.instrument != 0 && c.effect != sample_offset_command) {
+            ch.offset_held = 0;
+        } else if (starts_note && ch.offset_held != 0 && c.effect != sample_offset_command &&
+                   (ch.update_flags & UPDATE_TRIGGER) != 0) {
+            s3m_start_at_offset(effect);
+        }
         ch.period = s3m_clamp_period(m, ch.period);
         update_voice(ch, ch.sample, m, engine.steps);
     }

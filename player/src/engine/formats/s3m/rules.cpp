@@ -1,6 +1,7 @@
 // S3M's rules table: ScreamTracker 3's row and later ticks, and its timing commands.
 #include "s3m_rules.h"
 
+#include "replay.h"
 #include "song_position.h"
 
 namespace yolka {
@@ -43,9 +44,15 @@ void timing_cell(Module& m, const NoteCell& c, int32_t& loop_row, int32_t& loop_
             break;
         default:
             if ((c.param >> 4) == pattern_delay_command) {
-                request_pattern_delay(m, c.param & 0x0F);
+                // Only the row's first SEx counts, in the tracks' order.
+                if (pending_delay_rows(m) == 0) request_pattern_delay_rows(m, c.param & 0x0F);
             } else {
-                pattern_loop(m, loop_row, loop_count, c.param & 0x0F);
+                // The loop starts again at row 0 with every new pattern: the start is kept with
+                // the order position it was set at, and one set at another does not count.
+                const int32_t here = m.order_position * 256;
+                int32_t start = (loop_row & ~255) == here ? (loop_row & 255) : 0;
+                pattern_loop(m, start, loop_count, c.param & 0x0F);
+                loop_row = here | start;
             }
             break;
     }
@@ -57,8 +64,8 @@ int32_t track_pan(const Module& module, int track) {
 
 }  // namespace
 
-// ScreamTracker's periods are quarters of the Amiga's, on the same clock as FastTracker 2's.
-const ModuleFormat s3m_format{"S3M",       s3m_row_tick, s3m_later_tick, decides_timing,
-                              timing_cell, 14317056,     track_pan};
+const ModuleFormat s3m_format{"S3M",          s3m_row_tick, s3m_later_tick,
+                              decides_timing, timing_cell,  s3m_clock,
+                              track_pan,      nullptr,      tracker_pan_gains};
 
 }  // namespace yolka

@@ -27,13 +27,23 @@ inline constexpr uint8_t s3m_break = 3;
 inline constexpr uint8_t s3m_special = 19;
 inline constexpr uint8_t s3m_tempo = 20;
 
-// ScreamTracker's panning 0 (left) .. 15 (right) as the engine's 0..255.
+// A panning of 0 (left) .. 256 (right) as the engine's 0..255, one less past the middle (as
+// tracker_pan_gains reads it).
+constexpr int32_t s3m_pan_of_256(int32_t of_256) {
+    return of_256 <= 128 ? of_256 : of_256 - 1;
+}
+// ScreamTracker's panning 0 (left) .. 15 (right), in fifteenths of 256.
 constexpr int32_t s3m_pan(int32_t pan) {
-    return pan * 17;
+    return s3m_pan_of_256((pan * 256 + 8) / 15);
 }
 
+// Periods are in 64ths of ScreamTracker's own (quarters of the Amiga's): its slides, vibratos
+// and limits are in its periods times this. Frequency in Hz = s3m_clock / period.
+inline constexpr int32_t s3m_period_steps = 64;
+inline constexpr int32_t s3m_clock = 14317056 * s3m_period_steps;
+
 // Pitch (pitch.cpp): the period of note 0..119 (octave * 12 + semitone) for a sample whose middle
-// C plays at `rate` Hz, in quarters of the Amiga's.
+// C plays at `rate` Hz.
 int32_t s3m_period(int note, uint32_t rate);
 // The middle-C rate S2x sets.
 uint32_t s3m_finetune_rate(int finetune);
@@ -60,6 +70,9 @@ void s3m_effect_first_tick(S3mContext& effect);
 void s3m_effect_later_tick(S3mContext& effect);
 // The parameter a command plays with, its memory taken into account.
 uint8_t s3m_effect_param(MusicChannel& channel, const NoteCell& cell);
+
+// Starts the note from the channel's sample offset (Oxx's memory) where the sample allows.
+void s3m_start_at_offset(S3mContext& effect);
 
 // Starts the row's note, instrument and volume on this tick (the row tick, or a delayed tick).
 void s3m_start_cell(Module& module, MusicChannel& channel, const NoteCell& cell);
