@@ -39,7 +39,7 @@ extern "C" {
 #endif
 
 #define YOLKA_VERSION_MAJOR 1
-#define YOLKA_VERSION_MINOR 0
+#define YOLKA_VERSION_MINOR 1
 #define YOLKA_VERSION_PATCH 0
 
 /* Rates a player renders at; 0 in the options means YOLKA_DEFAULT_RATE. */
