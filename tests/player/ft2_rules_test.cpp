@@ -514,6 +514,18 @@ TEST(Ft2Rules, PanLawIsEqualPowerWithAnExactCentre) {
     EXPECT_NEAR(level(2, 1) / full, std::sqrt(64.0 / 256), 0.005);
     EXPECT_NEAR(level(3, 0) / full, std::sqrt(1.0 / 256), 0.005);
     EXPECT_NEAR(level(3, 1) / full, std::sqrt(255.0 / 256), 0.005);
+
+    // The centre is as loud as the linear law's, as other players play it: the law's full
+    // scale would be 3 dB louder and clip loud songs.
+    Player linear = load(xmwriter::write_xm(song));
+    ASSERT_NE(linear, nullptr);
+    ASSERT_EQ(yolka_set_replay_rules(linear.get(), YOLKA_RULES_GREETING), YOLKA_OK);
+    const std::vector<int16_t> centre = render(linear.get(), 4 * 6 * tick_frames);
+    double sum = 0;
+    for (int i = 6 * tick_frames; i < 4 * 6 * tick_frames; ++i) {
+        sum += static_cast<double>(centre[i * 2]) * centre[i * 2];
+    }
+    EXPECT_NEAR(level(0, 0) / std::sqrt(sum / (3 * 6 * tick_frames)), 1.0, 0.02);
 }
 
 }  // namespace

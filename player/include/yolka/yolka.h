@@ -228,10 +228,10 @@ YOLKA_API yolka_status yolka_set_stereo_separation(yolka_player* player, int per
 /* The separation in force; 0 for a null player. */
 YOLKA_API int yolka_stereo_separation(const yolka_player* player);
 
-/* The rules a song plays by. XM and the multi-channel MODs play by FastTracker 2's rules (the
- * MODs on the Amiga's PAL clock) unless asked for the greeting's: the compact XM rules that the
- * greeting Yolka plays its own song by (on the XM clock for those MODs). The other formats have
- * one set of rules each and take either value without change. */
+/* The rules a song plays by. XM and the multi-channel MODs play by FastTracker 2's rules unless
+ * asked for the greeting's: the compact XM rules that the greeting Yolka plays its own song by
+ * (the MODs on the Amiga's PAL clock either way). The other formats have one set of rules each
+ * and take either value without change. */
 typedef enum yolka_rules {
     YOLKA_RULES_TRACKER = 0, /* the tracker's own (the default) */
     YOLKA_RULES_GREETING = 1 /* XM by the greeting's rules */

@@ -47,7 +47,7 @@ yolka_status yolka_get_channel_levels(const yolka_player* player, float* levels,
     // through the background notes it sent on (IT); the loudest is the track's level. Levels are
     // 24.8 of a volume that tops at 127.
     constexpr float full = 127.0f * 256.0f;
-    // Under an equal-power pan law the two sides' squares add up to the volume's.
+    // Under an equal-power pan law the two sides' squares add up to half the volume's.
     const bool equal_power = plays_ft2_rules(player->song->format);
     for (int c = 0; c < count; ++c) levels[c] = 0.0f;
     for (int i = 0; i < engine.voices_in_use; i = next_voice(engine, i)) {
@@ -57,7 +57,8 @@ yolka_status yolka_get_channel_levels(const yolka_player* player, float* levels,
         if (c >= count || c >= channels || ((engine.muted_tracks >> c) & 1) != 0) continue;
         const float left = static_cast<float>(voice.left_level);
         const float right = static_cast<float>(voice.right_level);
-        const float sum = equal_power ? std::sqrt(left * left + right * right) : left + right;
+        const float sum =
+            equal_power ? std::sqrt(2.0f * (left * left + right * right)) : left + right;
         levels[c] = std::max(levels[c], std::clamp(sum / full, 0.0f, 1.0f));
     }
     return YOLKA_OK;

@@ -23,7 +23,8 @@ inline bool plays_ft2_rules(const ModuleFormat* format) {
 }
 
 // The greeting's voice update with FastTracker 2's pan law: equal power, each side's gain the
-// square root of its share of 256, so that the centre (128) is exactly equal on both sides.
+// square root of its share of 256, so that the centre (128) is exactly equal on both sides, and
+// scaled so that the centre is as loud as the linear law's.
 void ft2_update_voice(MusicChannel& channel, Sample* row_sample, Module& module,
                       const StepScale& steps);
 

@@ -11,12 +11,14 @@ namespace yolka {
 
 namespace {
 
-// sqrt(i / 256) in 16.16 for i = 0..256: side gains at pan p are [256 - p] and [p].
+// sqrt(i / 256) / sqrt(2) in 16.16 for i = 0..256: side gains at pan p are [256 - p] and [p].
+// The centre plays at half the volume on each side, as the linear law's does: a song keeps the
+// loudness other players give it, where the law's full scale would be 3 dB louder and clip.
 struct PanLaw {
     int64_t gain[257];
     PanLaw() {
         for (int i = 0; i <= 256; ++i) {
-            gain[i] = std::lround(std::sqrt(static_cast<double>(i) / 256.0) * 65536.0);
+            gain[i] = std::lround(std::sqrt(static_cast<double>(i) / 512.0) * 65536.0);
         }
     }
 };
