@@ -322,16 +322,15 @@ TEST(ItFilter, BackgroundNoteKeepsItsFilter) {
     EXPECT_LT(brightness(joined, 5 * row_frames, 16 * row_frames), 0.05);
 }
 
-// Macro strings are read with care: only exact cut-off and resonance messages count, anything
-// else (other messages, stray bytes, no terminating NUL) does nothing.
+// Macro strings are read with care: what sends no whole cut-off or resonance message (other
+// messages, stray bytes, lower-case digits, no terminating NUL) does nothing.
 TEST(ItFilter, GarbledMacrosDoNoHarm) {
     Song s = noise_song();
     s.patterns[0].at(0, 0) = {c5, 1};
     const auto plain = render(s);
     const std::string garbled[] = {
-        "F0F000",    "F0F000zz",      "F0F0007G",           "F0F002z",
-        "F0F000123", "\xff\xfe\x01z", std::string(32, 'F'), std::string("F0F0\0z", 6),
-        "90 z 7F"};
+        "F0F000",  "F0F002z", "\xff\xfe\x01z", std::string(32, 'F'), std::string("F0F0\0z", 6),
+        "90 z 7F", "f0f00020"};
     for (const std::string& m : garbled) {
         Song g = s;
         g.midi_config.assign(153, m);
@@ -339,10 +338,10 @@ TEST(ItFilter, GarbledMacrosDoNoHarm) {
         g.patterns[0].at(1, 0) = effect('Z', 0x85);
         EXPECT_EQ(render(g), plain) << m;
     }
-    // Spaces and lower case are fine, and a fixed macro's own value counts.
+    // Spaces are fine, and a fixed macro's own value counts.
     Song ok = s;
     ok.midi_config.assign(153, "");
-    ok.midi_config[25] = "f0 f0 00 20";
+    ok.midi_config[25] = "F0 F0 00 20";
     ok.patterns[0].at(0, 0) = effect('Z', 0x80, c5);
     Song same = s;
     same.patterns[0].at(0, 0) = effect('Z', 0x20, c5);
