@@ -108,6 +108,21 @@ std::vector<MacroCase> macro_cases() {
                          s.patterns[0].at(0, 1) = {c5, 2};
                          return s;
                      }});
+    // The messages take effect one by one: Z81 sets cut-off 127 on a resonant filter, then
+    // resonance 0, which keeps the voice's filter as the first message left it.
+    cases.push_back({"messages one by one",
+                     [] {
+                         Song s = pair(127, 0x70);
+                         s.instruments.push_back(Instrument::of_sample("dark", 1));
+                         s.instruments[2].filter_cutoff = 0x80 | 0x30;
+                         s.instruments[2].filter_resonance = 0x80 | 0x70;
+                         s.midi_config[26] = "F0F0007FF0F00100";  // Z81
+                         s.patterns[0].at(0, 0) = {c5, 3};
+                         s.patterns[0].at(2, 0) = z(0x81);
+                         s.patterns[0].at(0, 1) = {c5, 2};
+                         return s;
+                     },
+                     3});
     // z in a fixed macro is the whole parameter, 0x80 or more: the filter keeps its cut-off.
     cases.push_back({"z of a fixed macro",
                      [] {

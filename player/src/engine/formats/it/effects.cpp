@@ -241,9 +241,20 @@ void macro(ItContext& c, uint8_t p) {
         }
         bytes[i] = static_cast<uint8_t>(b);
     }
+    // Each message takes effect as it comes (Impulse Tracker sets the filter at each).
+    const auto open = [&t] { return t.cutoff >= 127 && t.resonance == 0; };
     for (int i = 0; i + 3 < m.length; ++i) {
         if (bytes[i] != 0xF0 || bytes[i + 1] != 0xF0 || bytes[i + 2] > 1) continue;
+        const uint8_t cutoff = t.cutoff;
+        const uint8_t resonance = t.resonance;
         if (bytes[i + 3] < 0x80) (bytes[i + 2] == 0 ? t.cutoff : t.resonance) = bytes[i + 3];
+        if (open() && (cutoff < 127 || resonance != 0)) {
+            t.passed = 1;
+            t.passed_cutoff = cutoff;
+            t.passed_resonance = resonance;
+        } else if (!open()) {
+            t.passed = 0;
+        }
         i += 3;
     }
 }

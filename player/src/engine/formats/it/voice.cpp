@@ -486,6 +486,11 @@ void it_update_track(ItContext& c) {
         voice->filter_y1 = voice->filter_y2 = 0.0f;
     }
     ch.update_flags = 0;
+    if (t.passed != 0) {
+        update_filter(*voice, t.passed_cutoff * (filter_env + 32) * 4, t.passed_resonance,
+                      c.engine.rate);
+        t.passed = 0;
+    }
     update_filter(*voice, t.cutoff * (filter_env + 32) * 4, t.resonance, c.engine.rate);
     const int64_t ceiling = 256 * static_cast<int64_t>(c.engine.steps.rate) - 1;
     if (!(hz >= 0.0)) hz = 0.0;  // also NaN
