@@ -273,6 +273,107 @@ TEST(ItMacro, LettersAndMessagesSetTheFilterAsTheInstrumentWould) {
     }
 }
 
+// The filter through note delays and portamento, learned the same way: left the rule, right
+// the plain equivalent. Instrument 3 filters at cut-off 0x30, resonance 0x70; Z80 sets the same.
+std::vector<MacroCase> timing_cases() {
+    const auto dark = [](int sample = 1, int channels = 2) {
+        Song s = pair(-1, -1, channels);
+        s.samples.push_back(noise());
+        s.instruments.push_back(Instrument::of_sample("dark", static_cast<uint8_t>(sample)));
+        s.instruments[2].filter_cutoff = 0x80 | 0x30;
+        s.instruments[2].filter_resonance = 0x80 | 0x70;
+        s.midi_config[25] = "F0F00030F0F00170";
+        return s;
+    };
+    std::vector<MacroCase> cases;
+    // A delayed note brings its instrument's filter at its own tick; until then the last note
+    // plays on unfiltered. Right: that note cut at tick 3, and on a third track a note delayed
+    // as long through the filter Z80 set before.
+    cases.push_back({"note delay",
+                     [dark] {
+                         Song s = dark(1, 3);
+                         s.channel_pan[2] = 64;
+                         auto& p = s.patterns[0];
+                         p.at(0, 0) = {c5, 1};
+                         p.at(1, 0) = {c5, 3, no_volume, 'S', 0xD3};
+                         p.at(0, 1) = {c5, 1};
+                         p.at(1, 1) = {no_note, 0, no_volume, 'S', 0xC3};
+                         p.at(0, 2) = z(0x80);
+                         p.at(1, 2) = {c5, 1, no_volume, 'S', 0xD3};
+                         return s;
+                     },
+                     0});
+    // A tone portamento does not bring the new instrument's filter, nor take the old one away,
+    // with or without compatible Gxx (which keeps the note when the sample changes too).
+    for (const bool compatible : {false, true}) {
+        const int sample = compatible ? 2 : 1;
+        cases.push_back({compatible ? "portamento to a filtering instrument, compatible Gxx"
+                                    : "portamento to a filtering instrument",
+                         [dark, compatible, sample] {
+                             Song s = dark(sample);
+                             if (compatible) s.flags |= 0x20;
+                             auto& p = s.patterns[0];
+                             p.at(0, 0) = {c5, 1};
+                             p.at(2, 0) = {c5, 3, no_volume, 'G', 0x10};
+                             p.at(0, 1) = {c5, 1};
+                             return s;
+                         },
+                         0});
+        cases.push_back({compatible ? "portamento from a filtering instrument, compatible Gxx"
+                                    : "portamento from a filtering instrument",
+                         [dark, compatible, sample] {
+                             Song s = dark(sample);
+                             if (compatible) s.flags |= 0x20;
+                             auto& p = s.patterns[0];
+                             p.at(0, 0) = {c5, 3};
+                             p.at(2, 0) = {c5, 1, no_volume, 'G', 0x10};
+                             p.at(0, 1) = {c5, 3};
+                             return s;
+                         },
+                         0});
+    }
+    return cases;
+}
+
+TEST(ItMacro, FilterThroughNoteDelaysAndPortamento) {
+    for (const MacroCase& c : timing_cases()) {
+        const auto pcm = render(c.song());
+        ASSERT_EQ(pcm.size(), size_t{rows} * row_frames * 2) << c.name;
+        EXPECT_LT(mismatch(pcm, c.from), 0.01) << c.name;
+    }
+}
+
+// Every repeat of a row SEx delays runs its Zxx again: here a u under a falling volume envelope
+// moves the cut-off at each, as four rows of Z00 do.
+TEST(ItMacro, RepeatedRowRunsItsMacroAgain) {
+    const auto song = [](int macro_rows, bool delayed) {
+        Song s = pair(-1);
+        s.channel_pan[1] = 32;
+        s.instruments[0].volume.flags = 0x01;
+        s.instruments[0].volume.nodes = {{64, 0}, {0, 60}};
+        s.midi_config[10] = "F0F000u";  // SF1
+        auto& p = s.patterns[0];
+        p.at(0, 0) = {c5, 1, no_volume, 'S', 0xF1};
+        for (int r = 1; r <= macro_rows; ++r) p.at(r, 0) = z(0x00);
+        if (delayed) p.at(1, 1) = {no_note, 0, no_volume, 'S', 0xE3};
+        if (delayed) p.rows = 5;
+        p.cells.resize(static_cast<size_t>(p.rows) * static_cast<size_t>(p.channels));
+        return render(s);
+    };
+    const auto rule = song(1, true);
+    const auto plain = song(4, false);
+    const auto once = song(1, false);
+    std::vector<int16_t> sides(rule.size());
+    for (size_t i = 0; i + 1 < rule.size(); i += 2) {
+        sides[i] = rule[i];
+        sides[i + 1] = plain[i];
+    }
+    ASSERT_EQ(plain.size(), rule.size());
+    EXPECT_LT(mismatch(sides, 0), 0.01);
+    for (size_t i = 0; i + 1 < rule.size(); i += 2) sides[i + 1] = once[i];
+    EXPECT_GT(mismatch(sides, 2), 0.05);
+}
+
 // The fault the table would miss if the filter did nothing on both sides: one step of cut-off
 // apart, the sides disagree by far more than the table allows.
 TEST(ItMacro, OneStepOfCutoffIsSeen) {
