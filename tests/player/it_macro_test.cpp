@@ -108,6 +108,18 @@ std::vector<MacroCase> macro_cases() {
                          s.patterns[0].at(0, 1) = {c5, 2};
                          return s;
                      }});
+    // Zxx runs after the row's note has set its instrument's filter, and wins.
+    cases.push_back({"Zxx beside a note of a filtering instrument",
+                     [] {
+                         Song s = pair(0x60, 0x70);
+                         s.instruments.push_back(Instrument::of_sample("dark", 1));
+                         s.instruments[2].filter_cutoff = 0x80 | 0x30;
+                         s.instruments[2].filter_resonance = 0x80 | 0x70;
+                         s.patterns[0].at(0, 0) = {c5, 3, no_volume, 'Z', 0x60};
+                         s.patterns[0].at(0, 1) = {c5, 2};
+                         return s;
+                     },
+                     0});
     // The messages take effect one by one: Z81 sets cut-off 127 on a resonant filter, then
     // resonance 0, which keeps the voice's filter as the first message left it.
     cases.push_back({"messages one by one",
