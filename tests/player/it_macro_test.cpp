@@ -248,6 +248,22 @@ std::vector<MacroCase> macro_cases() {
                              return s;
                          }});
     }
+    // The fade-out counts as this tick leaves it: 7 steps of 32 by row 2 after a note off on
+    // row 1, 80 * 800 / 1024.
+    cases.push_back({"u through the fade-out",
+                     [] {
+                         Song s = pair(62);
+                         s.instruments[0].fadeout = s.instruments[1].fadeout = 32;
+                         s.midi_config[10] = "F0F000u";  // SF1
+                         auto& p = s.patterns[0];
+                         p.at(0, 0) = {c5, 1, 40, 'S', 0xF1};
+                         p.at(1, 0) = {itwriter::note_off, 0};
+                         p.at(2, 0) = z(0x00);
+                         p.at(0, 1) = {c5, 2, 40};
+                         p.at(1, 1) = {itwriter::note_off, 0};
+                         return s;
+                     },
+                     3});
     cases.push_back({"u at volume 40, song and instrument volumes at half", [] {
                          Song s = pair(20);
                          s.global_volume = 64;

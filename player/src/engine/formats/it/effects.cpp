@@ -204,7 +204,9 @@ int32_t macro_volume(const ItContext& c, bool envelope) {
             }
             v = v * std::clamp(value, 0, 64) / 64;
         }
-        v = v * t.fade / 1024;
+        // The fade as this tick leaves it.
+        const int64_t fade = t.fading != 0 ? std::max(t.fade - ins->fadeout, 0) : t.fade;
+        v = v * fade / 1024;
     }
     return static_cast<int32_t>(std::min<int64_t>(v, 127));
 }
