@@ -280,7 +280,7 @@ std::vector<uint8_t> panning_song() {
 
 // A short IT song of resonant filters, also kept as tests/data/filters.it for the renders checked
 // on every platform: Zxx sweeps of the cut-off and resonance, the song's own MIDI macros (SF1 for
-// the resonance, a fixed Z90, one unreadable string), an instrument's cut-off and resonance, a
+// the resonance, a fixed Z90, one with a stray byte), an instrument's cut-off and resonance, a
 // looping filter envelope, and notes the new-note action keeps filtered in the background.
 std::vector<uint8_t> filter_song() {
     itwriter::Song song;
@@ -323,7 +323,7 @@ std::vector<uint8_t> filter_song() {
     song.midi_config.resize(153);
     song.midi_config[9] = "F0F000z";
     song.midi_config[10] = "F0F001z";
-    song.midi_config[11] = "F0F0 00 zz";  // unreadable: no macro
+    song.midi_config[11] = "F0F0 00 zz";  // the cut-off, then a stray byte
     song.midi_config[25 + 0x10] = "F0F00030";
     auto& p = song.add_pattern(32);
     const char* leads[] = {"C-5", "G-5", "D#5", "A#4"};

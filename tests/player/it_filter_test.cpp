@@ -301,6 +301,47 @@ TEST(ItFilter, OutputIsClippedAtTwiceTheSampleRange) {
     EXPECT_GT(ratio[1], 3.0);
 }
 
+// What the filter holds back at the top is what it feeds back, not its output: a full-scale saw
+// at the highest resonance rounds off at its peaks (Impulse Tracker: 2.03, 2.08 and 2.62 times
+// the unfiltered peak at cut-off 0, 40 and 127) instead of sitting flat at a clip level, which
+// crackles.
+TEST(ItFilter, LoudResonanceIsHeldWithoutFlatTops) {
+    const struct {
+        int cutoff;
+        double ratio;
+    } cases[] = {{0, 2.03}, {40, 2.08}, {127, 2.62}};
+    for (const auto [cutoff, ratio] : cases) {
+        int32_t peak[2] = {};
+        int longest = 0;
+        for (const bool filtered : {false, true}) {
+            Song s = noise_song(true);
+            Sample saw;
+            saw.name = "saw";
+            for (int k = 0; k < 64; ++k) saw.data.push_back(static_cast<int16_t>(k * 4 - 128));
+            saw.loop = true;
+            saw.loop_end = 64;
+            saw.c5speed = 16726;
+            s.samples = {saw};
+            if (filtered) {
+                s.instruments[0].filter_cutoff = static_cast<uint8_t>(0x80 | cutoff);
+                s.instruments[0].filter_resonance = 0x80 | 127;
+            }
+            s.patterns[0].at(0, 0) = {itwriter::note(cutoff == 0 ? "C-3" : "G-5"), 1};
+            const auto out = render(s, 4 * row_frames);
+            for (size_t i = 0; i < out.size(); i += 2) {
+                peak[filtered] = std::max<int32_t>(peak[filtered], std::abs(out[i]));
+            }
+            int run = 0;
+            for (size_t i = 2; filtered && i < out.size(); i += 2) {
+                run = out[i] == out[i - 2] && std::abs(out[i]) >= peak[1] - 1 ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+        }
+        EXPECT_NEAR(static_cast<double>(peak[1]) / peak[0], ratio, 0.05) << "cut-off " << cutoff;
+        EXPECT_LE(longest, 1) << "cut-off " << cutoff;
+    }
+}
+
 // A note the new-note action moves to the background keeps its filter and its outputs: it goes on
 // exactly as if no new note had come, here a silent one of an instrument that sets no filter.
 TEST(ItFilter, BackgroundNoteKeepsItsFilter) {
@@ -322,16 +363,15 @@ TEST(ItFilter, BackgroundNoteKeepsItsFilter) {
     EXPECT_LT(brightness(joined, 5 * row_frames, 16 * row_frames), 0.05);
 }
 
-// Macro strings are read with care: only exact cut-off and resonance messages count, anything
-// else (other messages, stray bytes, no terminating NUL) does nothing.
+// Macro strings are read with care: what sends no whole cut-off or resonance message (other
+// messages, stray bytes, lower-case digits, no terminating NUL) does nothing.
 TEST(ItFilter, GarbledMacrosDoNoHarm) {
     Song s = noise_song();
     s.patterns[0].at(0, 0) = {c5, 1};
     const auto plain = render(s);
     const std::string garbled[] = {
-        "F0F000",    "F0F000zz",      "F0F0007G",           "F0F002z",
-        "F0F000123", "\xff\xfe\x01z", std::string(32, 'F'), std::string("F0F0\0z", 6),
-        "90 z 7F"};
+        "F0F000",  "F0F002z", "\xff\xfe\x01z", std::string(32, 'F'), std::string("F0F0\0z", 6),
+        "90 z 7F", "f0f00020"};
     for (const std::string& m : garbled) {
         Song g = s;
         g.midi_config.assign(153, m);
@@ -339,10 +379,10 @@ TEST(ItFilter, GarbledMacrosDoNoHarm) {
         g.patterns[0].at(1, 0) = effect('Z', 0x85);
         EXPECT_EQ(render(g), plain) << m;
     }
-    // Spaces and lower case are fine, and a fixed macro's own value counts.
+    // Spaces are fine, and a fixed macro's own value counts.
     Song ok = s;
     ok.midi_config.assign(153, "");
-    ok.midi_config[25] = "f0 f0 00 20";
+    ok.midi_config[25] = "F0 F0 00 20";
     ok.patterns[0].at(0, 0) = effect('Z', 0x80, c5);
     Song same = s;
     same.patterns[0].at(0, 0) = effect('Z', 0x20, c5);

@@ -1,9 +1,10 @@
 // IT's resonant filter, as measured on a reference player: with r = rate / (2 pi f_c) and a
 // damping q = 10^(-resonance * 24 / (128 * 20)) / 2, d = 2qr + 2q - 1 (its (1 - 2q) / r part held
 // at 2 at most, which keeps it stable when the cut-off nears the rate), e = r^2, and
-// a = 1 / (1 + d + e), b = (d + 2e) / (1 + d + e), c = -e / (1 + d + e). Its output, fed back
-// as it is, stays within twice the 16-bit sample range: a loud note at the resonance peak is
-// clipped there, as the reference player clips it, rather than ringing far beyond.
+// a = 1 / (1 + d + e), b = (d + 2e) / (1 + d + e), c = -e / (1 + d + e). What it feeds back is
+// held within twice the 16-bit sample range, so a loud note at the resonance peak stays about
+// there rather than ringing far beyond; the output itself is not clipped, which would flatten
+// the peaks into a crackle.
 //
 // Determinism: the coefficients take basic double operations only, rounded once to float, and
 // the per-frame sums are plain float products and sums. None of the targets (x86-64 and mingw on
@@ -62,9 +63,9 @@ uint64_t mix_filtered(MixVoice& v, const int16_t* data, uint64_t pos, uint64_t s
         // The fraction's top 24 bits, as the unfiltered mix takes it.
         const float fraction = static_cast<float>(static_cast<uint32_t>(pos) >> 8) * 0x1p-24f;
         const float value = static_cast<float>(x[0]) + static_cast<float>(x[1] - x[0]) * fraction;
-        const float y = std::clamp(a * value + b * y1 + c * y2, -65536.0f, 65535.0f);
+        const float y = a * value + b * y1 + c * y2;
         y2 = y1;
-        y1 = y;
+        y1 = std::clamp(y, -65536.0f, 65535.0f);
         if (out != nullptr) {
             const float kf = static_cast<float>(k);
             out[2 * k] += y * (left + kf * left_step);

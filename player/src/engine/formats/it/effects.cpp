@@ -177,13 +177,91 @@ void volume_column(ItContext& c, bool first) {
     }
 }
 
-// Zxx: the macro SFx chose (Z00..Z7F) or a fixed one (Z80..ZFF), where it sets the filter.
+// The note's velocity for a macro's v (0..127): its volume through the channel's, the sample's,
+// the instrument's and the song's, 128 at the top of all; with the volume envelope and the fade,
+// its u.
+int32_t macro_volume(const ItContext& c, bool envelope) {
+    const ItTrack& t = c.ch.it;
+    const ItSong& song = c.song;
+    const bool instruments = (song.flags & it_instrument_mode) != 0 && t.instrument >= 1 &&
+                             t.instrument <= song.instrument_count;
+    const ItInstrument* ins = instruments ? &song.instruments[t.instrument - 1] : nullptr;
+    const int64_t sample_volume = t.sample >= 1 && t.sample <= c.module.instrument_count
+                                      ? song.samples[t.sample - 1].global_volume
+                                      : 64;
+    int64_t v = int64_t{std::clamp(c.ch.volume, 0, 64)} * t.channel_volume * sample_volume *
+                (ins != nullptr ? ins->global_volume : 128) *
+                std::clamp(c.module.global_volume, 0, 128) * 128;
+    v /= int64_t{64} * 64 * 64 * 128 * 128;
+    if (envelope && ins != nullptr) {
+        // The envelope where the note is now: at its first node for a note of this row.
+        const ItEnvelope& e = ins->envelope[it_volume_env];
+        if (t.env_on[it_volume_env] != 0 && e.count != 0) {
+            const int32_t pos = t.env_pos[it_volume_env];
+            int i = 0;
+            while (i + 1 < e.count && pos >= e.tick[i + 1]) ++i;
+            int32_t value = e.value[i];
+            if (i + 1 < e.count && pos > e.tick[i]) {
+                value +=
+                    (e.value[i + 1] - e.value[i]) * (pos - e.tick[i]) / (e.tick[i + 1] - e.tick[i]);
+            }
+            v = v * std::clamp(value, 0, 64) / 64;
+        }
+        // The fade as this tick leaves it.
+        const int64_t fade = t.fading != 0 ? std::max(t.fade - ins->fadeout, 0) : t.fade;
+        v = v * fade / 1024;
+    }
+    return static_cast<int32_t>(std::min<int64_t>(v, 127));
+}
+
+// Zxx: runs the macro SFx chose (Z00..Z7F) or a fixed one (Z80..ZFF), after the row's note, and
+// follows the filter messages among the bytes it sends; a value of 0x80 or more leaves the
+// setting alone.
 void macro(ItContext& c, uint8_t p) {
     ItTrack& t = c.ch.it;
     const ItMacro& m = p < 0x80 ? c.song.parametered[t.macro] : c.song.fixed[p - 0x80];
-    const auto value = static_cast<uint8_t>(m.value == it_macro_parameter ? p & 0x7F : m.value);
-    if (m.kind == it_macro_cutoff) t.cutoff = value;
-    if (m.kind == it_macro_resonance) t.resonance = value;
+    uint8_t bytes[32];
+    for (int i = 0; i < m.length; ++i) {
+        int32_t b = m.entry[i];
+        switch (b) {
+            case it_macro_letter + 'z':
+                b = p;
+                break;
+            case it_macro_letter + 'n':
+                b = t.row_note;
+                break;
+            case it_macro_letter + 'h':
+                b = static_cast<int32_t>(&c.ch - c.engine.channels);
+                break;
+            case it_macro_letter + 'o':
+                b = t.mem_o;
+                break;
+            case it_macro_letter + 'v':
+            case it_macro_letter + 'u':
+                b = macro_volume(c, b == it_macro_letter + 'u');
+                break;
+            default:
+                if (b >= it_macro_letter) b = 0;
+                break;
+        }
+        bytes[i] = static_cast<uint8_t>(b);
+    }
+    // Each message takes effect as it comes (Impulse Tracker sets the filter at each).
+    const auto open = [&t] { return t.cutoff >= 127 && t.resonance == 0; };
+    for (int i = 0; i + 3 < m.length; ++i) {
+        if (bytes[i] != 0xF0 || bytes[i + 1] != 0xF0 || bytes[i + 2] > 1) continue;
+        const uint8_t cutoff = t.cutoff;
+        const uint8_t resonance = t.resonance;
+        if (bytes[i + 3] < 0x80) (bytes[i + 2] == 0 ? t.cutoff : t.resonance) = bytes[i + 3];
+        if (open() && (cutoff < 127 || resonance != 0)) {
+            t.passed = 1;
+            t.passed_cutoff = cutoff;
+            t.passed_resonance = resonance;
+        } else if (!open()) {
+            t.passed = 0;
+        }
+        i += 3;
+    }
 }
 
 // The Sxy commands of a first tick.

@@ -63,15 +63,16 @@ struct ItSampleInfo {
     uint8_t has_sustain;  // the Instrument record's second Sample is the release part
 };
 
-// What a MIDI macro does, as far as the player follows it: set the filter's cut-off or resonance
-// to a value of its own or to the Zxx parameter (it_macro_parameter); any other message is
-// nothing to it.
-enum ItMacroKind : uint8_t { it_macro_none = 0, it_macro_cutoff, it_macro_resonance };
-inline constexpr uint8_t it_macro_parameter = 0xFF;
+// A MIDI macro as a byte stream: each entry a byte (two hexadecimal digits, or a lone one) or a
+// letter the player fills in when the macro runs (it_macro_letter + the letter: z the Zxx
+// parameter, n the note, h the track, o the offset, v the velocity, u the volume). Of what it
+// sends, the player follows the filter's messages F0 F0 00 xx (cut-off) and F0 F0 01 xx
+// (resonance); anything else is nothing to it.
+inline constexpr uint16_t it_macro_letter = 0x100;
 
 struct ItMacro {
-    uint8_t kind;
-    uint8_t value;  // 0..127, or it_macro_parameter
+    uint8_t length;
+    uint16_t entry[32];
 };
 
 struct ItSong {

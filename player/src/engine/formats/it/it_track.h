@@ -52,6 +52,9 @@ struct ItTrack {
     uint8_t owner;    // a background note's track plus one; 0 for the song's tracks and free slots
     // The filter's settings, 0..127 each (127 and 0: none), and the macro SFx chose for Z00..Z7F.
     uint8_t cutoff, resonance, macro;
+    // The filter a macro passed through on this tick before its last message left cut-off 127
+    // and resonance 0, which keep a filtered voice as it is: the voice takes that filter first.
+    uint8_t passed, passed_cutoff, passed_resonance;
 };
 
 }  // namespace yolka

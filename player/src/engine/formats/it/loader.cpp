@@ -71,38 +71,39 @@ void name_tracker(char (&out)[21], uint16_t cwt, uint16_t cmwt) {
     }
 }
 
-// One macro string (up to 32 characters, spaces ignored): the player follows "F0F000xx" (cut-off)
-// and "F0F001xx" (resonance), xx being two hexadecimal digits or z, the Zxx parameter.
+// One macro string (up to 32 characters, to a NUL): upper-case hexadecimal digits in pairs (a
+// lone one is a byte of its own), lower-case letters for values the player fills in; spaces
+// are skipped, anything else ends a pair.
 ItMacro read_macro(const uint8_t* text) {
-    char c[32];
-    int n = 0;
+    ItMacro m{};
+    int digits = 0;
+    const auto hex = [](uint8_t d) { return d >= '0' && d <= '9' ? d - '0' : d - 'A' + 10; };
     for (int i = 0; i < 32 && text[i] != 0; ++i) {
-        if (text[i] == ' ') continue;
-        c[n++] = static_cast<char>(text[i] >= 'A' && text[i] <= 'Z' ? text[i] + 32 : text[i]);
-    }
-    if (n < 7 || n > 8 || std::memcmp(c, "f0f00", 5) != 0 || (c[5] != '0' && c[5] != '1'))
-        return {};
-    const auto kind = c[5] == '0' ? it_macro_cutoff : it_macro_resonance;
-    if (n == 7 && c[6] == 'z') return {kind, it_macro_parameter};
-    int value = 0;
-    for (int i = 6; i < n; ++i) {
-        const char d = c[i];
-        if (d >= '0' && d <= '9') {
-            value = value * 16 + (d - '0');
-        } else if (d >= 'a' && d <= 'f') {
-            value = value * 16 + (d - 'a' + 10);
-        } else {
-            return {};
+        const uint8_t d = text[i];
+        if (d == ' ') continue;  // even between a pair's digits
+        const bool digit = (d >= '0' && d <= '9') || (d >= 'A' && d <= 'F');
+        if (digit && digits == 1) {
+            m.entry[m.length - 1] = static_cast<uint16_t>(m.entry[m.length - 1] * 16 + hex(d));
+            digits = 0;
+            continue;
+        }
+        digits = 0;
+        if (digit) {
+            m.entry[m.length++] = static_cast<uint16_t>(hex(d));
+            digits = 1;
+        } else if (d >= 'a' && d <= 'z') {
+            m.entry[m.length++] = static_cast<uint16_t>(it_macro_letter + d);
         }
     }
-    return {kind, static_cast<uint8_t>(std::min(value, 127))};
+    return m;
 }
 
 // The song's MIDI configuration: the one the file carries, or Impulse Tracker's own (SF0 sets the
 // cut-off, Z80..Z8F the resonance 0..120).
 void read_macros(ItSong& song, Reader& in, const uint8_t* head, int order_count) {
-    for (int i = 0; i < 16; ++i) song.fixed[i] = {it_macro_resonance, static_cast<uint8_t>(i * 8)};
-    song.parametered[0] = {it_macro_cutoff, it_macro_parameter};
+    for (int i = 0; i < 16; ++i)
+        song.fixed[i] = {4, {0xF0, 0xF0, 0x01, static_cast<uint16_t>(i * 8)}};
+    song.parametered[0] = {4, {0xF0, 0xF0, 0x00, it_macro_letter + 'z'}};
     const uint16_t special = le16(head + 0x2E);
     if ((special & 0x08) == 0) return;
     // After the offset tables and the edit history: 9 global, 16 SFx and 128 Zxx strings.

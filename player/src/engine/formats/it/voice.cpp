@@ -574,6 +574,11 @@ void it_update_track(ItContext& c) {
     ch.update_flags = 0;
     // The voice sounds for its track, the channel's own or the one that sent the note on.
     voice->owner = static_cast<uint8_t>(t.owner != 0 ? t.owner : track_of(c) + 1);
+    if (t.passed != 0) {
+        update_filter(*voice, t.passed_cutoff * (filter_env + 32) * 4, t.passed_resonance,
+                      c.engine.rate);
+        t.passed = 0;
+    }
     update_filter(*voice, t.cutoff * (filter_env + 32) * 4, t.resonance, c.engine.rate);
     const int64_t ceiling = 256 * static_cast<int64_t>(c.engine.steps.rate) - 1;
     if (!(hz >= 0.0)) hz = 0.0;  // also NaN
