@@ -45,7 +45,11 @@
 #
 # bench/peers/songs holds songs of ours that pin one thing each (a pan sweep, pitch ladders per
 # format and frequency table, the centre in XM and IT, IT surround; make_peer_songs.cpp writes
-# them): run the script on that folder too.
+# them): run the script on that folder too. The tests' rule fixtures (songs built in memory) are
+# written out by the player's test program, one file per distinct song loaded, named by its test:
+#   mkdir -p build/fixtures
+#   YOLKA_WRITE_FIXTURES=build/fixtures build/bin/player_tests --gtest_filter='*Rules*:*Pan*:*S3m*'
+#   bench/peers/agree.py build/fixtures
 #
 # Needs Debian's python3-numpy, openmpt123 and xmp: the script asks scripts/setup.sh for those
 # that are missing. Bench scripts are run by hand; tests/scripts checks the measures themselves.
