@@ -28,7 +28,8 @@
 # compared window by window:
 #   mid, side  correlation of the per-window RMS of (L+R)/2 and (L-R)/2 in dB, each floored 60 dB
 #              under its own loudest window ("mono" where both renders have no side signal,
-#              "silent" where both are silent);
+#              "silent" where both are silent, "steady" where both hold one level, within
+#              0.5 dB rms, as a held note does: nothing to correlate but noise);
 #   bal        correlation of the balance L/(L+R) of the per-window RMS, over the windows that
 #              sound in both (a left/right exchange gives -1); "flat" where both stay put on the
 #              same side of the centre or on it, "flat≠" where not (--detail prints the means);
@@ -73,6 +74,7 @@ SONG_EXTENSIONS = (".xm", ".mod", ".s3m", ".it")
 WINDOW_S = 0.1
 FLOOR_DB = 60.0
 SOUNDING_DB = 40.0
+STEADY_DB = 0.5
 MAX_LAG_S = 0.2
 SEGMENT_S = 10.0
 SEGMENT_LAG_S = 0.1
@@ -262,6 +264,14 @@ def pitch_offset(a, b, rate, sounding, hop):
     return -best, value, spread
 
 
+def loudness_likeness(rms_a, rms_b):
+    """Correlation of two loudness curves in dB, or "steady" where neither moves."""
+    da, db = to_db(rms_a, rms_a.max()), to_db(rms_b, rms_b.max())
+    if da.std() < STEADY_DB and db.std() < STEADY_DB:
+        return "steady"
+    return correlation(da, db)
+
+
 def compare(a, b, rate):
     """The measures between two renders, each given as (left, right)."""
     a, b, lags = align(a, b, rate)
@@ -284,7 +294,7 @@ def compare(a, b, rate):
         result.update(mid="silent", side="mono", bal=None, cents=None, likeness=0.0,
                       cents_range=None)
         return result
-    result["mid"] = correlation(to_db(pa["mid"], pa["mid"].max()), to_db(pb["mid"], pb["mid"].max()))
+    result["mid"] = loudness_likeness(pa["mid"], pb["mid"])
 
     def has_side(p):
         return p["side"].max() > p["mid"].max() * 10 ** (-FLOOR_DB / 20)
@@ -292,8 +302,7 @@ def compare(a, b, rate):
     if not has_side(pa) and not has_side(pb):
         result["side"] = "mono"
     else:
-        result["side"] = correlation(to_db(pa["side"], pa["side"].max()),
-                                     to_db(pb["side"], pb["side"].max()))
+        result["side"] = loudness_likeness(pa["side"], pb["side"])
 
     def loud(p):
         level = np.maximum(p["l"], p["r"])
@@ -319,7 +328,7 @@ def compare(a, b, rate):
 
 def passes_correlation(yolka_values, peers_value):
     """Whether a correlation measure is shared by the peers, and whether yolka keeps it."""
-    if peers_value in ("mono", "flat", "silent"):
+    if peers_value in ("mono", "flat", "silent", "steady"):
         return True, all(v == peers_value for v in yolka_values)
     if not isinstance(peers_value, float) or peers_value < PEERS_AGREE:
         return False, True
