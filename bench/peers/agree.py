@@ -29,7 +29,8 @@
 #   mid, side  correlation of the per-window RMS of (L+R)/2 and (L-R)/2 in dB, each floored 60 dB
 #              under its own loudest window ("mono" where both renders have no side signal,
 #              "silent" where both are silent, "steady" where both hold one level, within
-#              0.5 dB rms, as a held note does: nothing to correlate but noise);
+#              0.1 dB rms, as a held note does: nothing to correlate but noise, so the verdict
+#              counts it as a correlation of 1);
 #   bal        correlation of the balance L/(L+R) of the per-window RMS, over the windows that
 #              sound in both (a left/right exchange gives -1); "flat" where both stay put on the
 #              same side of the centre or on it, "flat≠" where not (--detail prints the means);
@@ -74,7 +75,7 @@ SONG_EXTENSIONS = (".xm", ".mod", ".s3m", ".it")
 WINDOW_S = 0.1
 FLOOR_DB = 60.0
 SOUNDING_DB = 40.0
-STEADY_DB = 0.5
+STEADY_DB = 0.1
 MAX_LAG_S = 0.2
 SEGMENT_S = 10.0
 SEGMENT_LAG_S = 0.1
@@ -129,8 +130,11 @@ def onsets(left, right, hop):
     """How much the loudness of the mono sum rises at each step of hop samples, in dB: the
     notes' starts, which other gains (pan laws, volume scales) leave where they are."""
     e = window_rms(left + right, hop)
-    d = to_db(e, e.max(initial=0.0))
-    rise = np.maximum(np.diff(d, prepend=d[:1]), 0.0)
+    peak = e.max(initial=0.0)
+    d = to_db(e, peak)
+    # a render starts from silence: a song's first note is an onset too, the one that anchors
+    # a song of held notes
+    rise = np.maximum(np.diff(d, prepend=to_db(np.zeros(1), peak)), 0.0)
     # spread over 30 ms, so that a few ms of drift still overlap
     return np.convolve(rise, np.ones(3), mode="same")
 
@@ -265,7 +269,8 @@ def pitch_offset(a, b, rate, sounding, hop):
 
 
 def loudness_likeness(rms_a, rms_b):
-    """Correlation of two loudness curves in dB, or "steady" where neither moves."""
+    """Correlation of two loudness curves in dB, or "steady" where neither moves (a held
+    note's windows differ by hundredths of a dB)."""
     da, db = to_db(rms_a, rms_a.max()), to_db(rms_b, rms_b.max())
     if da.std() < STEADY_DB and db.std() < STEADY_DB:
         return "steady"
@@ -328,12 +333,17 @@ def compare(a, b, rate):
 
 def passes_correlation(yolka_values, peers_value):
     """Whether a correlation measure is shared by the peers, and whether yolka keeps it."""
-    if peers_value in ("mono", "flat", "silent", "steady"):
+    # two renders that both hold one level agree in shape, as a correlation of 1 would say; a
+    # side signal held by the peers is kept by yolka with none
+    held = ("steady", "mono") if peers_value == "steady" else ("steady",)
+    if peers_value == "steady":
+        peers_value = 1.0
+    if peers_value in ("mono", "flat", "silent"):
         return True, all(v == peers_value for v in yolka_values)
     if not isinstance(peers_value, float) or peers_value < PEERS_AGREE:
         return False, True
     need = min(0.9, peers_value - 0.1)
-    return True, all(isinstance(v, float) and v >= need for v in yolka_values)
+    return True, all(v in held or (isinstance(v, float) and v >= need) for v in yolka_values)
 
 
 def verdict(yo, yx, ox, lengths):

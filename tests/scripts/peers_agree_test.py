@@ -83,6 +83,11 @@ moving = agree.compare((held, held), (swelling, swelling), RATE)
 check(isinstance(moving["mid"], float), f"a held note against a swell: mid {moving['mid']}")
 got = agree.verdict(moving, moving, steady, (3.0, 3.0, 3.0))
 check(got == "DIFFERS: mid", f"verdict for a swell where the peers hold: {got!r}")
+swells = agree.compare((swelling, swelling), (swelling, swelling), RATE)
+got = agree.verdict(moving, moving, swells, (3.0, 3.0, 3.0))
+check(got == "DIFFERS: mid", f"verdict for a held note where the peers swell: {got!r}")
+got = agree.verdict(steady, steady, moving | {"mid": 0.95}, (3.0, 3.0, 3.0))
+check(got == "agrees", f"verdict for a held note that the peers find all but held: {got!r}")
 
 # the verdict: yolka against two peers that agree with each other
 lengths = (24.0, 24.0, 24.0)
