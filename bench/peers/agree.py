@@ -30,7 +30,8 @@
 #              under its own loudest window ("mono" where both renders have no side signal,
 #              "silent" where both are silent, "steady" where both hold one level, within
 #              0.1 dB rms, as a held note does: nothing to correlate but noise, so the verdict
-#              counts it as a correlation of 1);
+#              counts it as a correlation of 1; "none" for the mid signal where both renders
+#              have only a side signal, a surround voice);
 #   bal        correlation of the balance L/(L+R) of the per-window RMS, over the windows that
 #              sound in both (a left/right exchange gives -1); "flat" where both stay put on the
 #              same side of the centre or on it, "flat≠" where not (--detail prints the means);
@@ -243,6 +244,9 @@ def pitch_offset(a, b, rate, sounding, hop):
     """Cents by which a sounds higher than b over the song, the spectra's mean correlation at
     that shift, and the lowest and highest offsets of the song's 10 s segments."""
     ma, mb = a[0] + a[1], b[0] + b[1]
+    # a surround voice vanishes from the sum: then its pitch is in the difference
+    if min(ma @ ma, mb @ mb) < 1e-4 * max((a[0] - a[1]) @ (a[0] - a[1]), 1e-12):
+        ma, mb = a[0] - a[1], b[0] - b[1]
     windows = (len(ma) - PITCH_FFT) // hop + 1
     use = np.flatnonzero(sounding[:max(windows, 0)])
     if len(use) == 0:
@@ -299,10 +303,16 @@ def compare(a, b, rate):
         result.update(mid="silent", side="mono", bal=None, cents=None, likeness=0.0,
                       cents_range=None)
         return result
-    result["mid"] = loudness_likeness(pa["mid"], pb["mid"])
-
     def has_side(p):
         return p["side"].max() > p["mid"].max() * 10 ** (-FLOOR_DB / 20)
+
+    def has_mid(p):
+        return p["mid"].max() > p["side"].max() * 10 ** (-FLOOR_DB / 20)
+
+    if not has_mid(pa) and not has_mid(pb):
+        result["mid"] = "none"
+    else:
+        result["mid"] = loudness_likeness(pa["mid"], pb["mid"])
 
     if not has_side(pa) and not has_side(pb):
         result["side"] = "mono"
@@ -338,7 +348,7 @@ def passes_correlation(yolka_values, peers_value):
     held = ("steady", "mono") if peers_value == "steady" else ("steady",)
     if peers_value == "steady":
         peers_value = 1.0
-    if peers_value in ("mono", "flat", "silent"):
+    if peers_value in ("mono", "none", "flat", "silent"):
         return True, all(v == peers_value for v in yolka_values)
     if not isinstance(peers_value, float) or peers_value < PEERS_AGREE:
         return False, True

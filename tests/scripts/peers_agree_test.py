@@ -89,6 +89,12 @@ check(got == "DIFFERS: mid", f"verdict for a held note where the peers swell: {g
 got = agree.verdict(steady, steady, moving | {"mid": 0.95}, (3.0, 3.0, 3.0))
 check(got == "agrees", f"verdict for a held note that the peers find all but held: {got!r}")
 
+# a surround voice (one side phase-inverted): no mid signal to compare, the pitch in the side
+rounding = np.random.default_rng(9).normal(0, 1e-5, len(base[0]))
+surround = agree.compare((base[0], -base[0]), (base[0], -base[0] + rounding), RATE)
+check(surround["mid"] == "none" and surround["side"] > 0.999 and abs(surround["cents"]) < 0.05,
+      f"surround against itself: {surround}")
+
 # the verdict: yolka against two peers that agree with each other
 lengths = (24.0, 24.0, 24.0)
 cases = [
