@@ -28,7 +28,10 @@
 # compared window by window:
 #   mid, side  correlation of the per-window RMS of (L+R)/2 and (L-R)/2 in dB, each floored 60 dB
 #              under its own loudest window ("mono" where both renders have no side signal,
-#              "silent" where both are silent);
+#              "silent" where both are silent, "steady" where both hold one level, within
+#              0.1 dB rms, as a held note does: nothing to correlate but noise, so the verdict
+#              counts it as a correlation of 1; "none" for the mid signal where both renders
+#              have only a side signal, a surround voice);
 #   bal        correlation of the balance L/(L+R) of the per-window RMS, over the windows that
 #              sound in both (a left/right exchange gives -1); "flat" where both stay put on the
 #              same side of the centre or on it, "flat≠" where not (--detail prints the means);
@@ -45,7 +48,11 @@
 #
 # bench/peers/songs holds songs of ours that pin one thing each (a pan sweep, pitch ladders per
 # format and frequency table, the centre in XM and IT, IT surround; make_peer_songs.cpp writes
-# them): run the script on that folder too.
+# them): run the script on that folder too. The tests' rule fixtures (songs built in memory) are
+# written out by the player's test program, one file per distinct song loaded, named by its test:
+#   mkdir -p build/fixtures
+#   YOLKA_WRITE_FIXTURES=build/fixtures build/bin/player_tests --gtest_filter='*Rules*:*Pan*:*S3m*'
+#   bench/peers/agree.py build/fixtures
 #
 # Needs Debian's python3-numpy, openmpt123 and xmp: the script asks scripts/setup.sh for those
 # that are missing. Bench scripts are run by hand; tests/scripts checks the measures themselves.
@@ -69,6 +76,7 @@ SONG_EXTENSIONS = (".xm", ".mod", ".s3m", ".it")
 WINDOW_S = 0.1
 FLOOR_DB = 60.0
 SOUNDING_DB = 40.0
+STEADY_DB = 0.1
 MAX_LAG_S = 0.2
 SEGMENT_S = 10.0
 SEGMENT_LAG_S = 0.1
@@ -123,8 +131,11 @@ def onsets(left, right, hop):
     """How much the loudness of the mono sum rises at each step of hop samples, in dB: the
     notes' starts, which other gains (pan laws, volume scales) leave where they are."""
     e = window_rms(left + right, hop)
-    d = to_db(e, e.max(initial=0.0))
-    rise = np.maximum(np.diff(d, prepend=d[:1]), 0.0)
+    peak = e.max(initial=0.0)
+    d = to_db(e, peak)
+    # a render starts from silence: a song's first note is an onset too, the one that anchors
+    # a song of held notes
+    rise = np.maximum(np.diff(d, prepend=to_db(np.zeros(1), peak)), 0.0)
     # spread over 30 ms, so that a few ms of drift still overlap
     return np.convolve(rise, np.ones(3), mode="same")
 
@@ -233,6 +244,9 @@ def pitch_offset(a, b, rate, sounding, hop):
     """Cents by which a sounds higher than b over the song, the spectra's mean correlation at
     that shift, and the lowest and highest offsets of the song's 10 s segments."""
     ma, mb = a[0] + a[1], b[0] + b[1]
+    # a surround voice vanishes from the sum: then its pitch is in the difference
+    if min(ma @ ma, mb @ mb) < 1e-4 * max((a[0] - a[1]) @ (a[0] - a[1]), 1e-12):
+        ma, mb = a[0] - a[1], b[0] - b[1]
     windows = (len(ma) - PITCH_FFT) // hop + 1
     use = np.flatnonzero(sounding[:max(windows, 0)])
     if len(use) == 0:
@@ -258,6 +272,15 @@ def pitch_offset(a, b, rate, sounding, hop):
     return -best, value, spread
 
 
+def loudness_likeness(rms_a, rms_b):
+    """Correlation of two loudness curves in dB, or "steady" where neither moves (a held
+    note's windows differ by hundredths of a dB)."""
+    da, db = to_db(rms_a, rms_a.max()), to_db(rms_b, rms_b.max())
+    if da.std() < STEADY_DB and db.std() < STEADY_DB:
+        return "steady"
+    return correlation(da, db)
+
+
 def compare(a, b, rate):
     """The measures between two renders, each given as (left, right)."""
     a, b, lags = align(a, b, rate)
@@ -280,16 +303,21 @@ def compare(a, b, rate):
         result.update(mid="silent", side="mono", bal=None, cents=None, likeness=0.0,
                       cents_range=None)
         return result
-    result["mid"] = correlation(to_db(pa["mid"], pa["mid"].max()), to_db(pb["mid"], pb["mid"].max()))
-
     def has_side(p):
         return p["side"].max() > p["mid"].max() * 10 ** (-FLOOR_DB / 20)
+
+    def has_mid(p):
+        return p["mid"].max() > p["side"].max() * 10 ** (-FLOOR_DB / 20)
+
+    if not has_mid(pa) and not has_mid(pb):
+        result["mid"] = "none"
+    else:
+        result["mid"] = loudness_likeness(pa["mid"], pb["mid"])
 
     if not has_side(pa) and not has_side(pb):
         result["side"] = "mono"
     else:
-        result["side"] = correlation(to_db(pa["side"], pa["side"].max()),
-                                     to_db(pb["side"], pb["side"].max()))
+        result["side"] = loudness_likeness(pa["side"], pb["side"])
 
     def loud(p):
         level = np.maximum(p["l"], p["r"])
@@ -315,12 +343,17 @@ def compare(a, b, rate):
 
 def passes_correlation(yolka_values, peers_value):
     """Whether a correlation measure is shared by the peers, and whether yolka keeps it."""
-    if peers_value in ("mono", "flat", "silent"):
+    # two renders that both hold one level agree in shape, as a correlation of 1 would say; a
+    # side signal held by the peers is kept by yolka with none
+    held = ("steady", "mono") if peers_value == "steady" else ("steady",)
+    if peers_value == "steady":
+        peers_value = 1.0
+    if peers_value in ("mono", "none", "flat", "silent"):
         return True, all(v == peers_value for v in yolka_values)
     if not isinstance(peers_value, float) or peers_value < PEERS_AGREE:
         return False, True
     need = min(0.9, peers_value - 0.1)
-    return True, all(isinstance(v, float) and v >= need for v in yolka_values)
+    return True, all(v in held or (isinstance(v, float) and v >= need) for v in yolka_values)
 
 
 def verdict(yo, yx, ox, lengths):

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fixture_out.h"
 #include "player/player.h"
 
 namespace song_bytes {
@@ -70,7 +71,9 @@ inline void install() {
 inline Module* load(std::vector<uint8_t> bytes, SampleLoadCallback sample_loader = nullptr) {
     install();
     state().bytes = std::move(bytes);
-    return module_load("song.xm", sample_loader);
+    Module* song = module_load("song.xm", sample_loader);
+    if (song != nullptr) fixture_out::keep(state().bytes);
+    return song;
 }
 
 inline std::vector<uint8_t> read_file(const std::filesystem::path& path) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine.h"
+#include "fixture_out.h"
 #include "memory_stream.h"
 #include "replay.h"
 #include "song_loader.h"
@@ -45,6 +46,7 @@ struct Play {
         outcome = yolka::song_load(*song, &stream);
         engine->song = song;
         if (outcome == yolka::LoadOutcome::ok) yolka::reset_playback(*engine);
+        if (outcome == yolka::LoadOutcome::ok) fixture_out::keep(bytes);
     }
     ~Play() { yolka::song_release(song); }
     Play(const Play&) = delete;

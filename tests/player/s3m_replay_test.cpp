@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine.h"
+#include "fixture_out.h"
 #include "memory_stream.h"
 #include "playback_reset.h"
 #include "replay.h"
@@ -39,6 +40,7 @@ struct Played {
         outcome = s3m_load(*song, &stream);
         engine->song = song;
         if (outcome == LoadOutcome::ok) reset_playback(*engine);
+        if (outcome == LoadOutcome::ok) fixture_out::keep(bytes);
     }
     ~Played() { song_release(song); }
     MusicChannel& ch(int i = 0) { return engine->channels[i]; }

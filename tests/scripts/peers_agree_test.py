@@ -70,6 +70,31 @@ one_sided = agree.compare(mono, base, RATE)
 check(isinstance(one_sided["side"], float) and one_sided["side"] < 0.5,
       f"mono against stereo: side {one_sided['side']}")
 
+# a held note: loudness that does not move has nothing to correlate but noise
+t = np.arange(int(3 * RATE)) / RATE
+held = np.sin(2 * np.pi * 440 * t) * 0.3
+held_peer = held * (0.7 + 1e-3 * np.random.default_rng(5).normal(size=len(t)))
+steady = agree.compare((held, held), (held_peer, held_peer), RATE)
+check(steady["mid"] == "steady", f"two held notes: {steady}")
+check(agree.compare((held, 0.2 * held), (held_peer, 0.5 * held_peer), RATE)["side"] == "steady",
+      "two held notes off the centre: side")
+swelling = held * np.minimum(1.0, 0.1 + t)
+moving = agree.compare((held, held), (swelling, swelling), RATE)
+check(isinstance(moving["mid"], float), f"a held note against a swell: mid {moving['mid']}")
+got = agree.verdict(moving, moving, steady, (3.0, 3.0, 3.0))
+check(got == "DIFFERS: mid", f"verdict for a swell where the peers hold: {got!r}")
+swells = agree.compare((swelling, swelling), (swelling, swelling), RATE)
+got = agree.verdict(moving, moving, swells, (3.0, 3.0, 3.0))
+check(got == "DIFFERS: mid", f"verdict for a held note where the peers swell: {got!r}")
+got = agree.verdict(steady, steady, moving | {"mid": 0.95}, (3.0, 3.0, 3.0))
+check(got == "agrees", f"verdict for a held note that the peers find all but held: {got!r}")
+
+# a surround voice (one side phase-inverted): no mid signal to compare, the pitch in the side
+rounding = np.random.default_rng(9).normal(0, 1e-5, len(base[0]))
+surround = agree.compare((base[0], -base[0]), (base[0], -base[0] + rounding), RATE)
+check(surround["mid"] == "none" and surround["side"] > 0.999 and abs(surround["cents"]) < 0.05,
+      f"surround against itself: {surround}")
+
 # the verdict: yolka against two peers that agree with each other
 lengths = (24.0, 24.0, 24.0)
 cases = [
