@@ -1,5 +1,5 @@
 // Cost of the mixer per voice and output frame: sounding voices with and without a running
-// ramp, and silent voices that only advance.
+// ramp or a resonant filter, and silent voices that only advance.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mixer.h"
+#include "resonant_filter.h"
 
 namespace {
 
@@ -103,6 +104,26 @@ void BM_AudibleRamp(benchmark::State& state, uint8_t mode) {
     report(state, 128);
 }
 
+// Sounding voices through IT's resonant filter (a cut-off near 1.5 kHz, strong resonance).
+void BM_AudibleFiltered(benchmark::State& state, uint8_t mode) {
+    BenchSample s(65536, mode, 1024, 60000);
+    setup(s.sample, state.range(0), 100, false);
+    const yolka::FilterCoefficients f = yolka::resonant_filter(64 * 256, 96, 44100);
+    for (int i = 0; i < voice_total; ++i) {
+        voices[i].filtered = 1;
+        voices[i].filter_a = f.a;
+        voices[i].filter_b = f.b;
+        voices[i].filter_c = f.c;
+    }
+    std::vector<float> buffer(2 * block);
+    for (auto _ : state) {
+        yolka::mix_voices(buffer.data(), block);
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+    report(state, block);
+}
+
 // Faded voices: targets and levels 0, still advancing through their loops.
 void BM_Silent(benchmark::State& state, uint8_t mode, uint32_t loop_length) {
     BenchSample s(65536, mode, 1024, loop_length);
@@ -144,6 +165,8 @@ void steps(benchmark::internal::Benchmark* b) {
 
 BENCHMARK_CAPTURE(BM_Audible, forward, uint8_t{2})->Apply(steps);
 BENCHMARK_CAPTURE(BM_Audible, ping_pong, uint8_t{4})->Apply(steps);
+BENCHMARK_CAPTURE(BM_AudibleFiltered, forward, uint8_t{2})->Apply(steps);
+BENCHMARK_CAPTURE(BM_AudibleFiltered, ping_pong, uint8_t{4})->Apply(steps);
 BENCHMARK_CAPTURE(BM_AudibleRamp, forward, uint8_t{2})->Apply(steps);
 BENCHMARK_CAPTURE(BM_AudibleRamp, ping_pong, uint8_t{4})->Apply(steps);
 BENCHMARK_CAPTURE(BM_Silent, forward_long, uint8_t{2}, 60000u)->Apply(steps);

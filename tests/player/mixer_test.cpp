@@ -12,6 +12,7 @@
 
 #include "engine.h"
 #include "player/player.h"
+#include "resonant_filter.h"
 
 namespace yolka {
 namespace {
@@ -756,6 +757,143 @@ TEST_F(MixerTest, SoundingFramesMatchThePlainFormula) {
         }
         EXPECT_EQ(v.position, static_cast<uint32_t>(pos >> 32));
         EXPECT_EQ(v.position_frac, static_cast<uint32_t>(pos));
+    }
+}
+
+// Filtered voices run their filters several at a time: whatever their number, order, loops, ramps,
+// ends or mutes, and with unfiltered voices between them, the mix and every voice's state must be
+// those of the voices mixed one after another; and a lone filtered voice adds what the filter's
+// plain loop adds.
+TEST_F(MixerTest, FilteredVoicesSideBySideAddWhatEachAddsAlone) {
+    std::mt19937 rng(4242);
+    std::vector<int16_t> data(40000);
+    for (int16_t& x : data) x = static_cast<int16_t>(static_cast<int16_t>(rng()) / 2);
+    const auto sample = [&data](uint32_t length, uint32_t start, uint32_t size, uint8_t mode) {
+        Sample s{};
+        s.data = data.data();
+        s.length = length;
+        s.loop_start = start;
+        s.loop_length = size;
+        s.loop_mode = mode;
+        s.bits = 16;
+        return s;
+    };
+    Sample ping_pong = sample(39000, 1000, 38000, 4);
+    Sample forward = sample(39000, 2000, 30000, 2);
+    Sample short_shot = sample(400, 0, 0, 1);  // ends within most calls
+    Sample* const samples[] = {&ping_pong, &forward, &short_shot};
+    auto together = std::make_unique<Engine>();
+    auto alone = std::make_unique<Engine>();
+    for (int round = 0; round < 80; ++round) {
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        for (MixVoice& v : together->voices) v = MixVoice{};
+        together->muted_tracks = 0;
+        const int count = 1 + static_cast<int>(rng() % 24);
+        for (int n = 0; n < count; ++n) {
+            const int i = static_cast<int>(rng() % mixed_voice_count);
+            MixVoice& v = together->voices[i];
+            v.index = i;
+            v.sample = samples[rng() % 3];
+            v.position = v.sample->length > 1000 ? 15000 + rng() % 5000 : rng() % 300;
+            v.position_frac = rng();
+            v.direction = v.sample->loop_mode == 4 && rng() % 2 == 0 ? 2 : 1;
+            v.increment = static_cast<int32_t>(rng() % 3);
+            v.increment_frac = rng();
+            const bool silent = rng() % 8 == 0;
+            v.left_target = silent ? 0 : static_cast<int32_t>(rng() % 128);
+            v.right_target = silent ? 0 : static_cast<int32_t>(rng() % 128);
+            const bool ramp = rng() % 2 == 0;
+            v.left_level = ramp ? static_cast<int32_t>(rng() % 32768) : v.left_target * 256;
+            v.right_level = ramp ? static_cast<int32_t>(rng() % 32768) : v.right_target * 256;
+            if (silent) v.left_level = v.right_level = 0;
+            v.ramp_left_target = v.left_target;
+            v.ramp_right_target = v.right_target;
+            v.surround = rng() % 5 == 0 ? 1 : 0;
+            if (rng() % 4 != 0) {
+                const FilterCoefficients f = resonant_filter(
+                    static_cast<int32_t>(rng() % 32768), static_cast<int32_t>(rng() % 128), 44100);
+                v.filtered = 1;
+                v.filter_a = f.a;
+                v.filter_b = f.b;
+                v.filter_c = f.c;
+                v.filter_y1 = static_cast<float>(static_cast<int>(rng() % 40001) - 20000);
+                v.filter_y2 = static_cast<float>(static_cast<int>(rng() % 40001) - 20000);
+            }
+            if (rng() % 10 == 0) together->muted_tracks |= uint64_t{1} << (i & 31);
+        }
+        alone->muted_tracks = together->muted_tracks;
+        for (int call = 0; call < 3; ++call) {
+            const int frames = 1 + static_cast<int>(rng() % 900);
+            std::vector<float> mixed(2 * frames);
+            for (float& f : mixed) f = static_cast<float>(static_cast<int>(rng() % 2001) - 1000);
+            std::vector<float> expected = mixed;
+            std::vector<MixVoice> after(together->voices, together->voices + mixed_voice_count);
+            for (int i = 0; i < mixed_voice_count; ++i) {
+                if (together->voices[i].sample == nullptr) continue;
+                for (MixVoice& v : alone->voices) v.sample = nullptr;
+                alone->voices[i] = together->voices[i];
+                mix_voices(*alone, expected.data(), frames);
+                after[i] = alone->voices[i];
+            }
+            mix_voices(*together, mixed.data(), frames);
+            for (int k = 0; k < 2 * frames; ++k) {
+                ASSERT_EQ(mixed[k], expected[k]) << "call " << call << ", float " << k;
+            }
+            for (int i = 0; i < mixed_voice_count; ++i) {
+                const MixVoice& a = together->voices[i];
+                const MixVoice& b = after[i];
+                if (a.sample == nullptr && b.sample == nullptr) continue;
+                SCOPED_TRACE(::testing::Message() << "call " << call << ", voice " << i);
+                EXPECT_EQ(a.sample, b.sample);
+                EXPECT_EQ(state_of(a), state_of(b));
+                EXPECT_EQ(a.filtered, b.filtered);
+                EXPECT_EQ(a.filter_y1, b.filter_y1);
+                EXPECT_EQ(a.filter_y2, b.filter_y2);
+                EXPECT_EQ(a.left_level, b.left_level);
+                EXPECT_EQ(a.right_level, b.right_level);
+                EXPECT_EQ(a.ramp_frames, b.ramp_frames);
+            }
+            if (HasFailure()) return;
+        }
+    }
+
+    // One voice on a steady run inside its loop: the plain loop's sums, and its last outputs.
+    for (int round = 0; round < 50; ++round) {
+        for (MixVoice& v : alone->voices) v = MixVoice{};
+        alone->muted_tracks = 0;
+        MixVoice& v = alone->voices[rng() % mixed_voice_count];
+        v.sample = &ping_pong;
+        v.position = 15000 + rng() % 5000;
+        v.position_frac = rng();
+        v.direction = 1;
+        v.increment = static_cast<int32_t>(rng() % 3);
+        v.increment_frac = rng();
+        v.left_target = v.ramp_left_target = static_cast<int32_t>(1 + rng() % 127);
+        v.right_target = v.ramp_right_target = static_cast<int32_t>(1 + rng() % 127);
+        v.left_level = v.left_target * 256;
+        v.right_level = v.right_target * 256;
+        const FilterCoefficients f = resonant_filter(static_cast<int32_t>(rng() % 32768),
+                                                     static_cast<int32_t>(rng() % 128), 44100);
+        v.filtered = 1;
+        v.filter_a = f.a;
+        v.filter_b = f.b;
+        v.filter_c = f.c;
+        MixVoice plain = v;
+        const int frames = 1 + static_cast<int>(rng() % 900);
+        std::vector<float> mixed(2 * frames, 0.5f);
+        std::vector<float> expected = mixed;
+        const uint64_t pos = (uint64_t{v.position} << 32) | v.position_frac;
+        const uint64_t step =
+            (uint64_t{static_cast<uint32_t>(v.increment)} << 32) | v.increment_frac;
+        mix_filtered(plain, data.data(), pos, step, false, expected.data(), frames,
+                     static_cast<float>(v.left_target) * gain_unit,
+                     static_cast<float>(v.right_target) * gain_unit, 0.0f, 0.0f);
+        mix_voices(*alone, mixed.data(), frames);
+        for (int k = 0; k < 2 * frames; ++k) {
+            ASSERT_EQ(mixed[k], expected[k]) << "round " << round << ", float " << k;
+        }
+        EXPECT_EQ(v.filter_y1, plain.filter_y1);
+        EXPECT_EQ(v.filter_y2, plain.filter_y2);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "channels.h"
 #include "frequency_step.h"
@@ -36,6 +37,8 @@ struct Engine {
     int32_t channels_touched = 0;
     MusicChannel channels[engine_channel_count]{};
     MixVoice voices[voice_count]{};
+    // The mixer's room for the filtered voices it runs side by side (see mix_voices).
+    std::vector<float> filter_scratch;
 };
 
 // The voice after `index` that can sound: IT (which has the whole pool in use) skips the voices of

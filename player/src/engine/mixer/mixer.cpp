@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine.h"
 #include "resonant_filter.h"
@@ -200,10 +201,11 @@ int32_t level_of(float gain) {
 }
 
 // Works one voice through `frames` frames in runs. With Silent, nothing is added to the buffer
-// and the position moves by whole runs; the bookkeeping is the same as for a sounding voice.
-template <bool Silent>
+// and the position moves by whole runs; the bookkeeping is the same as for a sounding voice. With
+// Capture (a filtered voice only), what its filter takes goes into `capture` rather than the mix.
+template <bool Silent, bool Capture = false>
 void run_voice(MixVoice& v, Loop loop, float* out, int frames, int32_t ramp_length,
-               float ramp_reciprocal) {
+               float ramp_reciprocal, FilterCapture* capture = nullptr) {
     uint64_t pos = position_of(v);
     const uint64_t step = step_of(v);
     bool forward = v.direction == 1;
@@ -268,7 +270,10 @@ void run_voice(MixVoice& v, Loop loop, float* out, int frames, int32_t ramp_leng
             const float gr = static_cast<float>(v.right_level) * (1.0f / 256) * gain_unit;
             const float mr = v.surround != 0 ? -gr : gr;
             const float mr_step = v.surround != 0 ? -v.right_step : v.right_step;
-            if (v.filtered != 0) {
+            if constexpr (Capture) {
+                pos = capture_filtered(loop.data, pos, step, !forward, *capture, frames - left, run,
+                                       gl, mr, v.left_step, mr_step);
+            } else if (v.filtered != 0) {
                 pos = mix_filtered(v, loop.data, pos, step, !forward, Silent ? nullptr : out, run,
                                    gl, mr, v.left_step, mr_step);
             } else if constexpr (!Silent) {
@@ -295,7 +300,10 @@ void run_voice(MixVoice& v, Loop loop, float* out, int frames, int32_t ramp_leng
             const float gl = static_cast<float>(v.left_target) * gain_unit;
             const float plain_gr = static_cast<float>(v.right_target) * gain_unit;
             const float gr = v.surround != 0 ? -plain_gr : plain_gr;
-            if (v.filtered != 0) {
+            if constexpr (Capture) {
+                pos = capture_filtered(loop.data, pos, step, !forward, *capture, frames - left, run,
+                                       gl, gr, 0.0f, 0.0f);
+            } else if (v.filtered != 0) {
                 pos = mix_filtered(v, loop.data, pos, step, !forward, Silent ? nullptr : out, run,
                                    gl, gr, 0.0f, 0.0f);
             } else if constexpr (!Silent) {
@@ -306,7 +314,7 @@ void run_voice(MixVoice& v, Loop loop, float* out, int frames, int32_t ramp_leng
                 pos = forward ? pos + run * step : pos - run * step;
             }
         }
-        if constexpr (!Silent) out += 2 * run;
+        if constexpr (!Silent && !Capture) out += 2 * run;
         left -= run;
 
         if (reached && v.next_sample != nullptr && forward && pos >= (uint64_t{loop.end} << 32)) {
@@ -522,22 +530,75 @@ void drop_silent_filter(MixVoice& v) {
 
 void mix_voices(Engine& engine, float* buffer, int frames) {
     if (frames <= 0) return;
-    for (int i = 0; i < engine.voices_in_use; i = next_voice(engine, i)) {
-        MixVoice& v = engine.voices[i];
-        const Sample* s = v.sample;
-        if (s == nullptr) continue;
-        const Loop loop = loop_of(*s);
-        drop_silent_filter(v);
-        const bool muted = ((engine.muted_tracks >> track_of_voice(v, i)) & 1) != 0;
-        if (v.filtered != 0 && !muted) {
-            run_voice<false>(v, loop, buffer, frames, engine.ramp_length, engine.ramp_reciprocal);
-        } else if (is_silent(v)) {
-            advance_silent(v, loop, frames, engine.ramp_length, engine.ramp_reciprocal);
-        } else if (muted) {
-            run_voice<true>(v, loop, nullptr, frames, engine.ramp_length, engine.ramp_reciprocal);
-        } else {
-            run_voice<false>(v, loop, buffer, frames, engine.ramp_length, engine.ramp_reciprocal);
+    constexpr int filter_group = 8;
+    // Filtered voices go up to eight at a time: their filters run side by side, and each one's
+    // output is added where the voice comes in order, so the sums are those of mixing one voice
+    // after another.
+    std::vector<float>& scratch = engine.filter_scratch;
+    const auto muted = [&engine](const MixVoice& v, int i) {
+        return ((engine.muted_tracks >> track_of_voice(v, i)) & 1) != 0;
+    };
+    int i = 0;
+    while (i < engine.voices_in_use) {
+        int group[filter_group];
+        int lanes = 0;
+        int end = i;
+        for (int j = i; j < engine.voices_in_use && lanes < filter_group;
+             j = next_voice(engine, j)) {
+            end = next_voice(engine, j);
+            MixVoice& v = engine.voices[j];
+            if (v.sample == nullptr) continue;
+            drop_silent_filter(v);
+            if (v.filtered != 0 && !muted(v, j)) group[lanes++] = j;
         }
+        FilterCapture captures[filter_group];
+        if (lanes > 0) {
+            // Each lane's values padded to whole groups of four frames, then its gains.
+            const int padded = (frames + 3) & ~3;
+            const size_t need = size_t{3 * filter_group} * static_cast<size_t>(padded);
+            if (scratch.size() < need) scratch.resize(need);
+            float* const values = scratch.data();
+            MixVoice* voices[filter_group];
+            // Whole registers of four lanes.
+            const int in_use = (lanes + 3) & ~3;
+            for (int g = 0; g < in_use; ++g) {
+                captures[g] = {values + g * padded, values + filter_group * padded + 2 * g * padded,
+                               0};
+            }
+            for (int g = 0; g < lanes; ++g) {
+                MixVoice& v = engine.voices[group[g]];
+                voices[g] = &v;
+                run_voice<false, true>(v, loop_of(*v.sample), nullptr, frames, engine.ramp_length,
+                                       engine.ramp_reciprocal, &captures[g]);
+            }
+            // Lanes without a voice, or past a voice's end, run on silence.
+            for (int g = 0; g < in_use; ++g) {
+                std::fill(captures[g].values + captures[g].frames, captures[g].values + padded,
+                          0.0f);
+            }
+            filter_lanes(voices, captures, lanes, padded);
+        }
+        int next_group = 0;
+        for (int j = i; j < end; j = next_voice(engine, j)) {
+            if (next_group < lanes && group[next_group] == j) {
+                add_filtered(captures[next_group++], buffer);
+                continue;
+            }
+            MixVoice& v = engine.voices[j];
+            const Sample* s = v.sample;
+            if (s == nullptr) continue;
+            const Loop loop = loop_of(*s);
+            if (is_silent(v)) {
+                advance_silent(v, loop, frames, engine.ramp_length, engine.ramp_reciprocal);
+            } else if (muted(v, j)) {
+                run_voice<true>(v, loop, nullptr, frames, engine.ramp_length,
+                                engine.ramp_reciprocal);
+            } else {
+                run_voice<false>(v, loop, buffer, frames, engine.ramp_length,
+                                 engine.ramp_reciprocal);
+            }
+        }
+        i = end;
     }
 }
 

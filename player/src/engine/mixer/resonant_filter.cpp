@@ -15,6 +15,12 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#elif defined(__wasm_simd128__)
+#include <wasm_simd128.h>
+#endif
+
 namespace yolka {
 
 namespace {
@@ -76,6 +82,181 @@ uint64_t mix_filtered(MixVoice& v, const int16_t* data, uint64_t pos, uint64_t s
     v.filter_y1 = y1;
     v.filter_y2 = y2;
     return pos;
+}
+
+namespace {
+
+typedef float f32x4 __attribute__((vector_size(16)));
+typedef int32_t i32x4 __attribute__((vector_size(16)));
+
+// The lanes of four vectors, rows to columns.
+inline void transpose(f32x4& r0, f32x4& r1, f32x4& r2, f32x4& r3) {
+    const f32x4 t0 = __builtin_shufflevector(r0, r1, 0, 4, 1, 5);
+    const f32x4 t1 = __builtin_shufflevector(r2, r3, 0, 4, 1, 5);
+    const f32x4 t2 = __builtin_shufflevector(r0, r1, 2, 6, 3, 7);
+    const f32x4 t3 = __builtin_shufflevector(r2, r3, 2, 6, 3, 7);
+    r0 = __builtin_shufflevector(t0, t1, 0, 1, 4, 5);
+    r1 = __builtin_shufflevector(t0, t1, 2, 3, 6, 7);
+    r2 = __builtin_shufflevector(t2, t3, 0, 1, 4, 5);
+    r3 = __builtin_shufflevector(t2, t3, 2, 3, 6, 7);
+}
+
+// std::clamp(y, low, high) in each lane (the outputs are never NaN).
+inline f32x4 clamp_lanes(f32x4 y, f32x4 low, f32x4 high) {
+#if defined(__SSE2__)
+    return f32x4(_mm_min_ps(high, _mm_max_ps(low, __m128(y))));
+#elif defined(__wasm_simd128__)
+    return f32x4(wasm_f32x4_pmin(wasm_f32x4_pmax(v128_t(y), v128_t(low)), v128_t(high)));
+#else
+    const i32x4 below = y < low;
+    y = f32x4((i32x4(low) & below) | (i32x4(y) & ~below));
+    const i32x4 above = high < y;
+    return f32x4((i32x4(high) & above) | (i32x4(y) & ~above));
+#endif
+}
+
+// Frames x0 (low half) and x1 (high half) at a position.
+inline int32_t load_pair(const int16_t* data, uint64_t pos) {
+    int32_t d;
+    std::memcpy(&d, data + static_cast<uint32_t>(pos >> 32), 4);
+    return d;
+}
+
+// A position's fraction, its top 24 bits as a whole number.
+inline int32_t fraction_of(uint64_t pos) {
+    return static_cast<int32_t>(static_cast<uint32_t>(pos) >> 8);
+}
+
+inline bool out_of_range(f32x4 y, f32x4 low, f32x4 high) {
+    const i32x4 outside = (y < low) | (high < y);
+    return (outside[0] | outside[1] | outside[2] | outside[3]) != 0;
+}
+
+}  // namespace
+
+uint64_t capture_filtered(const int16_t* data, uint64_t pos, uint64_t step, bool backward,
+                          FilterCapture& capture, int first, int count, float left, float right,
+                          float left_step, float right_step) {
+    float* values = capture.values + first;
+    float* gains = capture.gains + 2 * first;
+    const uint64_t move = backward ? 0 - step : step;
+    const f32x4 base = {left, right, left, right};
+    const f32x4 slope = {left_step, right_step, left_step, right_step};
+    // Frame numbers as floats (whole numbers, exact): k, k, k + 1, k + 1 and k + 2, ..., k + 3.
+    f32x4 k01 = {0.0f, 0.0f, 1.0f, 1.0f};
+    f32x4 k23 = {2.0f, 2.0f, 3.0f, 3.0f};
+    int k = 0;
+    // Four frames at a time, each lane as the single frames below compute it.
+    for (; k + 4 <= count; k += 4) {
+        // Built from scalars held in registers (an array here would go through memory and
+        // stall the vector load that follows its four stores).
+        const uint64_t p1 = pos + move;
+        const uint64_t p2 = p1 + move;
+        const uint64_t p3 = p2 + move;
+        const i32x4 pair = {load_pair(data, pos), load_pair(data, p1), load_pair(data, p2),
+                            load_pair(data, p3)};
+        const i32x4 f = {fraction_of(pos), fraction_of(p1), fraction_of(p2), fraction_of(p3)};
+        pos = p3 + move;
+        const i32x4 x0 = (pair << 16) >> 16;
+        const i32x4 x1 = pair >> 16;
+        const f32x4 fraction = __builtin_convertvector(f, f32x4) * 0x1p-24f;
+        const f32x4 value =
+            __builtin_convertvector(x0, f32x4) + __builtin_convertvector(x1 - x0, f32x4) * fraction;
+        std::memcpy(values + k, &value, sizeof value);
+        const f32x4 g01 = base + k01 * slope;
+        const f32x4 g23 = base + k23 * slope;
+        k01 += 4.0f;
+        k23 += 4.0f;
+        std::memcpy(gains + 2 * k, &g01, sizeof g01);
+        std::memcpy(gains + 2 * k + 4, &g23, sizeof g23);
+    }
+    for (; k < count; ++k) {
+        int16_t x[2];
+        std::memcpy(x, data + static_cast<uint32_t>(pos >> 32), sizeof x);
+        const float fraction = static_cast<float>(static_cast<uint32_t>(pos) >> 8) * 0x1p-24f;
+        values[k] = static_cast<float>(x[0]) + static_cast<float>(x[1] - x[0]) * fraction;
+        const float kf = static_cast<float>(k);
+        gains[2 * k] = left + kf * left_step;
+        gains[2 * k + 1] = right + kf * right_step;
+        pos += move;
+    }
+    capture.frames = first + count;
+    return pos;
+}
+
+void filter_lanes(MixVoice* const* voices, const FilterCapture* captures, int lanes, int frames) {
+    // Two registers of four voices: two chains in flight, each voice's waiting on its last output.
+    f32x4 a[2]{}, b[2]{}, c[2]{}, y1[2]{}, y2[2]{};
+    for (int j = 0; j < lanes; ++j) {
+        a[j / 4][j % 4] = voices[j]->filter_a;
+        b[j / 4][j % 4] = voices[j]->filter_b;
+        c[j / 4][j % 4] = voices[j]->filter_c;
+        y1[j / 4][j % 4] = voices[j]->filter_y1;
+        y2[j / 4][j % 4] = voices[j]->filter_y2;
+    }
+    const int halves = lanes > 4 ? 2 : 1;
+    const f32x4 low = {-65536.0f, -65536.0f, -65536.0f, -65536.0f};
+    const f32x4 high = {65535.0f, 65535.0f, 65535.0f, 65535.0f};
+    // Four frames of four voices are turned so that a register holds one frame of each.
+    for (int k = 0; k < frames; k += 4) {
+        f32x4 x[2][4];
+        for (int h = 0; h < halves; ++h) {
+            for (int j = 0; j < 4; ++j) {
+                std::memcpy(&x[h][j], captures[4 * h + j].values + k, sizeof(f32x4));
+            }
+            transpose(x[h][0], x[h][1], x[h][2], x[h][3]);
+        }
+        for (int f = 0; f < 4; ++f) {
+            for (int h = 0; h < halves; ++h) {
+                f32x4 y = a[h] * x[h][f] + b[h] * y1[h] + c[h] * y2[h];
+                x[h][f] = y;
+                // What is fed back is held; rarely needed, so tested apart so that the next frame
+                // need not wait on it.
+                if (out_of_range(y, low, high)) y = clamp_lanes(y, low, high);
+                y2[h] = y1[h];
+                y1[h] = y;
+            }
+        }
+        for (int h = 0; h < halves; ++h) {
+            transpose(x[h][0], x[h][1], x[h][2], x[h][3]);
+            for (int j = 0; j < 4; ++j) {
+                std::memcpy(captures[4 * h + j].values + k, &x[h][j], sizeof(f32x4));
+            }
+        }
+    }
+    for (int j = 0; j < lanes; ++j) {
+        const int n = captures[j].frames;
+        MixVoice& v = *voices[j];
+        // The lanes ran on past a voice that ended early: its state is read from its own
+        // outputs, held as the feedback holds them.
+        const auto held = [](float y) { return std::clamp(y, -65536.0f, 65535.0f); };
+        if (n >= 2) {
+            v.filter_y1 = held(captures[j].values[n - 1]);
+            v.filter_y2 = held(captures[j].values[n - 2]);
+        } else if (n == 1) {
+            v.filter_y2 = v.filter_y1;
+            v.filter_y1 = held(captures[j].values[0]);
+        }
+    }
+}
+
+void add_filtered(const FilterCapture& capture, float* out) {
+    const float* y = capture.values;
+    const float* gains = capture.gains;
+    const int n = capture.frames;
+    int k = 0;
+    for (; k + 2 <= n; k += 2) {
+        f32x4 g;
+        f32x4 sum;
+        std::memcpy(&g, gains + 2 * k, sizeof g);
+        std::memcpy(&sum, out + 2 * k, sizeof sum);
+        sum += f32x4{y[k], y[k], y[k + 1], y[k + 1]} * g;
+        std::memcpy(out + 2 * k, &sum, sizeof sum);
+    }
+    if (k < n) {
+        out[2 * k] += y[k] * gains[2 * k];
+        out[2 * k + 1] += y[k] * gains[2 * k + 1];
+    }
 }
 
 }  // namespace yolka

@@ -25,6 +25,31 @@ uint64_t mix_filtered(MixVoice& v, const int16_t* data, uint64_t pos, uint64_t s
                       float* out, int count, float left, float right, float left_step,
                       float right_step);
 
+// What the filter needs of a voice's frames, gathered before the filter runs so that several
+// voices' filters can run side by side: the interpolated sample at values[k] (the filter's output
+// once filter_lanes has run), the two gains at gains[2 * k] and gains[2 * k + 1], and how many
+// frames it holds.
+struct FilterCapture {
+    float* values;
+    float* gains;
+    int frames;
+};
+
+// Gathers `count` frames from `pos` on into `capture` from its frame `first` on, as mix_filtered
+// would take them, and returns the position after them.
+uint64_t capture_filtered(const int16_t* data, uint64_t pos, uint64_t step, bool backward,
+                          FilterCapture& capture, int first, int count, float left, float right,
+                          float left_step, float right_step);
+
+// Runs the filters of up to eight voices side by side over `frames` frames (a multiple of 4; the
+// captures of all lanes in use, in fours, hold that many values, zeros past a voice's own): each
+// capture's values turn into the filter's outputs, frame for frame as mix_filtered computes them,
+// and each voice keeps its last two outputs as of its own capture's end.
+void filter_lanes(MixVoice* const* voices, const FilterCapture* captures, int lanes, int frames);
+
+// Adds a filtered capture's outputs times its gains into `out`, as mix_filtered adds them.
+void add_filtered(const FilterCapture& capture, float* out);
+
 }  // namespace yolka
 
 #endif
