@@ -17,6 +17,7 @@ constexpr uint8_t sample_offset = 9;
 constexpr uint8_t extended = 14;
 constexpr uint8_t multi_retrig = 27;
 constexpr uint8_t tremor = 29;
+constexpr uint8_t envelope_position = 21;
 constexpr uint8_t retrigger = 0x9;
 constexpr uint8_t note_cut = 0xC;
 constexpr uint8_t note_delay = 0xD;
@@ -93,6 +94,57 @@ void ramp_tremolo(MusicChannel& ch) {
     ch.update_flags |= UPDATE_VOLUME;
 }
 
+// Lxx places the volume envelope and the panning envelope alike, each where it is on.
+struct EnvelopeCursor {
+    int32_t& tick;
+    int32_t& point;
+    int32_t& fixed;
+    int32_t& value;
+    int32_t& step;
+    uint8_t& done;
+};
+void place_envelope(EnvelopeCursor c, const EnvelopePoint* p, uint8_t count, int32_t position) {
+    // The search reads one point past the count: keep it inside the 20-point array.
+    const int n = std::min<int>(count, 19);
+    if (n == 0) return;
+    int i = 0;
+    while (i < n && position > p[i + 1].tick) ++i;
+    c.point = i;
+    if (i >= n - 1) {
+        c.value = p[n - 1].value;
+        c.done = 1;
+        return;
+    }
+    c.done = 0;
+    c.tick = position;
+    // Wide arithmetic: point values beyond 64 from a damaged song must not overflow.
+    const int64_t span = p[i + 1].tick - p[i].tick;
+    const int64_t rise = (int64_t{p[i + 1].value} - p[i].value) * 65536;
+    c.step = span == 0 ? 0 : static_cast<int32_t>(rise / span);
+    c.point = i + 1;
+    c.fixed = static_cast<int32_t>(int64_t{p[i].value} * 65536 +
+                                   (position - p[i].tick) * int64_t{c.step});
+    c.value = c.fixed >> 16;
+}
+void set_envelope_positions(EffectContext& e) {
+    const Instrument& ins = e.row_instrument;
+    MusicChannel& ch = e.channel;
+    if ((ins.volume_flags & 1) != 0) {
+        place_envelope({ch.volume_env_tick, ch.volume_env_point, ch.volume_env_fixed,
+                        ch.volume_env_value, ch.volume_env_step, ch.volume_env_done},
+                       ins.volume_envelope, ins.volume_point_count, e.cell.param);
+    }
+    if ((ins.panning_flags & 1) != 0) {
+        place_envelope({ch.panning_env_tick, ch.panning_env_point, ch.panning_env_fixed,
+                        ch.panning_env_value, ch.panning_env_step, ch.panning_env_done},
+                       ins.panning_envelope, ins.panning_point_count, e.cell.param);
+    }
+    ch.update_flags |= UPDATE_VOLUME | UPDATE_PAN;
+}
+
+// The highest note an arpeggio step reaches (from 0): past it the step goes no higher.
+constexpr int arpeggio_top = 120;
+
 // 0xy on its note's steps: x and y semitones above the note itself, not above where a slide
 // has taken it; the step of no semitones plays the slid pitch.
 void arpeggio(EffectContext& e) {
@@ -100,7 +152,7 @@ void arpeggio(EffectContext& e) {
     MusicChannel& ch = e.channel;
     const int phase = e.module.tick % 3;
     if (phase == 0) return;
-    const int semitones = phase == 1 ? x(e) : y(e);
+    const int semitones = std::min<int>(phase == 1 ? x(e) : y(e), arpeggio_top - ch.real_note);
     if ((e.module.flags & 1) != 0) {
         ch.period_offset = ch.period - ch.note_period + 64 * semitones;
     } else {
@@ -163,6 +215,10 @@ void ft2_effect_first_tick(EffectContext& e) {
     }
     if (e.cell.effect == tremor) {
         tremor_first(e);
+        return;
+    }
+    if (e.cell.effect == envelope_position) {
+        set_envelope_positions(e);
         return;
     }
     if (e.cell.effect == extended) {

@@ -1,0 +1,316 @@
+// More of FastTracker 2's rules for XM, as the library plays them by default: arpeggio, the
+// auto-vibrato, envelopes under effects. Each song is small; where a plain equivalent exists the
+// rule plays on track 0 and the equivalent on track 1, else the song's ticks are measured against
+// notes of the same song played plainly. YOLKA_FT2_FIXTURES=DIR writes every song there (and
+// each track alone, as NAME.0.xm and NAME.1.xm) to be heard in other players.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "library_songs.h"
+#include "songwriter/xm.h"
+#include "yolka/yolka.h"
+
+namespace {
+
+using library_songs::load;
+using library_songs::Player;
+using library_songs::render;
+
+constexpr int tick_frames = 882;  // 125 BPM at 44100 Hz
+
+void save(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const char* dir = std::getenv("YOLKA_FT2_FIXTURES");
+    if (dir == nullptr) return;
+    std::ofstream out(std::filesystem::path(dir) / (name + ".xm"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+// The song's bytes, written out when asked, with each of its tracks alone too.
+std::vector<uint8_t> bytes_of(const std::string& name, const xmwriter::Song& song) {
+    std::vector<uint8_t> bytes = xmwriter::write_xm(song);
+    save(name, bytes);
+    if (std::getenv("YOLKA_FT2_FIXTURES") != nullptr) {
+        for (int keep = 0; keep < song.channel_count; ++keep) {
+            xmwriter::Song alone = song;
+            for (auto& p : alone.patterns) {
+                for (int row = 0; row < p.rows; ++row) {
+                    for (int t = 0; t < p.channels; ++t) {
+                        if (t != keep) p.at(row, t) = {0, 0, 0, 0, 0};
+                    }
+                }
+            }
+            save(name + "." + std::to_string(keep), xmwriter::write_xm(alone));
+        }
+    }
+    return bytes;
+}
+
+xmwriter::Sample square(uint32_t length = 64) {
+    std::vector<int16_t> wave(length);
+    for (size_t i = 0; i < wave.size(); ++i) {
+        wave[i] = static_cast<int16_t>(i < length / 2 ? 8000 : -8000);
+    }
+    return xmwriter::Sample::from_frames16(wave).with_loop(xmwriter::Loop::forward, 0, length);
+}
+
+xmwriter::Song song_of(uint16_t rows, uint8_t speed = 6) {
+    xmwriter::Song song;
+    song.channel_count = 2;
+    song.speed = speed;
+    song.bpm = 125;
+    song.orders = {0};
+    song.add_pattern(rows);
+    song.add_instrument("plain").samples.push_back(square());
+    return song;
+}
+
+struct Sides {
+    std::vector<double> left, right;  // RMS by tick
+    std::vector<int> crossings;       // zero crossings of the left output by tick
+};
+
+// Each tick's level on both sides and pitch, with only `track` heard (-1: every track).
+Sides measure(const std::vector<uint8_t>& bytes, int ticks, int track = -1) {
+    Sides s;
+    Player p = load(bytes);
+    EXPECT_NE(p, nullptr);
+    if (p == nullptr) return s;
+    if (track >= 0) yolka_set_channel_mute(p.get(), 1 - track, 1);
+    const std::vector<int16_t> out = render(p.get(), static_cast<size_t>(ticks) * tick_frames);
+    for (int t = 0; t < ticks && (t + 1) * tick_frames * 2 <= static_cast<int>(out.size()); ++t) {
+        double l = 0, r = 0;
+        int n = 0;
+        for (int i = t * tick_frames; i < (t + 1) * tick_frames; ++i) {
+            const double a = out[static_cast<size_t>(i) * 2];
+            const double b = out[static_cast<size_t>(i) * 2 + 1];
+            l += a * a;
+            r += b * b;
+            if (i > t * tick_frames) n += (a < 0) != (out[static_cast<size_t>(i - 1) * 2] < 0);
+        }
+        s.left.push_back(std::sqrt(l / tick_frames));
+        s.right.push_back(std::sqrt(r / tick_frames));
+        s.crossings.push_back(n);
+    }
+    return s;
+}
+
+// Arpeggio `param` on `note` for four rows at `speed`; then, on rows 4..6, its three steps as
+// plain notes: the note itself, then instruments 2 and 3, whose samples sound x and y semitones
+// higher (or `top` semitones, the highest the arpeggio reaches, where that is less): waves of
+// half the length an octave below, so that no plain note goes past the top of the range.
+xmwriter::Song arpeggio_song(uint8_t speed, uint8_t note, uint8_t param, int8_t relative = 0,
+                             int top = 127) {
+    xmwriter::Song song = song_of(8, speed);
+    song.instruments[0].samples[0].relative_note = relative;
+    for (const int step : {param >> 4, param & 15}) {
+        auto& ins = song.add_instrument("step");
+        ins.samples.push_back(square(32));
+        ins.samples[0].relative_note = static_cast<int8_t>(relative - 12 + std::min(step, top));
+    }
+    auto& p = song.patterns[0];
+    p.at(0, 0) = {note, 1, 0, 0, param};
+    for (int row = 1; row < 4; ++row) p.at(row, 0) = {0, 0, 0, 0, param};
+    for (int i = 0; i < 3; ++i) p.at(4 + i, 0) = {note, static_cast<uint8_t>(1 + i), 0, 0, 0};
+    return song;
+}
+
+// The arpeggio's pitch on each tick of rows 0..3 is that of its plain note for the tick's
+// step, the steps taken in turn by the tick's count from the row's start, at any speed.
+void expect_arpeggio_steps(const std::string& name, const xmwriter::Song& song) {
+    const int speed = song.speed;
+    const Sides s = measure(bytes_of(name, song), 7 * speed, 0);
+    ASSERT_EQ(s.crossings.size(), static_cast<size_t>(7 * speed)) << name;
+    int plain[3];
+    for (int step = 0; step < 3; ++step) plain[step] = s.crossings[(4 + step) * speed + 1];
+    ASSERT_GT(plain[1], plain[0] + 2) << name;
+    for (int t = 1; t < 4 * speed; ++t) {
+        EXPECT_NEAR(s.crossings[t], plain[t % speed % 3], 1) << name << ", tick " << t;
+    }
+}
+
+// 0xy steps by the tick's count in the row, modulo 3, whatever the speed; a step past the top
+// note (the 121st) stops there.
+TEST(Ft2Rules, ArpeggioAtAnySpeedAndItsTopNote) {
+    for (const uint16_t flags : {1, 0}) {
+        for (const uint8_t speed : {4, 5, 7}) {
+            xmwriter::Song song = arpeggio_song(speed, 73, 0x47);
+            song.flags = flags;
+            expect_arpeggio_steps(
+                "speed " + std::to_string(speed) + ", flags " + std::to_string(flags), song);
+        }
+    }
+    // B-7's real note 113 (a sample 24 semitones up): steps of 1 and 15 reach 114 and 120.
+    expect_arpeggio_steps("steps past the top", arpeggio_song(6, 90, 0x1F, 24, 7));
+    expect_arpeggio_steps("steps up to the top", arpeggio_song(6, 90, 0x1F, 12));
+}
+
+// A pan envelope held right at its sustain point, 8xx moving the note under it, then let go.
+xmwriter::Song pan_envelope_song(bool column) {
+    xmwriter::Song song = song_of(8);
+    auto& ins = song.instruments[0];
+    ins.panning_envelope.points = {{0, 32}, {1, 64}, {3, 64}, {4, 0}, {100, 0}};
+    ins.panning_envelope.sustain = 2;
+    ins.panning_envelope.flags = 1 | 2;
+    ins.volume_envelope.points = {{0, 64}, {100, 64}};
+    ins.volume_envelope.flags = 1;
+    auto& p = song.patterns[0];
+    p.at(0, 0) = {61, 1, 0, 0, 0};
+    if (column) {
+        p.at(2, 0) = {0, 0, 0xC4, 0, 0};
+    } else {
+        p.at(2, 0) = {0, 0, 0, 8, 0x40};
+    }
+    p.at(4, 0) = {255, 0, 0, 0, 0};
+    return song;
+}
+
+// Lxx: a volume envelope that stays at 64 until point 1 and drops to 16 after it.
+xmwriter::Song lxx_song(uint8_t position) {
+    xmwriter::Song song = song_of(6);
+    auto& ins = song.instruments[0];
+    ins.volume_envelope.points = {{0, 64}, {40, 64}, {41, 16}, {200, 16}};
+    ins.volume_envelope.flags = 1;
+    ins.panning_envelope.points = {{0, 32}, {40, 32}, {41, 0}, {200, 0}};
+    ins.panning_envelope.flags = 1;
+    auto& p = song.patterns[0];
+    p.at(0, 0) = {61, 1, 0, 0, 0};
+    p.at(2, 0) = {0, 0, 0, 21, position};
+    p.at(0, 1) = {61, 1, 0, 0, 0};
+    p.at(2, 1) = {0, 0, 0, 0x0C, 0x10};
+    return song;
+}
+
+// A volume envelope whose loop ends on its sustain point: 64 down to 16 and up again.
+xmwriter::Song loop_sustain_song(uint8_t sustain, uint8_t loop_start, uint8_t loop_end) {
+    xmwriter::Song song = song_of(8);
+    auto& ins = song.instruments[0];
+    ins.volume_envelope.points = {{0, 64}, {6, 16}, {12, 64}, {18, 0}};
+    ins.volume_envelope.sustain = sustain;
+    ins.volume_envelope.loop_start = loop_start;
+    ins.volume_envelope.loop_end = loop_end;
+    ins.volume_envelope.flags = 1 | 2 | 4;
+    auto& p = song.patterns[0];
+    p.at(0, 0) = {61, 1, 0, 0, 0};
+    p.at(5, 0) = {255, 0, 0, 0, 0};
+    return song;
+}
+
+// Where each tick is heard: 'L' or 'R' on one side only, 'C' on both alike, '-' between
+// (a ramp).
+std::string balance(const Sides& s) {
+    std::string out;
+    for (size_t t = 0; t < s.left.size(); ++t) {
+        const double l = s.left[t], r = s.right[t];
+        out += l < 0.1 * r ? 'R' : r < 0.1 * l ? 'L' : std::abs(l - r) < 0.1 * (l + r) ? 'C' : '-';
+    }
+    return out;
+}
+
+// The panning envelope held at its sustain point (full right) moves the note's pan by its
+// share of the way from the pan that 8xx or the volume column sets (0x40: to the middle), and
+// goes on when the note is let go (to full left).
+TEST(Ft2Rules, PanEnvelopeSustainAndReleaseUnderSetPan) {
+    for (const bool column : {false, true}) {
+        const Sides s = measure(
+            bytes_of(column ? "pan envelope, Px" : "pan envelope, 8xx", pan_envelope_song(column)),
+            48, 0);
+        EXPECT_EQ(balance(s),
+                  "C-RRRRRRRRRR"
+                  "CCCCCCCCCCCC"
+                  "C-LLLLLLLLLL"
+                  "LLLLLLLLLLLL")
+            << (column ? "volume column" : "8xx");
+    }
+}
+
+// Track 0 and track 1 sound alike on both sides, tick by tick, allowing for volume ramps.
+void expect_sides_agree(const std::string& name, const xmwriter::Song& song, int ticks) {
+    const std::vector<uint8_t> bytes = bytes_of(name, song);
+    const Sides rule = measure(bytes, ticks, 0);
+    const Sides plain = measure(bytes, ticks, 1);
+    ASSERT_EQ(rule.left.size(), static_cast<size_t>(ticks)) << name;
+    ASSERT_EQ(plain.left.size(), rule.left.size()) << name;
+    double loudest = 0;
+    for (const double v : plain.left) loudest = std::max(loudest, v);
+    ASSERT_GT(loudest, 1000.0) << name << ": the plain track never sounds";
+    for (int t = 0; t < ticks; ++t) {
+        EXPECT_NEAR(rule.left[t], plain.left[t], 0.03 * loudest) << name << ", left, tick " << t;
+        EXPECT_NEAR(rule.right[t], plain.right[t], 0.03 * loudest) << name << ", right, tick " << t;
+    }
+}
+
+// Lxx places both envelopes, the volume's and the panning's, at tick xx, whether or not the
+// volume envelope is on or has a sustain point (the panning envelope drops to full left
+// there, the volume envelope to 16).
+TEST(Ft2Rules, SetEnvelopePositionMovesBothEnvelopes) {
+    struct Case {
+        const char* name;
+        uint8_t volume_flags;
+        NoteCell plain;  // track 1, row 2
+    };
+    const Case cases[] = {
+        {"L29", 1, {0, 0, 0x20, 8, 0x00}},
+        {"L29 with a sustain point", 1 | 2, {0, 0, 0x20, 8, 0x00}},
+        {"L29 without a volume envelope", 0, {0, 0, 0, 8, 0x00}},
+    };
+    for (const Case& c : cases) {
+        xmwriter::Song song = lxx_song(41);
+        song.instruments[0].volume_envelope.flags = c.volume_flags;
+        song.instruments[0].volume_envelope.sustain = 3;
+        song.add_instrument("plain").samples.push_back(square());
+        song.patterns[0].at(0, 1) = {61, 2, 0, 0, 0};
+        song.patterns[0].at(2, 1) = c.plain;
+        expect_sides_agree(c.name, song, 6 * 6);
+    }
+}
+
+// A volume envelope's loop runs as though a sustain point on its end were not there; with the
+// sustain point on a single-point loop, it holds there until the note is let go and then plays
+// on past it, as a sustain point alone does.
+TEST(Ft2Rules, EnvelopeLoopAndSustainOnOnePoint) {
+    struct Case {
+        const char* name;
+        uint8_t sustain, loop_start, loop_end;
+        uint8_t plain_flags;  // the envelope of track 1: the same points, these flags
+    };
+    const Case cases[] = {
+        {"sustain on the loop's end", 2, 0, 2, 1 | 4},
+        {"sustain on a loop of one point", 0, 0, 0, 1 | 2},
+    };
+    for (const Case& c : cases) {
+        xmwriter::Song song = loop_sustain_song(c.sustain, c.loop_start, c.loop_end);
+        xmwriter::Instrument plain = song.instruments[0];
+        plain.volume_envelope.flags = c.plain_flags;
+        song.instruments.push_back(plain);
+        song.patterns[0].at(0, 1) = {61, 2, 0, 0, 0};
+        song.patterns[0].at(5, 1) = {255, 0, 0, 0, 0};
+        expect_sides_agree(c.name, song, 8 * 6);
+    }
+    // The sustain point on the loop's start: held there (16, as track 1's plain note of
+    // volume 16) until the note is let go on tick 30, then the loop from 16 up to 64 and back.
+    xmwriter::Song song = loop_sustain_song(1, 1, 2);
+    song.add_instrument("plain").samples.push_back(square());
+    song.patterns[0].at(0, 1) = {61, 2, 0x20, 0, 0};
+    const std::vector<uint8_t> bytes = bytes_of("sustain on the loop's start", song);
+    const Sides s = measure(bytes, 8 * 6, 0);
+    const Sides plain = measure(bytes, 8 * 6, 1);
+    ASSERT_EQ(s.left.size(), 48u);
+    ASSERT_EQ(plain.left.size(), 48u);
+    const double quarter = plain.left[3];
+    ASSERT_GT(quarter, 300.0);
+    for (int t = 7; t < 31; ++t) EXPECT_NEAR(s.left[t], quarter, 0.03 * quarter) << "tick " << t;
+    for (int t = 31; t < 42; ++t) {
+        EXPECT_NEAR(s.left[t], s.left[t + 6], 0.03 * quarter) << "tick " << t;
+    }
+    EXPECT_GT(s.left[35], 3 * quarter);
+}
+
+}  // namespace
