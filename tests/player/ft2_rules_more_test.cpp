@@ -75,6 +75,7 @@ xmwriter::Song song_of(uint16_t rows, uint8_t speed = 6) {
 struct Sides {
     std::vector<double> left, right;  // RMS by tick
     std::vector<int> crossings;       // zero crossings of the left output by tick
+    std::vector<double> pitch;        // half-cycles a tick, from the first crossing to the last
 };
 
 // Each tick's level on both sides and pitch, with only `track` heard (-1: every track).
@@ -88,13 +89,22 @@ Sides measure(const std::vector<uint8_t>& bytes, int ticks, int track = -1) {
     for (int t = 0; t < ticks && (t + 1) * tick_frames * 2 <= static_cast<int>(out.size()); ++t) {
         double l = 0, r = 0;
         int n = 0;
+        double first = -1, last = -1;
         for (int i = t * tick_frames; i < (t + 1) * tick_frames; ++i) {
             const double a = out[static_cast<size_t>(i) * 2];
             const double b = out[static_cast<size_t>(i) * 2 + 1];
             l += a * a;
             r += b * b;
-            if (i > t * tick_frames) n += (a < 0) != (out[static_cast<size_t>(i - 1) * 2] < 0);
+            if (i == t * tick_frames) continue;
+            const double before = out[static_cast<size_t>(i - 1) * 2];
+            if ((a < 0) != (before < 0)) {
+                ++n;
+                const double at = i - 1 + before / (before - a);
+                if (first < 0) first = at;
+                last = at;
+            }
         }
+        s.pitch.push_back(n > 1 ? (n - 1) * tick_frames / (last - first) : 0.0);
         s.left.push_back(std::sqrt(l / tick_frames));
         s.right.push_back(std::sqrt(r / tick_frames));
         s.crossings.push_back(n);
@@ -311,6 +321,40 @@ TEST(Ft2Rules, EnvelopeLoopAndSustainOnOnePoint) {
         EXPECT_NEAR(s.left[t], s.left[t + 6], 0.03 * quarter) << "tick " << t;
     }
     EXPECT_GT(s.left[35], 3 * quarter);
+}
+
+// The auto-vibrato's sweep grows only while the key is held: let go half way through its
+// sweep, depth 8 goes on at depth 4, as an instrument of depth 4 without a sweep plays it (both
+// let go alike, their volume envelopes held at 64).
+TEST(Ft2Rules, AutoVibratoSweepStopsAtKeyOff) {
+    xmwriter::Song song = song_of(12, 8);
+    for (const uint8_t depth : {8, 4}) {
+        auto& ins = depth == 8 ? song.instruments[0] : song.add_instrument("plain");
+        if (ins.samples.empty()) ins.samples.push_back(square());
+        ins.volume_envelope.points = {{0, 64}, {10, 64}};
+        ins.volume_envelope.sustain = 1;
+        ins.volume_envelope.flags = 1 | 2;
+        ins.vibrato_sweep = depth == 8 ? 0x40 : 0;
+        ins.vibrato_depth = depth;
+        ins.vibrato_rate = 0x20;
+    }
+    auto& p = song.patterns[0];
+    for (int track = 0; track < 2; ++track) {
+        p.at(0, track) = {73, static_cast<uint8_t>(1 + track), 0, 0, 0};
+        p.at(4, track) = {255, 0, 0, 0, 0};
+    }
+    const std::vector<uint8_t> bytes = bytes_of("auto-vibrato sweep and key-off", song);
+    const Sides rule = measure(bytes, 12 * 8, 0);
+    const Sides plain = measure(bytes, 12 * 8, 1);
+    ASSERT_EQ(rule.pitch.size(), 96u);
+    ASSERT_EQ(plain.pitch.size(), 96u);
+    for (int t = 33; t < 96; ++t) EXPECT_NEAR(rule.pitch[t], plain.pitch[t], 0.005) << "tick " << t;
+    const auto [low, high] = std::minmax_element(plain.pitch.begin() + 33, plain.pitch.end());
+    EXPECT_GT(*high - *low, 0.1);  // it vibrates
+    // Before the key-off the sweep is still growing: less swing early than late.
+    const auto [early_low, early_high] =
+        std::minmax_element(rule.pitch.begin() + 1, rule.pitch.begin() + 9);
+    EXPECT_LT(*early_high - *early_low, 0.5 * (*high - *low));
 }
 
 }  // namespace

@@ -195,6 +195,18 @@ void multi_retrigger(EffectContext& e, bool first_tick) {
 
 }  // namespace
 
+// The auto-vibrato moves on before it is read; its sweep grows only while the key is held.
+void ft2_auto_vibrato(MusicChannel& ch, const Instrument& instrument) {
+    const int32_t sweep = instrument.vibrato_sweep;
+    ch.auto_vibrato_pos = (ch.auto_vibrato_pos + instrument.vibrato_rate) & 255;
+    int32_t depth =
+        instrument.vibrato_depth * auto_vibrato_wave(instrument.vibrato_type, ch.auto_vibrato_pos);
+    if (sweep != 0) depth = ch.auto_vibrato_sweep * depth / sweep;
+    ch.period_offset += depth >> 6;
+    if (ch.key_off == 0) ch.auto_vibrato_sweep = std::min(ch.auto_vibrato_sweep + 1, sweep);
+    ch.update_flags |= UPDATE_FREQUENCY;
+}
+
 void ft2_key_off(MusicChannel& ch, const Instrument& instrument) {
     ch.key_off = 1;
     if (!ft2_has_volume_envelope(instrument)) {

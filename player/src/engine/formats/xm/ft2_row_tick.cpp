@@ -126,7 +126,7 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
         ch.update_flags |= UPDATE_TRIGGER;
     }
 
-    auto_vibrato(ch, instrument);
+    ft2_auto_vibrato(ch, instrument);
     ft2_update_voice(ch, &sample, module, steps);
     if (switches_sample) change_sample(*ch.voice, sample);
     if (ch.sample_offset_past_end != 0) {
@@ -183,7 +183,7 @@ void later_cell(Module& module, MusicChannel& ch, const NoteCell& c, const StepS
     EffectContext effect{module, ch, c, instrument, sample, steps.rate};
     ft2_effect_later_tick(effect);
 
-    auto_vibrato(ch, instrument);
+    ft2_auto_vibrato(ch, instrument);
     ft2_update_voice(ch, &sample, module, steps);
 }
 
