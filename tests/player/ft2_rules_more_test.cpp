@@ -357,4 +357,172 @@ TEST(Ft2Rules, AutoVibratoSweepStopsAtKeyOff) {
     EXPECT_LT(*early_high - *early_low, 0.5 * (*high - *low));
 }
 
+// Instrument 1 plays a wave of 64 frames below C-5 and one of 32 frames at volume 32 from C-5
+// up; instrument 2 has a held volume envelope and a fade-out; instrument 3's keyboard sends C-5
+// and up to a sample it does not have; instrument 4 has instrument 1's low wave alone.
+xmwriter::Song two_samples() {
+    xmwriter::Song song = song_of(8);
+    auto& ins = song.instruments[0];
+    ins.samples.push_back(square(32));
+    ins.samples[1].volume = 32;
+    for (int i = 60; i < 96; ++i) ins.sample_map[i] = 1;
+    auto& held = song.add_instrument("held");
+    held.samples.push_back(square());
+    held.fadeout = 0x400;
+    held.volume_envelope.points = {{0, 64}, {10, 64}};
+    held.volume_envelope.sustain = 0;
+    held.volume_envelope.flags = 1 | 2;
+    auto& broken = song.add_instrument("broken");
+    broken.samples.push_back(square(48));
+    broken.samples[0].volume = 16;
+    for (int i = 60; i < 96; ++i) broken.sample_map[i] = 5;
+    song.add_instrument("low").samples.push_back(square());
+    return song;
+}
+
+// Track 0 and track 1 sound alike on every tick, in level and in pitch (where the plain track
+// is heard), allowing for volume ramps; a tick where the plain note starts again, which reads
+// as an odd pitch of its own, is left out of the pitch.
+void expect_alike(const std::string& name, const xmwriter::Song& song, int ticks) {
+    const std::vector<uint8_t> bytes = bytes_of(name, song);
+    const Sides rule = measure(bytes, ticks, 0);
+    const Sides plain = measure(bytes, ticks, 1);
+    ASSERT_EQ(rule.left.size(), static_cast<size_t>(ticks)) << name;
+    ASSERT_EQ(plain.left.size(), rule.left.size()) << name;
+    double loudest = 0;
+    for (const double v : plain.left) loudest = std::max(loudest, v);
+    ASSERT_GT(loudest, 1000.0) << name << ": the plain track never sounds";
+    for (int t = 0; t < ticks; ++t) {
+        EXPECT_NEAR(rule.left[t], plain.left[t], 0.03 * loudest) << name << ", tick " << t;
+        const auto near = [&](int u) {
+            return u >= 0 && u < ticks &&
+                   std::abs(plain.pitch[u] - plain.pitch[t]) < 0.02 * plain.pitch[t];
+        };
+        if (plain.left[t] > 0.2 * loudest && rule.left[t] > 0.2 * loudest &&
+            (near(t - 1) || near(t + 1))) {
+            EXPECT_NEAR(rule.pitch[t], plain.pitch[t], 0.02 * plain.pitch[t])
+                << name << ", pitch, tick " << t;
+        }
+    }
+}
+
+TEST(Ft2Rules, NotesAndSamplesUnderToneportamento) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, NoteCell>> rule;   // track 0: row, cell
+        std::vector<std::pair<int, NoteCell>> plain;  // track 1
+    };
+    const Case cases[] = {
+        // Tone portamento after a note-off brings back nothing: without a volume envelope the
+        // note stays silent; with one, its fade-out goes on as it slides.
+        {"note-off, then 3xx",
+         {{0, {61, 1, 0, 0, 0}}, {2, {255, 0, 0, 0, 0}}, {4, {68, 0, 0, 3, 0x10}}},
+         {{0, {61, 1, 0, 0, 0}}, {2, {0, 0, 0, 0x0C, 0}}}},
+        {"note-off, then 3xx to the note it has, with a volume envelope",
+         {{0, {61, 2, 0, 0, 0}}, {2, {255, 0, 0, 0, 0}}, {4, {61, 0, 0, 3, 0x10}}},
+         {{0, {61, 2, 0, 0, 0}}, {2, {255, 0, 0, 0, 0}}}},
+        // With an instrument number the note is held again: volume, envelope and fade-out start
+        // again as for a new note, and the note slides on.
+        {"note-off, then 3xx with an instrument, with a volume envelope",
+         {{0, {61, 2, 0, 0, 0}}, {2, {255, 0, 0, 0, 0}}, {4, {61, 2, 0, 3, 0x10}}},
+         {{0, {61, 2, 0, 0, 0}}, {2, {255, 0, 0, 0, 0}}, {4, {61, 2, 0, 0, 0}}}},
+        {"note-off, then 3xx with an instrument",
+         {{0, {61, 1, 0, 0, 0}}, {2, {255, 0, 0, 0, 0}}, {4, {61, 1, 0, 3, 0x10}}},
+         {{0, {61, 1, 0, 0, 0}}, {2, {255, 0, 0, 0, 0}}, {4, {0, 1, 0, 0, 0}}}},
+        // A note without an instrument number whose keyboard entry is another sample plays that
+        // sample, at the volume the track has (not the sample's own).
+        {"a note that changes the sample",
+         {{0, {49, 1, 0, 0, 0}}, {2, {65, 0, 0, 0, 0}}},
+         {{0, {49, 1, 0, 0, 0}}, {2, {65, 1, 0x50, 0, 0}}}},
+        // Under tone portamento the sample stays: the old one slides to the note.
+        {"3xx to a note of another sample",
+         {{0, {49, 1, 0, 0, 0}}, {2, {65, 0, 0, 3, 0xFF}}},
+         {{0, {49, 4, 0, 0, 0}}, {2, {65, 0, 0, 3, 0xFF}}}},
+        // A plain note is the tone portamento's target from then on: 300 stays where it is.
+        {"a plain note sets the target",
+         {{0, {49, 1, 0, 0, 0}},
+          {1, {56, 0, 0, 3, 0x04}},
+          {3, {44, 0, 0, 0, 0}},
+          {4, {0, 0, 0, 3, 0}}},
+         {{0, {49, 1, 0, 0, 0}}, {1, {56, 0, 0, 3, 0x04}}, {3, {44, 0, 0, 0, 0}}}},
+        // A delayed note under the volume column's Mx starts outright on the delay's tick, and
+        // nothing slides before it.
+        {"Mx under ED3",
+         {{0, {49, 1, 0, 0, 0}}, {2, {56, 0, 0xF8, 14, 0xD3}}, {3, {0, 0, 0, 3, 0}}},
+         {{0, {49, 1, 0, 0, 0}}, {2, {56, 0, 0, 14, 0xD3}}}},
+        {"Mx with an instrument under ED3",
+         {{0, {49, 1, 0, 0, 0}}, {2, {56, 1, 0xF8, 14, 0xD3}}, {3, {0, 0, 0, 3, 0}}},
+         {{0, {49, 1, 0, 0, 0}}, {2, {56, 1, 0, 14, 0xD3}}}},
+        // An instrument number and 3xx with no note give the track no sound to slide: the next
+        // 3xx with a note plays it outright.
+        {"3xx after an instrument alone on a new track",
+         {{1, {0, 1, 0, 3, 0x10}}, {3, {53, 0, 0, 3, 0x10}}},
+         {{3, {53, 1, 0, 0, 0}}}},
+    };
+    for (const Case& c : cases) {
+        xmwriter::Song song = two_samples();
+        for (const auto& [row, cell] : c.rule) song.patterns[0].at(row, 0) = cell;
+        for (const auto& [row, cell] : c.plain) song.patterns[0].at(row, 1) = cell;
+        expect_alike(c.name, song, 8 * 6);
+    }
+}
+
+// The volume column's slides (6x, 7x) act on the row's later ticks only, as Axy does.
+TEST(Ft2Rules, VolumeColumnSlidesOnLaterTicks) {
+    struct Case {
+        const char* name;
+        uint8_t start;  // the note's volume column
+        uint8_t column, param;
+    };
+    const Case cases[] = {{"6x", 0, 0x68, 0x08}, {"7x", 0x20, 0x78, 0x80}};
+    for (const Case& c : cases) {
+        xmwriter::Song song = two_samples();
+        auto& p = song.patterns[0];
+        for (int track = 0; track < 2; ++track) p.at(0, track) = {49, 1, c.start, 0, 0};
+        p.at(2, 0) = {0, 0, c.column, 0, 0};
+        p.at(2, 1) = {0, 0, 0, 0x0A, c.param};
+        expect_alike(c.name, song, 5 * 6);
+    }
+}
+
+// Under EDx the cell's volume column waits for the delay's tick: a volume set there, with a
+// note, without one or with an instrument alone, and a slide, which takes its first step there
+// (64, then 56, 48 and 40 on ticks 3, 4 and 5 of the row).
+TEST(Ft2Rules, VolumeColumnUnderNoteDelay) {
+    struct Case {
+        const char* name;
+        NoteCell cell;                 // row 2, after C-4 on row 0
+        std::vector<double> expected;  // volume / 64 on ticks 12..23, 0 where a ramp runs
+    };
+    const Case cases[] = {
+        {"ED3 with volume 32",
+         {49, 0, 0x30, 14, 0xD3},
+         {1, 1, 1, 0, .5, .5, .5, .5, .5, .5, .5, .5}},
+        {"ED3 with volume 32, no note",
+         {0, 0, 0x30, 14, 0xD3},
+         {1, 1, 1, 0, .5, .5, .5, .5, .5, .5, .5, .5}},
+        {"ED3 with volume 32, an instrument alone",
+         {0, 1, 0x30, 14, 0xD3},
+         {1, 1, 1, 0, .5, .5, .5, .5, .5, .5, .5, .5}},
+        {"ED3 with a slide of 8",
+         {49, 0, 0x68, 14, 0xD3},
+         {1, 1, 1, 0, .75, .625, .625, .625, .625, .625, .625, .625}},
+    };
+    for (const Case& c : cases) {
+        xmwriter::Song song = two_samples();
+        song.patterns[0].at(0, 0) = {49, 1, 0, 0, 0};
+        song.patterns[0].at(2, 0) = c.cell;
+        const Sides s = measure(bytes_of(c.name, song), 4 * 6, 0);
+        ASSERT_EQ(s.left.size(), 24u) << c.name;
+        const double full = s.left[6];
+        ASSERT_GT(full, 1000.0) << c.name;
+        for (int t = 12; t < 24; ++t) {
+            const double v = c.expected[static_cast<size_t>(t - 12)];
+            if (v > 0) {
+                EXPECT_NEAR(s.left[t] / full, v, 0.015) << c.name << ", tick " << t;
+            }
+        }
+    }
+}
+
 }  // namespace

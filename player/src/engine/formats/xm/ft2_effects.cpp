@@ -195,6 +195,11 @@ void multi_retrigger(EffectContext& e, bool first_tick) {
 
 }  // namespace
 
+void ft2_volume_column_row(MusicChannel& ch, uint8_t v) {
+    if ((v >> 4) == 0x6 || (v >> 4) == 0x7) return;
+    volume_column_row(ch, v);
+}
+
 // The auto-vibrato moves on before it is read; its sweep grows only while the key is held.
 void ft2_auto_vibrato(MusicChannel& ch, const Instrument& instrument) {
     const int32_t sweep = instrument.vibrato_sweep;
@@ -272,9 +277,19 @@ void ft2_effect_later_tick(EffectContext& e) {
         tremor_later(e);
         return;
     }
-    // A note-off delayed by EDx lets go on the delay's tick, and starts nothing.
-    if (e.cell.effect == extended && x(e) == note_delay && e.cell.note == key_off_note) {
-        if (e.module.tick == y(e)) ft2_key_off(e.channel, e.row_instrument);
+    // A note-off delayed by EDx lets go on the delay's tick, and starts nothing. Before the
+    // delay's tick the old note plays on as it was, its envelopes moving.
+    if (e.cell.effect == extended && x(e) == note_delay) {
+        if (e.module.tick != y(e)) return;
+        MusicChannel& ch = e.channel;
+        if (e.cell.note == key_off_note) {
+            ft2_key_off(ch, e.row_instrument);
+            return;
+        }
+        channel_reset(ch, e.row_sample);
+        ch.period = ch.note_period;
+        if (e.cell.volume != 0) ft2_volume_column_row(ch, e.cell.volume);
+        ch.update_flags |= UPDATE_TRIGGER | UPDATE_FREQUENCY | UPDATE_VOLUME | UPDATE_PAN;
         return;
     }
     effect_later_tick(e);

@@ -107,7 +107,7 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
     if (key_off_now) ft2_key_off(ch, instrument);
     // The volume column's V0 keeps the vibrato depth it had; its vibrato holds its place on the
     // row's first tick, as 4xy's does.
-    if (c.volume != 0 && c.volume != 0xB0) volume_column_row(ch, c.volume);
+    if (c.volume != 0 && c.volume != 0xB0) ft2_volume_column_row(ch, c.volume);
     if ((c.volume >> 4) == 0xA || (c.volume >> 4) == 0xB) apply_vibrato(ch);
 
     step_envelopes(ch, instrument);
@@ -178,10 +178,15 @@ void later_cell(Module& module, MusicChannel& ch, const NoteCell& c, const StepS
 
     step_envelopes(ch, instrument);
     if (ft2_has_volume_envelope(instrument)) step_fadeout(ch, instrument);
-    volume_column_tick(ch, c.volume);
+    // Under EDx the volume column waits for its note: nothing of it acts before the delay's
+    // tick, where the note starts outright (a tone portamento there slides nothing) and its
+    // slides take their first step.
+    const bool delayed = delays_note(c);
+    if (!delayed) volume_column_tick(ch, c.volume);
 
     EffectContext effect{module, ch, c, instrument, sample, steps.rate};
     ft2_effect_later_tick(effect);
+    if (delayed && module.tick >= (c.param & 0x0F)) volume_column_tick(ch, c.volume);
 
     ft2_auto_vibrato(ch, instrument);
     ft2_update_voice(ch, &sample, module, steps);
