@@ -525,4 +525,61 @@ TEST(Ft2Rules, VolumeColumnUnderNoteDelay) {
     }
 }
 
+TEST(Ft2Rules, VibratoTogetherAndPortamentoMemory) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, NoteCell>> rule;   // track 0: row, cell
+        std::vector<std::pair<int, NoteCell>> plain;  // track 1
+    };
+    const Case cases[] = {
+        // The volume column's vibrato beside 4xy on one row vibrates once a tick, not twice.
+        {"4xy and Vx on one row",
+         {{0, {61, 1, 0, 4, 0x48}},
+          {1, {0, 0, 0xB8, 4, 0x48}},
+          {2, {0, 0, 0, 4, 0x48}},
+          {3, {0, 0, 0xB8, 4, 0x48}}},
+         {{0, {61, 1, 0, 4, 0x48}},
+          {1, {0, 0, 0, 4, 0x48}},
+          {2, {0, 0, 0, 4, 0x48}},
+          {3, {0, 0, 0, 4, 0x48}}}},
+        {"400 and Sx on one row",
+         {{0, {61, 1, 0, 4, 0x48}}, {1, {0, 0, 0xA4, 4, 0}}, {2, {0, 0, 0, 4, 0}}},
+         {{0, {61, 1, 0, 4, 0x48}}, {1, {0, 0, 0, 4, 0}}, {2, {0, 0, 0, 4, 0}}}},
+        // 6xy goes on with 4xy's vibrato and slides the volume as the volume column's slide.
+        {"6xy after 4xy",
+         {{0, {61, 1, 0, 4, 0x48}},
+          {1, {0, 0, 0, 6, 0x02}},
+          {2, {0, 0, 0, 6, 0}},
+          {3, {0, 0, 0, 4, 0}}},
+         {{0, {61, 1, 0, 4, 0x48}},
+          {1, {0, 0, 0x62, 4, 0}},
+          {2, {0, 0, 0x62, 4, 0}},
+          {3, {0, 0, 0, 4, 0}}}},
+        // The volume column's vibrato depth beside a tremolo sets the depth and vibrates not.
+        {"7xy and Vx on one row",
+         {{0, {61, 1, 0, 7, 0x48}}, {1, {0, 0, 0xB8, 7, 0x48}}, {2, {0, 0, 0xB0, 7, 0}}},
+         {{0, {61, 1, 0, 7, 0x48}}, {1, {0, 0, 0, 7, 0x48}}, {2, {0, 0, 0, 7, 0}}}},
+        // 1xx and 2xx share one memory: 100 and 200 go on at the last speed of either.
+        {"100 and 200",
+         {{0, {61, 1, 0, 1, 0x04}},
+          {1, {0, 0, 0, 1, 0}},
+          {2, {0, 0, 0, 2, 0}},
+          {3, {0, 0, 0, 2, 0x02}},
+          {4, {0, 0, 0, 1, 0}},
+          {5, {0, 0, 0, 2, 0}}},
+         {{0, {61, 1, 0, 1, 0x04}},
+          {1, {0, 0, 0, 1, 0x04}},
+          {2, {0, 0, 0, 2, 0x04}},
+          {3, {0, 0, 0, 2, 0x02}},
+          {4, {0, 0, 0, 1, 0x02}},
+          {5, {0, 0, 0, 2, 0x02}}}},
+    };
+    for (const Case& c : cases) {
+        xmwriter::Song song = two_samples();
+        for (const auto& [row, cell] : c.rule) song.patterns[0].at(row, 0) = cell;
+        for (const auto& [row, cell] : c.plain) song.patterns[0].at(row, 1) = cell;
+        expect_alike(c.name, song, 7 * 6);
+    }
+}
+
 }  // namespace

@@ -18,6 +18,8 @@ constexpr uint8_t extended = 14;
 constexpr uint8_t multi_retrig = 27;
 constexpr uint8_t tremor = 29;
 constexpr uint8_t envelope_position = 21;
+constexpr uint8_t porta_up = 1;
+constexpr uint8_t porta_down = 2;
 constexpr uint8_t retrigger = 0x9;
 constexpr uint8_t note_cut = 0xC;
 constexpr uint8_t note_delay = 0xD;
@@ -237,6 +239,10 @@ void ft2_effect_first_tick(EffectContext& e) {
     if (e.cell.effect == envelope_position) {
         set_envelope_positions(e);
         return;
+    }
+    // 1xx and 2xx share one memory.
+    if ((e.cell.effect == porta_up || e.cell.effect == porta_down) && e.cell.param != 0) {
+        e.channel.porta_up_speed = e.channel.porta_down_speed = e.cell.param;
     }
     if (e.cell.effect == extended) {
         if (x(e) == fine_volume_down) {

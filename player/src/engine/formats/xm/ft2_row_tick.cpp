@@ -136,7 +136,7 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
 }
 
 // The volume-column commands that keep acting after the row tick.
-void volume_column_tick(MusicChannel& ch, uint8_t v) {
+void volume_column_tick(MusicChannel& ch, uint8_t v, uint8_t effect) {
     const int32_t y = v & 0x0F;
     switch (v >> 4) {
         case 0x6:
@@ -150,6 +150,8 @@ void volume_column_tick(MusicChannel& ch, uint8_t v) {
         case 0xA:  // setting the speed vibrates as well, at the remembered depth
         case 0xB:
             if ((v >> 4) == 0xB && y != 0) ch.vibrato_depth = y;
+            // Beside 4xy or 6xy the track vibrates once a tick, not twice.
+            if (effect == 4 || effect == 6) return;
             apply_vibrato(ch);
             advance_vibrato(ch);
             return;
@@ -182,11 +184,11 @@ void later_cell(Module& module, MusicChannel& ch, const NoteCell& c, const StepS
     // tick, where the note starts outright (a tone portamento there slides nothing) and its
     // slides take their first step.
     const bool delayed = delays_note(c);
-    if (!delayed) volume_column_tick(ch, c.volume);
+    if (!delayed) volume_column_tick(ch, c.volume, c.effect);
 
     EffectContext effect{module, ch, c, instrument, sample, steps.rate};
     ft2_effect_later_tick(effect);
-    if (delayed && module.tick >= (c.param & 0x0F)) volume_column_tick(ch, c.volume);
+    if (delayed && module.tick >= (c.param & 0x0F)) volume_column_tick(ch, c.volume, c.effect);
 
     ft2_auto_vibrato(ch, instrument);
     ft2_update_voice(ch, &sample, module, steps);
