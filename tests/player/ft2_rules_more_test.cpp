@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "library_songs.h"
@@ -579,6 +580,76 @@ TEST(Ft2Rules, VibratoTogetherAndPortamentoMemory) {
         for (const auto& [row, cell] : c.rule) song.patterns[0].at(row, 0) = cell;
         for (const auto& [row, cell] : c.plain) song.patterns[0].at(row, 1) = cell;
         expect_alike(c.name, song, 7 * 6);
+    }
+}
+
+// Rows of a song that tell themselves apart: row i of pattern k plays note 25 + i + 16 k on
+// track 0 (a wave of 16 frames), at `speed`.
+xmwriter::Song marked_rows(std::vector<uint16_t> patterns, uint8_t speed, int tracks = 3) {
+    xmwriter::Song song;
+    song.channel_count = static_cast<uint16_t>(tracks);
+    song.speed = speed;
+    song.bpm = 125;
+    song.add_instrument("marker").samples.push_back(square(16));
+    for (size_t k = 0; k < patterns.size(); ++k) {
+        song.orders.push_back(static_cast<uint8_t>(k));
+        auto& p = song.add_pattern(patterns[k]);
+        for (int i = 0; i < patterns[k]; ++i) {
+            p.at(i, 0) = {static_cast<uint8_t>(25 + i + 16 * k), 1, 0, 0, 0};
+        }
+    }
+    return song;
+}
+
+// The rows a song plays, one a row of `speed` ticks, told apart by their pitch (-1: silence).
+std::vector<int> rows_played(const xmwriter::Song& song, const std::string& name, int rows) {
+    const int speed = song.speed;
+    const Sides s = measure(bytes_of(name, song), rows * speed, 0);
+    std::vector<int> out;
+    const double c4 = 8363.0 / 16;  // C-4 on a wave of 16 frames, in Hz
+    for (int r = 0; r < rows && (r + 1) * speed <= static_cast<int>(s.pitch.size()); ++r) {
+        const double p = s.pitch[static_cast<size_t>(r * speed + speed - 1)];
+        if (p == 0) {
+            out.push_back(-1);
+            continue;
+        }
+        const double hz = p * 44100.0 / tick_frames / 2;
+        out.push_back(static_cast<int>(std::lround(49 + 12 * std::log2(hz / c4))) - 25);
+    }
+    return out;
+}
+
+// E6x: a loop going back wins over Bxx or Dxx on the same row, which take effect on the row's
+// last pass, once the loop is done.
+TEST(Ft2Rules, PatternLoopBeforeJumpsAndBreaks) {
+    auto fx = [](uint8_t effect, uint8_t param) { return NoteCell{0, 0, 0, effect, param}; };
+    struct Case {
+        const char* name;
+        std::vector<std::tuple<int, int, NoteCell>> cells;  // pattern 0: row, track, cell
+        std::vector<int> rows;                              // row i of pattern 1 is 16 + i
+    };
+    const Case cases[] = {
+        {"E62",
+         {{1, 1, fx(14, 0x60)}, {3, 1, fx(14, 0x62)}},
+         {0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 4, 5, 16, 17}},
+        {"E61 and D02",
+         {{1, 1, fx(14, 0x60)}, {3, 1, fx(14, 0x61)}, {3, 2, fx(13, 0x02)}},
+         {0, 1, 2, 3, 1, 2, 3, 18, 19, 20, 21}},
+        {"D02 and E61",
+         {{1, 2, fx(14, 0x60)}, {3, 2, fx(14, 0x61)}, {3, 1, fx(13, 0x02)}},
+         {0, 1, 2, 3, 1, 2, 3, 18, 19, 20, 21}},
+        {"E61 and B01",
+         {{1, 1, fx(14, 0x60)}, {3, 1, fx(14, 0x61)}, {3, 2, fx(11, 0x01)}},
+         {0, 1, 2, 3, 1, 2, 3, 16, 17, 18}},
+        {"E61, then D00",
+         {{2, 1, fx(14, 0x60)}, {3, 1, fx(14, 0x61)}, {4, 1, fx(13, 0x00)}},
+         {0, 1, 2, 3, 2, 3, 4, 16, 17, 18}},
+    };
+    for (const Case& c : cases) {
+        xmwriter::Song song = marked_rows({6, 6}, 3);
+        for (const auto& [row, track, cell] : c.cells) song.patterns[0].at(row, track) = cell;
+        std::vector<int> rows = rows_played(song, c.name, static_cast<int>(c.rows.size()));
+        EXPECT_EQ(rows, c.rows) << c.name;
     }
 }
 

@@ -24,6 +24,7 @@ constexpr uint8_t retrigger = 0x9;
 constexpr uint8_t note_cut = 0xC;
 constexpr uint8_t note_delay = 0xD;
 constexpr uint8_t fine_volume_down = 0xB;
+constexpr uint8_t pattern_loop_x = 0x6;
 
 uint8_t x(const EffectContext& e) {
     return e.cell.param >> 4;
@@ -197,6 +198,19 @@ void multi_retrigger(EffectContext& e, bool first_tick) {
 
 }  // namespace
 
+int32_t ft2_pattern_loop(const Module& module, MusicChannel& ch, uint8_t count) {
+    if (count == 0) {
+        ch.loop_row = module.row;
+        return -1;
+    }
+    if (ch.loop_count == 0) {
+        ch.loop_count = count;
+    } else {
+        --ch.loop_count;
+    }
+    return ch.loop_count != 0 ? ch.loop_row : -1;
+}
+
 void ft2_volume_column_row(MusicChannel& ch, uint8_t v) {
     if ((v >> 4) == 0x6 || (v >> 4) == 0x7) return;
     volume_column_row(ch, v);
@@ -245,6 +259,7 @@ void ft2_effect_first_tick(EffectContext& e) {
         e.channel.porta_up_speed = e.channel.porta_down_speed = e.cell.param;
     }
     if (e.cell.effect == extended) {
+        if (x(e) == pattern_loop_x) return;  // the row tick's, across the tracks
         if (x(e) == fine_volume_down) {
             fine_volume_slide_down(e);
             return;

@@ -41,7 +41,7 @@ bool delays_note(const NoteCell& c) {
 }
 
 void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_seen,
-              const StepScale& steps) {
+              int32_t& loop_target, const StepScale& steps) {
     // Tone portamento on a track that has never had a sample plays the note as it is.
     const bool no_sample_yet = ch.sample == nullptr;
     // The volume column's Mx is a tone portamento as much as 3xx and 5xy are.
@@ -116,6 +116,10 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
     EffectContext effect{module,       ch,           c,         instrument, sample, steps.rate,
                          saved_volume, saved_period, saved_pan, &jump_seen};
     ft2_effect_first_tick(effect);
+    if (c.effect == 14 && (c.param >> 4) == 0x6) {
+        const int32_t target = ft2_pattern_loop(module, ch, c.param & 0x0F);
+        if (target >= 0 && loop_target < 0) loop_target = target;
+    }
     if (no_sample_yet && carries_note(c) && porta_cell) {
         ch.period = ch.note_period;
         ch.update_flags |= UPDATE_TRIGGER | UPDATE_FREQUENCY;
@@ -216,10 +220,17 @@ void ft2_row_tick(Engine& engine) {
     const NoteCell* cells = current_row_cells(module);
     if (cells == nullptr) return;
     bool jump_seen = false;
+    int32_t loop_target = -1;
     const int tracks = tracks_in_use(module);
     const int32_t global_volume = module.global_volume;
     for (int i = 0; i < tracks; ++i) {
-        row_cell(module, engine.channels[i], cells[i], jump_seen, engine.steps);
+        row_cell(module, engine.channels[i], cells[i], jump_seen, loop_target, engine.steps);
+    }
+    // A pattern loop going back wins over a jump or a break on the same row, which act once
+    // the loop is done.
+    if (loop_target >= 0) {
+        module.next_order = -1;
+        module.next_row = loop_target;
     }
     push_global_volume(engine, global_volume);
 }
