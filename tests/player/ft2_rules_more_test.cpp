@@ -653,4 +653,47 @@ TEST(Ft2Rules, PatternLoopBeforeJumpsAndBreaks) {
     }
 }
 
+// The row each tick plays, told apart by its pitch (-1: silence).
+std::vector<int> ticks_played(const xmwriter::Song& song, const std::string& name, int ticks) {
+    const Sides s = measure(bytes_of(name, song), ticks, 0);
+    std::vector<int> out;
+    for (const double p : s.pitch) {
+        const double hz = p * 44100.0 / tick_frames / 2;
+        out.push_back(
+            p == 0 ? -1 : static_cast<int>(std::lround(49 + 12 * std::log2(hz * 16 / 8363))) - 25);
+    }
+    return out;
+}
+
+// EDx counts the ticks of its row, pattern delay included: a delay past the speed starts no
+// note (the old one plays on), unless EEx makes the row long enough.
+TEST(Ft2Rules, NoteDelayAndPatternDelay) {
+    struct Case {
+        const char* name;
+        NoteCell delayed;                           // track 0, row 2: row 2's own note, delayed
+        NoteCell beside;                            // track 1, row 2
+        std::vector<std::pair<int, int>> expected;  // tick, row heard (at speed 3)
+    };
+    const Case cases[] = {
+        {"ED2 under EE1",
+         {27, 1, 0, 14, 0xD2},
+         {0, 0, 0, 14, 0xE1},
+         {{7, 1}, {9, 2}, {10, 2}, {11, 2}, {13, 3}}},
+        {"ED5 at speed 3", {27, 1, 0, 14, 0xD5}, {}, {{7, 1}, {8, 1}, {10, 3}}},
+        {"ED5 under EE1",
+         {27, 1, 0, 14, 0xD5},
+         {0, 0, 0, 14, 0xE1},
+         {{7, 1}, {9, 1}, {10, 1}, {11, 2}, {13, 3}}},
+    };
+    for (const Case& c : cases) {
+        xmwriter::Song song = marked_rows({6}, 3);
+        song.patterns[0].at(2, 0) = c.delayed;
+        song.patterns[0].at(2, 1) = c.beside;
+        const std::vector<int> heard = ticks_played(song, c.name, 18);
+        ASSERT_EQ(heard.size(), 18u) << c.name;
+        for (const auto& [tick, row] : c.expected)
+            EXPECT_EQ(heard[tick], row) << c.name << ", tick " << tick;
+    }
+}
+
 }  // namespace
