@@ -696,4 +696,31 @@ TEST(Ft2Rules, NoteDelayAndPatternDelay) {
     }
 }
 
+// Pxy slides the pan by 4 a tick for each step of x (right) or y (left), on the later ticks,
+// P00 going on with the last; the volume column's pan slides (Rx, Lx) move alike.
+TEST(Ft2Rules, PanSlideSpeedAndMemory) {
+    xmwriter::Song song = song_of(14);
+    auto& p = song.patterns[0];
+    p.at(0, 0) = {49, 1, 0, 8, 0x80};
+    p.at(1, 0) = {0, 0, 0, 25, 0x10};
+    p.at(3, 0) = {0, 0, 0, 25, 0x00};
+    p.at(5, 0) = {0, 0, 0, 25, 0x02};
+    p.at(7, 0) = {0, 0, 0, 25, 0x00};
+    p.at(9, 0) = {0, 0, 0xE1, 0, 0};
+    p.at(11, 0) = {0, 0, 0xD2, 0, 0};
+    const Sides s = measure(bytes_of("pan slides", song), 14 * 6, 0);
+    ASSERT_EQ(s.left.size(), 84u);
+    // The pan on the rows between the slides, from each side's share of the power (within the
+    // steps of the sides' gains).
+    const std::pair<int, double> held[] = {{2, 148}, {4, 168},  {6, 128},
+                                           {8, 88},  {10, 108}, {12, 68}};
+    for (const auto& [row, pan] : held) {
+        for (int t = row * 6 + 1; t < row * 6 + 6; ++t) {
+            const double l = s.left[t] * s.left[t], r = s.right[t] * s.right[t];
+            ASSERT_GT(l + r, 1e5) << "tick " << t;
+            EXPECT_NEAR(256 * r / (l + r), pan, 1.5) << "row " << row << ", tick " << t;
+        }
+    }
+}
+
 }  // namespace

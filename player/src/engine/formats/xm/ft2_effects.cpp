@@ -19,6 +19,7 @@ constexpr uint8_t multi_retrig = 27;
 constexpr uint8_t tremor = 29;
 constexpr uint8_t envelope_position = 21;
 constexpr uint8_t porta_up = 1;
+constexpr uint8_t pan_slide = 25;
 constexpr uint8_t porta_down = 2;
 constexpr uint8_t retrigger = 0x9;
 constexpr uint8_t note_cut = 0xC;
@@ -148,6 +149,14 @@ void set_envelope_positions(EffectContext& e) {
 // The highest note an arpeggio step reaches (from 0): past it the step goes no higher.
 constexpr int arpeggio_top = 120;
 
+// Pxy slides by 4 a tick for each step of x (right) or, when x is 0, of y (left).
+void pan_slide_later(MusicChannel& ch) {
+    const int32_t right = ch.pan_slide >> 4;
+    const int32_t left = ch.pan_slide & 0x0F;
+    ch.pan = std::clamp(ch.pan + 4 * (right != 0 ? right : -left), 0, 255);
+    ch.update_flags |= UPDATE_PAN;
+}
+
 // 0xy on its note's steps: x and y semitones above the note itself, not above where a slide
 // has taken it; the step of no semitones plays the slid pitch.
 void arpeggio(EffectContext& e) {
@@ -212,7 +221,8 @@ int32_t ft2_pattern_loop(const Module& module, MusicChannel& ch, uint8_t count) 
 }
 
 void ft2_volume_column_row(MusicChannel& ch, uint8_t v) {
-    if ((v >> 4) == 0x6 || (v >> 4) == 0x7) return;
+    const uint8_t command = v >> 4;
+    if (command == 0x6 || command == 0x7 || command == 0xD || command == 0xE) return;
     volume_column_row(ch, v);
 }
 
@@ -296,6 +306,10 @@ void ft2_effect_later_tick(EffectContext& e) {
     }
     if (e.cell.effect == tremor) {
         tremor_later(e);
+        return;
+    }
+    if (e.cell.effect == pan_slide) {
+        pan_slide_later(e.channel);
         return;
     }
     // A note-off delayed by EDx lets go on the delay's tick, and starts nothing. Before the

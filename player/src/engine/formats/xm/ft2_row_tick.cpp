@@ -159,11 +159,10 @@ void volume_column_tick(MusicChannel& ch, uint8_t v, uint8_t effect) {
             apply_vibrato(ch);
             advance_vibrato(ch);
             return;
-        case 0xD:
-            slide_pan(ch, -y);
-            return;
+        case 0xD:  // pan slides by 4 a tick for each step, as Pxy
         case 0xE:
-            slide_pan(ch, y);
+            ch.pan = std::clamp(ch.pan + 4 * ((v >> 4) == 0xE ? y : -y), 0, 255);
+            ch.update_flags |= UPDATE_PAN;
             return;
         case 0xF:
             tone_porta_step(ch);
