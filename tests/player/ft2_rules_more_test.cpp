@@ -723,4 +723,37 @@ TEST(Ft2Rules, PanSlideSpeedAndMemory) {
     }
 }
 
+// E5x gives its row's note the finetune (x - 8) * 16, as a sample of that finetune plays it
+// (to within a sixteenth of a semitone), and leaves the sample's own for the next note.
+TEST(Ft2Rules, FinetuneFromE5x) {
+    for (const uint16_t flags : {1, 0}) {
+        const std::pair<uint8_t, int8_t> rows[] = {{0x5F, 112},  {0, 0},      {0x51, -112},
+                                                   {0x50, -128}, {0x57, -16}, {0, 0}};
+        xmwriter::Song song = song_of(6);
+        song.flags = flags;
+        song.instruments[0].samples[0] = square(16);
+        auto& p = song.patterns[0];
+        for (int row = 0; row < 6; ++row) {
+            const auto [param, finetune] = rows[row];
+            auto& plain = song.add_instrument("tuned");
+            plain.samples.push_back(square(16));
+            plain.samples[0].finetune = finetune;
+            p.at(row, 0) = {49, 1, 0, static_cast<uint8_t>(param != 0 ? 14 : 0), param};
+            p.at(row, 1) = {49, static_cast<uint8_t>(2 + row), 0, 0, 0};
+        }
+        const std::string name = "E5x, flags " + std::to_string(flags);
+        const std::vector<uint8_t> bytes = bytes_of(name, song);
+        const Sides rule = measure(bytes, 36, 0);
+        const Sides plain = measure(bytes, 36, 1);
+        ASSERT_EQ(rule.pitch.size(), 36u);
+        ASSERT_EQ(plain.pitch.size(), 36u);
+        for (int t = 0; t < 36; ++t) {
+            if (t % 6 == 0) continue;  // the note starting
+            EXPECT_NEAR(rule.pitch[t], plain.pitch[t], 0.002 * plain.pitch[t])
+                << name << ", tick " << t;
+        }
+        EXPECT_GT(plain.pitch[1], plain.pitch[7] * 1.04) << name;  // the finetunes are heard
+    }
+}
+
 }  // namespace

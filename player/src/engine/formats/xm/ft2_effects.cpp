@@ -26,6 +26,7 @@ constexpr uint8_t note_cut = 0xC;
 constexpr uint8_t note_delay = 0xD;
 constexpr uint8_t fine_volume_down = 0xB;
 constexpr uint8_t pattern_loop_x = 0x6;
+constexpr uint8_t set_finetune_x = 0x5;
 
 uint8_t x(const EffectContext& e) {
     return e.cell.param >> 4;
@@ -269,7 +270,9 @@ void ft2_effect_first_tick(EffectContext& e) {
         e.channel.porta_up_speed = e.channel.porta_down_speed = e.cell.param;
     }
     if (e.cell.effect == extended) {
-        if (x(e) == pattern_loop_x) return;  // the row tick's, across the tracks
+        // E6x is the row tick's, across the tracks; E5x acts on the row's note there, and leaves
+        // the sample's own finetune as it is.
+        if (x(e) == pattern_loop_x || x(e) == set_finetune_x) return;
         if (x(e) == fine_volume_down) {
             fine_volume_slide_down(e);
             return;

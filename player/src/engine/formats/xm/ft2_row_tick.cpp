@@ -79,10 +79,13 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
 
     if (carries_note(c)) {
         ch.real_note = static_cast<uint8_t>(c.note - 1 + sample.relative_note);
+        // E5x gives the row's note the finetune (x - 8) * 16 in place of its sample's.
+        const int finetune =
+            c.effect == 14 && (c.param >> 4) == 0x5 ? ((c.param & 0x0F) - 8) * 16 : sample.finetune;
         if ((module.flags & 1) != 0) {
-            ch.note_period = 7680 - 64 * ch.real_note - sample.finetune / 2;
+            ch.note_period = 7680 - 64 * ch.real_note - finetune / 2;
         } else {
-            ch.note_period = amiga_period(ch.real_note, sample.finetune);
+            ch.note_period = amiga_period(ch.real_note, finetune);
         }
         if (!tone_porta_row) ch.period = ch.note_period;
         ch.update_flags = UPDATE_TRIGGER;
