@@ -756,4 +756,37 @@ TEST(Ft2Rules, FinetuneFromE5x) {
     }
 }
 
+// The highest note: one that its sample's relative note takes past the 119th (from 0: 118)
+// plays as the 119th, whatever the frequency table.
+TEST(Ft2Rules, HighestNote) {
+    for (const uint16_t flags : {1, 0}) {
+        xmwriter::Song song = song_of(4);
+        song.flags = flags;
+        song.instruments[0].samples[0].relative_note = 24;
+        for (const int8_t relative : {22, 23}) {
+            auto& plain = song.add_instrument("plain");
+            plain.samples.push_back(square());
+            plain.samples[0].relative_note = relative;
+        }
+        auto& p = song.patterns[0];
+        const NoteCell rule[] = {{94, 1, 0, 0, 0}, {95, 1, 0, 0, 0}, {96, 1, 0, 0, 0}};
+        const NoteCell same[] = {{96, 2, 0, 0, 0}, {96, 3, 0, 0, 0}, {96, 3, 0, 0, 0}};
+        for (int row = 0; row < 3; ++row) {
+            p.at(row, 0) = rule[row];
+            p.at(row, 1) = same[row];
+        }
+        const std::string name = "highest note, flags " + std::to_string(flags);
+        const std::vector<uint8_t> bytes = bytes_of(name, song);
+        const Sides a = measure(bytes, 18, 0);
+        const Sides b = measure(bytes, 18, 1);
+        ASSERT_EQ(a.pitch.size(), 18u);
+        ASSERT_EQ(b.pitch.size(), 18u);
+        for (int t = 1; t < 18; ++t) {
+            if (t % 6 == 0) continue;
+            EXPECT_NEAR(a.pitch[t], b.pitch[t], 0.003 * b.pitch[t]) << name << ", tick " << t;
+        }
+        EXPECT_GT(b.pitch[7], b.pitch[1] * 1.02) << name;
+    }
+}
+
 }  // namespace
