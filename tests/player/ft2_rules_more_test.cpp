@@ -789,4 +789,18 @@ TEST(Ft2Rules, HighestNote) {
     }
 }
 
+// 1xx on the linear table slides up to the period 1 (C-4's period less 4607: 2 ^ (4607 / 768)
+// times C-4's pitch), and no further.
+TEST(Ft2Rules, PortamentoUpToTheShortestPeriod) {
+    xmwriter::Song song = song_of(4);
+    song.instruments[0].samples[0] = square(64);
+    auto& p = song.patterns[0];
+    p.at(0, 0) = {49, 1, 0, 0, 0};
+    for (int row = 1; row < 4; ++row) p.at(row, 0) = {0, 0, 0, 1, 0xFF};
+    const Sides s = measure(bytes_of("1xx to the top", song), 24, 0);
+    ASSERT_EQ(s.pitch.size(), 24u);
+    const double top = s.pitch[3] * std::pow(2.0, 4607.0 / 768);
+    for (int t = 14; t < 24; ++t) EXPECT_NEAR(s.pitch[t], top, 0.003 * top) << "tick " << t;
+}
+
 }  // namespace

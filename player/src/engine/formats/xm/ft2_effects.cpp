@@ -315,6 +315,13 @@ void ft2_effect_later_tick(EffectContext& e) {
         pan_slide_later(e.channel);
         return;
     }
+    // 1xx on the linear table slides up to its shortest period, 1.
+    if (e.cell.effect == porta_up && (e.module.flags & 1) != 0) {
+        MusicChannel& ch = e.channel;
+        ch.period = std::max(ch.period - 4 * ch.porta_up_speed, 1);
+        ch.update_flags |= UPDATE_FREQUENCY;
+        return;
+    }
     // A note-off delayed by EDx lets go on the delay's tick, and starts nothing. Before the
     // delay's tick the old note plays on as it was, its envelopes moving.
     if (e.cell.effect == extended && x(e) == note_delay) {
