@@ -17,6 +17,8 @@ void envelope_step(MusicChannel& channel, int32_t& point, int32_t& tick, uint8_t
                    uint8_t loop_start, uint8_t sustain, int32_t& value, int32_t& fixed,
                    uint8_t& done, int32_t& step, uint8_t update_bit);
 void auto_vibrato(MusicChannel& channel, const Instrument& row_instrument);
+// The auto-vibrato's wave at `pos` (0..255), -64..64.
+int32_t auto_vibrato_wave(uint8_t type, int32_t pos);
 // Pushes the channel's changes to its voice; frequencies become steps at the scale's rate.
 void update_voice(MusicChannel& channel, Sample* row_sample, Module& module,
                   const StepScale& steps);

@@ -91,6 +91,8 @@ struct AutoVibratoSine {
 };
 const AutoVibratoSine auto_vibrato_sine;
 
+}  // namespace
+
 int32_t auto_vibrato_wave(uint8_t type, int32_t pos) {
     switch (type) {
         case 0:
@@ -106,8 +108,6 @@ int32_t auto_vibrato_wave(uint8_t type, int32_t pos) {
             return 0;
     }
 }
-
-}  // namespace
 
 int32_t amiga_period(int note, int finetune) {
     const int64_t own = period_of(note);

@@ -17,10 +17,16 @@ constexpr uint8_t sample_offset = 9;
 constexpr uint8_t extended = 14;
 constexpr uint8_t multi_retrig = 27;
 constexpr uint8_t tremor = 29;
+constexpr uint8_t envelope_position = 21;
+constexpr uint8_t porta_up = 1;
+constexpr uint8_t pan_slide = 25;
+constexpr uint8_t porta_down = 2;
 constexpr uint8_t retrigger = 0x9;
 constexpr uint8_t note_cut = 0xC;
 constexpr uint8_t note_delay = 0xD;
 constexpr uint8_t fine_volume_down = 0xB;
+constexpr uint8_t pattern_loop_x = 0x6;
+constexpr uint8_t set_finetune_x = 0x5;
 
 uint8_t x(const EffectContext& e) {
     return e.cell.param >> 4;
@@ -93,6 +99,65 @@ void ramp_tremolo(MusicChannel& ch) {
     ch.update_flags |= UPDATE_VOLUME;
 }
 
+// Lxx places the volume envelope and the panning envelope alike, each where it is on.
+struct EnvelopeCursor {
+    int32_t& tick;
+    int32_t& point;
+    int32_t& fixed;
+    int32_t& value;
+    int32_t& step;
+    uint8_t& done;
+};
+void place_envelope(EnvelopeCursor c, const EnvelopePoint* p, uint8_t count, int32_t position) {
+    // The search reads one point past the count: keep it inside the 20-point array.
+    const int n = std::min<int>(count, 19);
+    if (n == 0) return;
+    int i = 0;
+    while (i < n && position > p[i + 1].tick) ++i;
+    c.point = i;
+    if (i >= n - 1) {
+        c.value = p[n - 1].value;
+        c.done = 1;
+        return;
+    }
+    c.done = 0;
+    c.tick = position;
+    // Wide arithmetic: point values beyond 64 from a damaged song must not overflow.
+    const int64_t span = p[i + 1].tick - p[i].tick;
+    const int64_t rise = (int64_t{p[i + 1].value} - p[i].value) * 65536;
+    c.step = span == 0 ? 0 : static_cast<int32_t>(rise / span);
+    c.point = i + 1;
+    c.fixed = static_cast<int32_t>(int64_t{p[i].value} * 65536 +
+                                   (position - p[i].tick) * int64_t{c.step});
+    c.value = c.fixed >> 16;
+}
+void set_envelope_positions(EffectContext& e) {
+    const Instrument& ins = e.row_instrument;
+    MusicChannel& ch = e.channel;
+    if ((ins.volume_flags & 1) != 0) {
+        place_envelope({ch.volume_env_tick, ch.volume_env_point, ch.volume_env_fixed,
+                        ch.volume_env_value, ch.volume_env_step, ch.volume_env_done},
+                       ins.volume_envelope, ins.volume_point_count, e.cell.param);
+    }
+    if ((ins.panning_flags & 1) != 0) {
+        place_envelope({ch.panning_env_tick, ch.panning_env_point, ch.panning_env_fixed,
+                        ch.panning_env_value, ch.panning_env_step, ch.panning_env_done},
+                       ins.panning_envelope, ins.panning_point_count, e.cell.param);
+    }
+    ch.update_flags |= UPDATE_VOLUME | UPDATE_PAN;
+}
+
+// The highest note an arpeggio step reaches (from 0): past it the step goes no higher.
+constexpr int arpeggio_top = 120;
+
+// Pxy slides by 4 a tick for each step of x (right) or, when x is 0, of y (left).
+void pan_slide_later(MusicChannel& ch) {
+    const int32_t right = ch.pan_slide >> 4;
+    const int32_t left = ch.pan_slide & 0x0F;
+    ch.pan = std::clamp(ch.pan + 4 * (right != 0 ? right : -left), 0, 255);
+    ch.update_flags |= UPDATE_PAN;
+}
+
 // 0xy on its note's steps: x and y semitones above the note itself, not above where a slide
 // has taken it; the step of no semitones plays the slid pitch.
 void arpeggio(EffectContext& e) {
@@ -100,7 +165,7 @@ void arpeggio(EffectContext& e) {
     MusicChannel& ch = e.channel;
     const int phase = e.module.tick % 3;
     if (phase == 0) return;
-    const int semitones = phase == 1 ? x(e) : y(e);
+    const int semitones = std::min<int>(phase == 1 ? x(e) : y(e), arpeggio_top - ch.real_note);
     if ((e.module.flags & 1) != 0) {
         ch.period_offset = ch.period - ch.note_period + 64 * semitones;
     } else {
@@ -143,6 +208,37 @@ void multi_retrigger(EffectContext& e, bool first_tick) {
 
 }  // namespace
 
+int32_t ft2_pattern_loop(const Module& module, MusicChannel& ch, uint8_t count) {
+    if (count == 0) {
+        ch.loop_row = module.row;
+        return -1;
+    }
+    if (ch.loop_count == 0) {
+        ch.loop_count = count;
+    } else {
+        --ch.loop_count;
+    }
+    return ch.loop_count != 0 ? ch.loop_row : -1;
+}
+
+void ft2_volume_column_row(MusicChannel& ch, uint8_t v) {
+    const uint8_t command = v >> 4;
+    if (command == 0x6 || command == 0x7 || command == 0xD || command == 0xE) return;
+    volume_column_row(ch, v);
+}
+
+// The auto-vibrato moves on before it is read; its sweep grows only while the key is held.
+void ft2_auto_vibrato(MusicChannel& ch, const Instrument& instrument) {
+    const int32_t sweep = instrument.vibrato_sweep;
+    ch.auto_vibrato_pos = (ch.auto_vibrato_pos + instrument.vibrato_rate) & 255;
+    int32_t depth =
+        instrument.vibrato_depth * auto_vibrato_wave(instrument.vibrato_type, ch.auto_vibrato_pos);
+    if (sweep != 0) depth = ch.auto_vibrato_sweep * depth / sweep;
+    ch.period_offset += depth >> 6;
+    if (ch.key_off == 0) ch.auto_vibrato_sweep = std::min(ch.auto_vibrato_sweep + 1, sweep);
+    ch.update_flags |= UPDATE_FREQUENCY;
+}
+
 void ft2_key_off(MusicChannel& ch, const Instrument& instrument) {
     ch.key_off = 1;
     if (!ft2_has_volume_envelope(instrument)) {
@@ -165,7 +261,18 @@ void ft2_effect_first_tick(EffectContext& e) {
         tremor_first(e);
         return;
     }
+    if (e.cell.effect == envelope_position) {
+        set_envelope_positions(e);
+        return;
+    }
+    // 1xx and 2xx share one memory.
+    if ((e.cell.effect == porta_up || e.cell.effect == porta_down) && e.cell.param != 0) {
+        e.channel.porta_up_speed = e.channel.porta_down_speed = e.cell.param;
+    }
     if (e.cell.effect == extended) {
+        // E6x is the row tick's, across the tracks; E5x acts on the row's note there, and leaves
+        // the sample's own finetune as it is.
+        if (x(e) == pattern_loop_x || x(e) == set_finetune_x) return;
         if (x(e) == fine_volume_down) {
             fine_volume_slide_down(e);
             return;
@@ -204,9 +311,30 @@ void ft2_effect_later_tick(EffectContext& e) {
         tremor_later(e);
         return;
     }
-    // A note-off delayed by EDx lets go on the delay's tick, and starts nothing.
-    if (e.cell.effect == extended && x(e) == note_delay && e.cell.note == key_off_note) {
-        if (e.module.tick == y(e)) ft2_key_off(e.channel, e.row_instrument);
+    if (e.cell.effect == pan_slide) {
+        pan_slide_later(e.channel);
+        return;
+    }
+    // 1xx on the linear table slides up to its shortest period, 1.
+    if (e.cell.effect == porta_up && (e.module.flags & 1) != 0) {
+        MusicChannel& ch = e.channel;
+        ch.period = std::max(ch.period - 4 * ch.porta_up_speed, 1);
+        ch.update_flags |= UPDATE_FREQUENCY;
+        return;
+    }
+    // A note-off delayed by EDx lets go on the delay's tick, and starts nothing. Before the
+    // delay's tick the old note plays on as it was, its envelopes moving.
+    if (e.cell.effect == extended && x(e) == note_delay) {
+        if (e.module.tick != y(e)) return;
+        MusicChannel& ch = e.channel;
+        if (e.cell.note == key_off_note) {
+            ft2_key_off(ch, e.row_instrument);
+            return;
+        }
+        channel_reset(ch, e.row_sample);
+        ch.period = ch.note_period;
+        if (e.cell.volume != 0) ft2_volume_column_row(ch, e.cell.volume);
+        ch.update_flags |= UPDATE_TRIGGER | UPDATE_FREQUENCY | UPDATE_VOLUME | UPDATE_PAN;
         return;
     }
     effect_later_tick(e);

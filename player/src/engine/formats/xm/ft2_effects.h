@@ -14,6 +14,13 @@ inline bool ft2_has_volume_envelope(const Instrument& instrument) {
     return (instrument.volume_flags & 1) != 0;
 }
 void ft2_effect_later_tick(EffectContext& effect);
+// E6y on the track's loop: the row it jumps back to, or -1.
+int32_t ft2_pattern_loop(const Module& module, MusicChannel& channel, uint8_t count);
+// The volume column on a row's first tick: its slides (6x, 7x, Lx, Rx) wait for the later
+// ticks.
+void ft2_volume_column_row(MusicChannel& channel, uint8_t volume_byte);
+// The instrument's auto-vibrato, its sweep held once the note is let go.
+void ft2_auto_vibrato(MusicChannel& channel, const Instrument& instrument);
 
 }  // namespace yolka
 

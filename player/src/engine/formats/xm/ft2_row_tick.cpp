@@ -41,7 +41,7 @@ bool delays_note(const NoteCell& c) {
 }
 
 void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_seen,
-              const StepScale& steps) {
+              int32_t& loop_target, const StepScale& steps) {
     // Tone portamento on a track that has never had a sample plays the note as it is.
     const bool no_sample_yet = ch.sample == nullptr;
     // The volume column's Mx is a tone portamento as much as 3xx and 5xy are.
@@ -78,11 +78,15 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
     ch.update_flags = 0;
 
     if (carries_note(c)) {
-        ch.real_note = static_cast<uint8_t>(c.note - 1 + sample.relative_note);
+        // A note its sample's relative note takes past the 119th plays as the 119th.
+        ch.real_note = static_cast<uint8_t>(std::min(c.note - 1 + sample.relative_note, 118));
+        // E5x gives the row's note the finetune (x - 8) * 16 in place of its sample's.
+        const int finetune =
+            c.effect == 14 && (c.param >> 4) == 0x5 ? ((c.param & 0x0F) - 8) * 16 : sample.finetune;
         if ((module.flags & 1) != 0) {
-            ch.note_period = 7680 - 64 * ch.real_note - sample.finetune / 2;
+            ch.note_period = 7680 - 64 * ch.real_note - finetune / 2;
         } else {
-            ch.note_period = amiga_period(ch.real_note, sample.finetune);
+            ch.note_period = amiga_period(ch.real_note, finetune);
         }
         if (!tone_porta_row) ch.period = ch.note_period;
         ch.update_flags = UPDATE_TRIGGER;
@@ -107,7 +111,7 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
     if (key_off_now) ft2_key_off(ch, instrument);
     // The volume column's V0 keeps the vibrato depth it had; its vibrato holds its place on the
     // row's first tick, as 4xy's does.
-    if (c.volume != 0 && c.volume != 0xB0) volume_column_row(ch, c.volume);
+    if (c.volume != 0 && c.volume != 0xB0) ft2_volume_column_row(ch, c.volume);
     if ((c.volume >> 4) == 0xA || (c.volume >> 4) == 0xB) apply_vibrato(ch);
 
     step_envelopes(ch, instrument);
@@ -116,6 +120,10 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
     EffectContext effect{module,       ch,           c,         instrument, sample, steps.rate,
                          saved_volume, saved_period, saved_pan, &jump_seen};
     ft2_effect_first_tick(effect);
+    if (c.effect == 14 && (c.param >> 4) == 0x6) {
+        const int32_t target = ft2_pattern_loop(module, ch, c.param & 0x0F);
+        if (target >= 0 && loop_target < 0) loop_target = target;
+    }
     if (no_sample_yet && carries_note(c) && porta_cell) {
         ch.period = ch.note_period;
         ch.update_flags |= UPDATE_TRIGGER | UPDATE_FREQUENCY;
@@ -126,7 +134,7 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
         ch.update_flags |= UPDATE_TRIGGER;
     }
 
-    auto_vibrato(ch, instrument);
+    ft2_auto_vibrato(ch, instrument);
     ft2_update_voice(ch, &sample, module, steps);
     if (switches_sample) change_sample(*ch.voice, sample);
     if (ch.sample_offset_past_end != 0) {
@@ -136,7 +144,7 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
 }
 
 // The volume-column commands that keep acting after the row tick.
-void volume_column_tick(MusicChannel& ch, uint8_t v) {
+void volume_column_tick(MusicChannel& ch, uint8_t v, uint8_t effect) {
     const int32_t y = v & 0x0F;
     switch (v >> 4) {
         case 0x6:
@@ -150,14 +158,15 @@ void volume_column_tick(MusicChannel& ch, uint8_t v) {
         case 0xA:  // setting the speed vibrates as well, at the remembered depth
         case 0xB:
             if ((v >> 4) == 0xB && y != 0) ch.vibrato_depth = y;
+            // Beside 4xy or 6xy the track vibrates once a tick, not twice.
+            if (effect == 4 || effect == 6) return;
             apply_vibrato(ch);
             advance_vibrato(ch);
             return;
-        case 0xD:
-            slide_pan(ch, -y);
-            return;
+        case 0xD:  // pan slides by 4 a tick for each step, as Pxy
         case 0xE:
-            slide_pan(ch, y);
+            ch.pan = std::clamp(ch.pan + 4 * ((v >> 4) == 0xE ? y : -y), 0, 255);
+            ch.update_flags |= UPDATE_PAN;
             return;
         case 0xF:
             tone_porta_step(ch);
@@ -178,12 +187,17 @@ void later_cell(Module& module, MusicChannel& ch, const NoteCell& c, const StepS
 
     step_envelopes(ch, instrument);
     if (ft2_has_volume_envelope(instrument)) step_fadeout(ch, instrument);
-    volume_column_tick(ch, c.volume);
+    // Under EDx the volume column waits for its note: nothing of it acts before the delay's
+    // tick, where the note starts outright (a tone portamento there slides nothing) and its
+    // slides take their first step.
+    const bool delayed = delays_note(c);
+    if (!delayed) volume_column_tick(ch, c.volume, c.effect);
 
     EffectContext effect{module, ch, c, instrument, sample, steps.rate};
     ft2_effect_later_tick(effect);
+    if (delayed && module.tick >= (c.param & 0x0F)) volume_column_tick(ch, c.volume, c.effect);
 
-    auto_vibrato(ch, instrument);
+    ft2_auto_vibrato(ch, instrument);
     ft2_update_voice(ch, &sample, module, steps);
 }
 
@@ -209,10 +223,17 @@ void ft2_row_tick(Engine& engine) {
     const NoteCell* cells = current_row_cells(module);
     if (cells == nullptr) return;
     bool jump_seen = false;
+    int32_t loop_target = -1;
     const int tracks = tracks_in_use(module);
     const int32_t global_volume = module.global_volume;
     for (int i = 0; i < tracks; ++i) {
-        row_cell(module, engine.channels[i], cells[i], jump_seen, engine.steps);
+        row_cell(module, engine.channels[i], cells[i], jump_seen, loop_target, engine.steps);
+    }
+    // A pattern loop going back wins over a jump or a break on the same row, which act once
+    // the loop is done.
+    if (loop_target >= 0) {
+        module.next_order = -1;
+        module.next_row = loop_target;
     }
     push_global_volume(engine, global_volume);
 }

@@ -1,0 +1,806 @@
+// More of FastTracker 2's rules for XM, as the library plays them by default: arpeggio, the
+// auto-vibrato, envelopes under effects. Each song is small; where a plain equivalent exists the
+// rule plays on track 0 and the equivalent on track 1, else the song's ticks are measured against
+// notes of the same song played plainly. YOLKA_FT2_FIXTURES=DIR writes every song there (and
+// each track alone, as NAME.0.xm and NAME.1.xm) to be heard in other players.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "library_songs.h"
+#include "songwriter/xm.h"
+#include "yolka/yolka.h"
+
+namespace {
+
+using library_songs::load;
+using library_songs::Player;
+using library_songs::render;
+
+constexpr int tick_frames = 882;  // 125 BPM at 44100 Hz
+
+void save(const std::string& name, const std::vector<uint8_t>& bytes) {
+    const char* dir = std::getenv("YOLKA_FT2_FIXTURES");
+    if (dir == nullptr) return;
+    std::ofstream out(std::filesystem::path(dir) / (name + ".xm"), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+// The song's bytes, written out when asked, with each of its tracks alone too.
+std::vector<uint8_t> bytes_of(const std::string& name, const xmwriter::Song& song) {
+    std::vector<uint8_t> bytes = xmwriter::write_xm(song);
+    save(name, bytes);
+    if (std::getenv("YOLKA_FT2_FIXTURES") != nullptr) {
+        for (int keep = 0; keep < song.channel_count; ++keep) {
+            xmwriter::Song alone = song;
+            for (auto& p : alone.patterns) {
+                for (int row = 0; row < p.rows; ++row) {
+                    for (int t = 0; t < p.channels; ++t) {
+                        if (t != keep) p.at(row, t) = {0, 0, 0, 0, 0};
+                    }
+                }
+            }
+            save(name + "." + std::to_string(keep), xmwriter::write_xm(alone));
+        }
+    }
+    return bytes;
+}
+
+xmwriter::Sample square(uint32_t length = 64) {
+    std::vector<int16_t> wave(length);
+    for (size_t i = 0; i < wave.size(); ++i) {
+        wave[i] = static_cast<int16_t>(i < length / 2 ? 8000 : -8000);
+    }
+    return xmwriter::Sample::from_frames16(wave).with_loop(xmwriter::Loop::forward, 0, length);
+}
+
+xmwriter::Song song_of(uint16_t rows, uint8_t speed = 6) {
+    xmwriter::Song song;
+    song.channel_count = 2;
+    song.speed = speed;
+    song.bpm = 125;
+    song.orders = {0};
+    song.add_pattern(rows);
+    song.add_instrument("plain").samples.push_back(square());
+    return song;
+}
+
+struct Sides {
+    std::vector<double> left, right;  // RMS by tick
+    std::vector<int> crossings;       // zero crossings of the left output by tick
+    std::vector<double> pitch;        // half-cycles a tick, from the first crossing to the last
+};
+
+// Each tick's level on both sides and pitch, with only `track` heard (-1: every track).
+Sides measure(const std::vector<uint8_t>& bytes, int ticks, int track = -1) {
+    Sides s;
+    Player p = load(bytes);
+    EXPECT_NE(p, nullptr);
+    if (p == nullptr) return s;
+    if (track >= 0) yolka_set_channel_mute(p.get(), 1 - track, 1);
+    const std::vector<int16_t> out = render(p.get(), static_cast<size_t>(ticks) * tick_frames);
+    for (int t = 0; t < ticks && (t + 1) * tick_frames * 2 <= static_cast<int>(out.size()); ++t) {
+        double l = 0, r = 0;
+        int n = 0;
+        double first = -1, last = -1;
+        for (int i = t * tick_frames; i < (t + 1) * tick_frames; ++i) {
+            const double a = out[static_cast<size_t>(i) * 2];
+            const double b = out[static_cast<size_t>(i) * 2 + 1];
+            l += a * a;
+            r += b * b;
+            if (i == t * tick_frames) continue;
+            const double before = out[static_cast<size_t>(i - 1) * 2];
+            if ((a < 0) != (before < 0)) {
+                ++n;
+                const double at = i - 1 + before / (before - a);
+                if (first < 0) first = at;
+                last = at;
+            }
+        }
+        s.pitch.push_back(n > 1 ? (n - 1) * tick_frames / (last - first) : 0.0);
+        s.left.push_back(std::sqrt(l / tick_frames));
+        s.right.push_back(std::sqrt(r / tick_frames));
+        s.crossings.push_back(n);
+    }
+    return s;
+}
+
+// Arpeggio `param` on `note` for four rows at `speed`; then, on rows 4..6, its three steps as
+// plain notes: the note itself, then instruments 2 and 3, whose samples sound x and y semitones
+// higher (or `top` semitones, the highest the arpeggio reaches, where that is less): waves of
+// half the length an octave below, so that no plain note goes past the top of the range.
+xmwriter::Song arpeggio_song(uint8_t speed, uint8_t note, uint8_t param, int8_t relative = 0,
+                             int top = 127) {
+    xmwriter::Song song = song_of(8, speed);
+    song.instruments[0].samples[0].relative_note = relative;
+    for (const int step : {param >> 4, param & 15}) {
+        auto& ins = song.add_instrument("step");
+        ins.samples.push_back(square(32));
+        ins.samples[0].relative_note = static_cast<int8_t>(relative - 12 + std::min(step, top));
+    }
+    auto& p = song.patterns[0];
+    p.at(0, 0) = {note, 1, 0, 0, param};
+    for (int row = 1; row < 4; ++row) p.at(row, 0) = {0, 0, 0, 0, param};
+    for (int i = 0; i < 3; ++i) p.at(4 + i, 0) = {note, static_cast<uint8_t>(1 + i), 0, 0, 0};
+    return song;
+}
+
+// The arpeggio's pitch on each tick of rows 0..3 is that of its plain note for the tick's
+// step, the steps taken in turn by the tick's count from the row's start, at any speed.
+void expect_arpeggio_steps(const std::string& name, const xmwriter::Song& song) {
+    const int speed = song.speed;
+    const Sides s = measure(bytes_of(name, song), 7 * speed, 0);
+    ASSERT_EQ(s.crossings.size(), static_cast<size_t>(7 * speed)) << name;
+    int plain[3];
+    for (int step = 0; step < 3; ++step) plain[step] = s.crossings[(4 + step) * speed + 1];
+    ASSERT_GT(plain[1], plain[0] + 2) << name;
+    for (int t = 1; t < 4 * speed; ++t) {
+        EXPECT_NEAR(s.crossings[t], plain[t % speed % 3], 1) << name << ", tick " << t;
+    }
+}
+
+// 0xy steps by the tick's count in the row, modulo 3, whatever the speed; a step past the top
+// note (the 121st) stops there.
+TEST(Ft2Rules, ArpeggioAtAnySpeedAndItsTopNote) {
+    for (const uint16_t flags : {1, 0}) {
+        for (const uint8_t speed : {4, 5, 7}) {
+            xmwriter::Song song = arpeggio_song(speed, 73, 0x47);
+            song.flags = flags;
+            expect_arpeggio_steps(
+                "speed " + std::to_string(speed) + ", flags " + std::to_string(flags), song);
+        }
+    }
+    // B-7's real note 113 (a sample 24 semitones up): steps of 1 and 15 reach 114 and 120.
+    expect_arpeggio_steps("steps past the top", arpeggio_song(6, 90, 0x1F, 24, 7));
+    expect_arpeggio_steps("steps up to the top", arpeggio_song(6, 90, 0x1F, 12));
+}
+
+// A pan envelope held right at its sustain point, 8xx moving the note under it, then let go.
+xmwriter::Song pan_envelope_song(bool column) {
+    xmwriter::Song song = song_of(8);
+    auto& ins = song.instruments[0];
+    ins.panning_envelope.points = {{0, 32}, {1, 64}, {3, 64}, {4, 0}, {100, 0}};
+    ins.panning_envelope.sustain = 2;
+    ins.panning_envelope.flags = 1 | 2;
+    ins.volume_envelope.points = {{0, 64}, {100, 64}};
+    ins.volume_envelope.flags = 1;
+    auto& p = song.patterns[0];
+    p.at(0, 0) = {61, 1, 0, 0, 0};
+    if (column) {
+        p.at(2, 0) = {0, 0, 0xC4, 0, 0};
+    } else {
+        p.at(2, 0) = {0, 0, 0, 8, 0x40};
+    }
+    p.at(4, 0) = {255, 0, 0, 0, 0};
+    return song;
+}
+
+// Lxx: a volume envelope that stays at 64 until point 1 and drops to 16 after it.
+xmwriter::Song lxx_song(uint8_t position) {
+    xmwriter::Song song = song_of(6);
+    auto& ins = song.instruments[0];
+    ins.volume_envelope.points = {{0, 64}, {40, 64}, {41, 16}, {200, 16}};
+    ins.volume_envelope.flags = 1;
+    ins.panning_envelope.points = {{0, 32}, {40, 32}, {41, 0}, {200, 0}};
+    ins.panning_envelope.flags = 1;
+    auto& p = song.patterns[0];
+    p.at(0, 0) = {61, 1, 0, 0, 0};
+    p.at(2, 0) = {0, 0, 0, 21, position};
+    p.at(0, 1) = {61, 1, 0, 0, 0};
+    p.at(2, 1) = {0, 0, 0, 0x0C, 0x10};
+    return song;
+}
+
+// A volume envelope whose loop ends on its sustain point: 64 down to 16 and up again.
+xmwriter::Song loop_sustain_song(uint8_t sustain, uint8_t loop_start, uint8_t loop_end) {
+    xmwriter::Song song = song_of(8);
+    auto& ins = song.instruments[0];
+    ins.volume_envelope.points = {{0, 64}, {6, 16}, {12, 64}, {18, 0}};
+    ins.volume_envelope.sustain = sustain;
+    ins.volume_envelope.loop_start = loop_start;
+    ins.volume_envelope.loop_end = loop_end;
+    ins.volume_envelope.flags = 1 | 2 | 4;
+    auto& p = song.patterns[0];
+    p.at(0, 0) = {61, 1, 0, 0, 0};
+    p.at(5, 0) = {255, 0, 0, 0, 0};
+    return song;
+}
+
+// Where each tick is heard: 'L' or 'R' on one side only, 'C' on both alike, '-' between
+// (a ramp).
+std::string balance(const Sides& s) {
+    std::string out;
+    for (size_t t = 0; t < s.left.size(); ++t) {
+        const double l = s.left[t], r = s.right[t];
+        out += l < 0.1 * r ? 'R' : r < 0.1 * l ? 'L' : std::abs(l - r) < 0.1 * (l + r) ? 'C' : '-';
+    }
+    return out;
+}
+
+// The panning envelope held at its sustain point (full right) moves the note's pan by its
+// share of the way from the pan that 8xx or the volume column sets (0x40: to the middle), and
+// goes on when the note is let go (to full left).
+TEST(Ft2Rules, PanEnvelopeSustainAndReleaseUnderSetPan) {
+    for (const bool column : {false, true}) {
+        const Sides s = measure(
+            bytes_of(column ? "pan envelope, Px" : "pan envelope, 8xx", pan_envelope_song(column)),
+            48, 0);
+        EXPECT_EQ(balance(s),
+                  "C-RRRRRRRRRR"
+                  "CCCCCCCCCCCC"
+                  "C-LLLLLLLLLL"
+                  "LLLLLLLLLLLL")
+            << (column ? "volume column" : "8xx");
+    }
+}
+
+// Track 0 and track 1 sound alike on both sides, tick by tick, allowing for volume ramps.
+void expect_sides_agree(const std::string& name, const xmwriter::Song& song, int ticks) {
+    const std::vector<uint8_t> bytes = bytes_of(name, song);
+    const Sides rule = measure(bytes, ticks, 0);
+    const Sides plain = measure(bytes, ticks, 1);
+    ASSERT_EQ(rule.left.size(), static_cast<size_t>(ticks)) << name;
+    ASSERT_EQ(plain.left.size(), rule.left.size()) << name;
+    double loudest = 0;
+    for (const double v : plain.left) loudest = std::max(loudest, v);
+    ASSERT_GT(loudest, 1000.0) << name << ": the plain track never sounds";
+    for (int t = 0; t < ticks; ++t) {
+        EXPECT_NEAR(rule.left[t], plain.left[t], 0.03 * loudest) << name << ", left, tick " << t;
+        EXPECT_NEAR(rule.right[t], plain.right[t], 0.03 * loudest) << name << ", right, tick " << t;
+    }
+}
+
+// Lxx places both envelopes, the volume's and the panning's, at tick xx, whether or not the
+// volume envelope is on or has a sustain point (the panning envelope drops to full left
+// there, the volume envelope to 16).
+TEST(Ft2Rules, SetEnvelopePositionMovesBothEnvelopes) {
+    struct Case {
+        const char* name;
+        uint8_t volume_flags;
+        NoteCell plain;  // track 1, row 2
+    };
+    const Case cases[] = {
+        {"L29", 1, {0, 0, 0x20, 8, 0x00}},
+        {"L29 with a sustain point", 1 | 2, {0, 0, 0x20, 8, 0x00}},
+        {"L29 without a volume envelope", 0, {0, 0, 0, 8, 0x00}},
+    };
+    for (const Case& c : cases) {
+        xmwriter::Song song = lxx_song(41);
+        song.instruments[0].volume_envelope.flags = c.volume_flags;
+        song.instruments[0].volume_envelope.sustain = 3;
+        song.add_instrument("plain").samples.push_back(square());
+        song.patterns[0].at(0, 1) = {61, 2, 0, 0, 0};
+        song.patterns[0].at(2, 1) = c.plain;
+        expect_sides_agree(c.name, song, 6 * 6);
+    }
+}
+
+// A volume envelope's loop runs as though a sustain point on its end were not there; with the
+// sustain point on a single-point loop, it holds there until the note is let go and then plays
+// on past it, as a sustain point alone does.
+TEST(Ft2Rules, EnvelopeLoopAndSustainOnOnePoint) {
+    struct Case {
+        const char* name;
+        uint8_t sustain, loop_start, loop_end;
+        uint8_t plain_flags;  // the envelope of track 1: the same points, these flags
+    };
+    const Case cases[] = {
+        {"sustain on the loop's end", 2, 0, 2, 1 | 4},
+        {"sustain on a loop of one point", 0, 0, 0, 1 | 2},
+    };
+    for (const Case& c : cases) {
+        xmwriter::Song song = loop_sustain_song(c.sustain, c.loop_start, c.loop_end);
+        xmwriter::Instrument plain = song.instruments[0];
+        plain.volume_envelope.flags = c.plain_flags;
+        song.instruments.push_back(plain);
+        song.patterns[0].at(0, 1) = {61, 2, 0, 0, 0};
+        song.patterns[0].at(5, 1) = {255, 0, 0, 0, 0};
+        expect_sides_agree(c.name, song, 8 * 6);
+    }
+    // The sustain point on the loop's start: held there (16, as track 1's plain note of
+    // volume 16) until the note is let go on tick 30, then the loop from 16 up to 64 and back.
+    xmwriter::Song song = loop_sustain_song(1, 1, 2);
+    song.add_instrument("plain").samples.push_back(square());
+    song.patterns[0].at(0, 1) = {61, 2, 0x20, 0, 0};
+    const std::vector<uint8_t> bytes = bytes_of("sustain on the loop's start", song);
+    const Sides s = measure(bytes, 8 * 6, 0);
+    const Sides plain = measure(bytes, 8 * 6, 1);
+    ASSERT_EQ(s.left.size(), 48u);
+    ASSERT_EQ(plain.left.size(), 48u);
+    const double quarter = plain.left[3];
+    ASSERT_GT(quarter, 300.0);
+    for (int t = 7; t < 31; ++t) EXPECT_NEAR(s.left[t], quarter, 0.03 * quarter) << "tick " << t;
+    for (int t = 31; t < 42; ++t) {
+        EXPECT_NEAR(s.left[t], s.left[t + 6], 0.03 * quarter) << "tick " << t;
+    }
+    EXPECT_GT(s.left[35], 3 * quarter);
+}
+
+// The auto-vibrato's sweep grows only while the key is held: let go half way through its
+// sweep, depth 8 goes on at depth 4, as an instrument of depth 4 without a sweep plays it (both
+// let go alike, their volume envelopes held at 64).
+TEST(Ft2Rules, AutoVibratoSweepStopsAtKeyOff) {
+    xmwriter::Song song = song_of(12, 8);
+    for (const uint8_t depth : {8, 4}) {
+        auto& ins = depth == 8 ? song.instruments[0] : song.add_instrument("plain");
+        if (ins.samples.empty()) ins.samples.push_back(square());
+        ins.volume_envelope.points = {{0, 64}, {10, 64}};
+        ins.volume_envelope.sustain = 1;
+        ins.volume_envelope.flags = 1 | 2;
+        ins.vibrato_sweep = depth == 8 ? 0x40 : 0;
+        ins.vibrato_depth = depth;
+        ins.vibrato_rate = 0x20;
+    }
+    auto& p = song.patterns[0];
+    for (int track = 0; track < 2; ++track) {
+        p.at(0, track) = {73, static_cast<uint8_t>(1 + track), 0, 0, 0};
+        p.at(4, track) = {255, 0, 0, 0, 0};
+    }
+    const std::vector<uint8_t> bytes = bytes_of("auto-vibrato sweep and key-off", song);
+    const Sides rule = measure(bytes, 12 * 8, 0);
+    const Sides plain = measure(bytes, 12 * 8, 1);
+    ASSERT_EQ(rule.pitch.size(), 96u);
+    ASSERT_EQ(plain.pitch.size(), 96u);
+    for (int t = 33; t < 96; ++t) EXPECT_NEAR(rule.pitch[t], plain.pitch[t], 0.005) << "tick " << t;
+    const auto [low, high] = std::minmax_element(plain.pitch.begin() + 33, plain.pitch.end());
+    EXPECT_GT(*high - *low, 0.1);  // it vibrates
+    // Before the key-off the sweep is still growing: less swing early than late.
+    const auto [early_low, early_high] =
+        std::minmax_element(rule.pitch.begin() + 1, rule.pitch.begin() + 9);
+    EXPECT_LT(*early_high - *early_low, 0.5 * (*high - *low));
+}
+
+// Instrument 1 plays a wave of 64 frames below C-5 and one of 32 frames at volume 32 from C-5
+// up; instrument 2 has a held volume envelope and a fade-out; instrument 3's keyboard sends C-5
+// and up to a sample it does not have; instrument 4 has instrument 1's low wave alone.
+xmwriter::Song two_samples() {
+    xmwriter::Song song = song_of(8);
+    auto& ins = song.instruments[0];
+    ins.samples.push_back(square(32));
+    ins.samples[1].volume = 32;
+    for (int i = 60; i < 96; ++i) ins.sample_map[i] = 1;
+    auto& held = song.add_instrument("held");
+    held.samples.push_back(square());
+    held.fadeout = 0x400;
+    held.volume_envelope.points = {{0, 64}, {10, 64}};
+    held.volume_envelope.sustain = 0;
+    held.volume_envelope.flags = 1 | 2;
+    auto& broken = song.add_instrument("broken");
+    broken.samples.push_back(square(48));
+    broken.samples[0].volume = 16;
+    for (int i = 60; i < 96; ++i) broken.sample_map[i] = 5;
+    song.add_instrument("low").samples.push_back(square());
+    return song;
+}
+
+// Track 0 and track 1 sound alike on every tick, in level and in pitch (where the plain track
+// is heard), allowing for volume ramps; a tick where the plain note starts again, which reads
+// as an odd pitch of its own, is left out of the pitch.
+void expect_alike(const std::string& name, const xmwriter::Song& song, int ticks) {
+    const std::vector<uint8_t> bytes = bytes_of(name, song);
+    const Sides rule = measure(bytes, ticks, 0);
+    const Sides plain = measure(bytes, ticks, 1);
+    ASSERT_EQ(rule.left.size(), static_cast<size_t>(ticks)) << name;
+    ASSERT_EQ(plain.left.size(), rule.left.size()) << name;
+    double loudest = 0;
+    for (const double v : plain.left) loudest = std::max(loudest, v);
+    ASSERT_GT(loudest, 1000.0) << name << ": the plain track never sounds";
+    for (int t = 0; t < ticks; ++t) {
+        EXPECT_NEAR(rule.left[t], plain.left[t], 0.03 * loudest) << name << ", tick " << t;
+        const auto near = [&](int u) {
+            return u >= 0 && u < ticks &&
+                   std::abs(plain.pitch[u] - plain.pitch[t]) < 0.02 * plain.pitch[t];
+        };
+        if (plain.left[t] > 0.2 * loudest && rule.left[t] > 0.2 * loudest &&
+            (near(t - 1) || near(t + 1))) {
+            EXPECT_NEAR(rule.pitch[t], plain.pitch[t], 0.02 * plain.pitch[t])
+                << name << ", pitch, tick " << t;
+        }
+    }
+}
+
+TEST(Ft2Rules, NotesAndSamplesUnderToneportamento) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, NoteCell>> rule;   // track 0: row, cell
+        std::vector<std::pair<int, NoteCell>> plain;  // track 1
+    };
+    const Case cases[] = {
+        // Tone portamento after a note-off brings back nothing: without a volume envelope the
+        // note stays silent; with one, its fade-out goes on as it slides.
+        {"note-off, then 3xx",
+         {{0, {61, 1, 0, 0, 0}}, {2, {255, 0, 0, 0, 0}}, {4, {68, 0, 0, 3, 0x10}}},
+         {{0, {61, 1, 0, 0, 0}}, {2, {0, 0, 0, 0x0C, 0}}}},
+        {"note-off, then 3xx to the note it has, with a volume envelope",
+         {{0, {61, 2, 0, 0, 0}}, {2, {255, 0, 0, 0, 0}}, {4, {61, 0, 0, 3, 0x10}}},
+         {{0, {61, 2, 0, 0, 0}}, {2, {255, 0, 0, 0, 0}}}},
+        // With an instrument number the note is held again: volume, envelope and fade-out start
+        // again as for a new note, and the note slides on.
+        {"note-off, then 3xx with an instrument, with a volume envelope",
+         {{0, {61, 2, 0, 0, 0}}, {2, {255, 0, 0, 0, 0}}, {4, {61, 2, 0, 3, 0x10}}},
+         {{0, {61, 2, 0, 0, 0}}, {2, {255, 0, 0, 0, 0}}, {4, {61, 2, 0, 0, 0}}}},
+        {"note-off, then 3xx with an instrument",
+         {{0, {61, 1, 0, 0, 0}}, {2, {255, 0, 0, 0, 0}}, {4, {61, 1, 0, 3, 0x10}}},
+         {{0, {61, 1, 0, 0, 0}}, {2, {255, 0, 0, 0, 0}}, {4, {0, 1, 0, 0, 0}}}},
+        // A note without an instrument number whose keyboard entry is another sample plays that
+        // sample, at the volume the track has (not the sample's own).
+        {"a note that changes the sample",
+         {{0, {49, 1, 0, 0, 0}}, {2, {65, 0, 0, 0, 0}}},
+         {{0, {49, 1, 0, 0, 0}}, {2, {65, 1, 0x50, 0, 0}}}},
+        // Under tone portamento the sample stays: the old one slides to the note.
+        {"3xx to a note of another sample",
+         {{0, {49, 1, 0, 0, 0}}, {2, {65, 0, 0, 3, 0xFF}}},
+         {{0, {49, 4, 0, 0, 0}}, {2, {65, 0, 0, 3, 0xFF}}}},
+        // A plain note is the tone portamento's target from then on: 300 stays where it is.
+        {"a plain note sets the target",
+         {{0, {49, 1, 0, 0, 0}},
+          {1, {56, 0, 0, 3, 0x04}},
+          {3, {44, 0, 0, 0, 0}},
+          {4, {0, 0, 0, 3, 0}}},
+         {{0, {49, 1, 0, 0, 0}}, {1, {56, 0, 0, 3, 0x04}}, {3, {44, 0, 0, 0, 0}}}},
+        // A delayed note under the volume column's Mx starts outright on the delay's tick, and
+        // nothing slides before it.
+        {"Mx under ED3",
+         {{0, {49, 1, 0, 0, 0}}, {2, {56, 0, 0xF8, 14, 0xD3}}, {3, {0, 0, 0, 3, 0}}},
+         {{0, {49, 1, 0, 0, 0}}, {2, {56, 0, 0, 14, 0xD3}}}},
+        {"Mx with an instrument under ED3",
+         {{0, {49, 1, 0, 0, 0}}, {2, {56, 1, 0xF8, 14, 0xD3}}, {3, {0, 0, 0, 3, 0}}},
+         {{0, {49, 1, 0, 0, 0}}, {2, {56, 1, 0, 14, 0xD3}}}},
+        // An instrument number and 3xx with no note give the track no sound to slide: the next
+        // 3xx with a note plays it outright.
+        {"3xx after an instrument alone on a new track",
+         {{1, {0, 1, 0, 3, 0x10}}, {3, {53, 0, 0, 3, 0x10}}},
+         {{3, {53, 1, 0, 0, 0}}}},
+    };
+    for (const Case& c : cases) {
+        xmwriter::Song song = two_samples();
+        for (const auto& [row, cell] : c.rule) song.patterns[0].at(row, 0) = cell;
+        for (const auto& [row, cell] : c.plain) song.patterns[0].at(row, 1) = cell;
+        expect_alike(c.name, song, 8 * 6);
+    }
+}
+
+// The volume column's slides (6x, 7x) act on the row's later ticks only, as Axy does.
+TEST(Ft2Rules, VolumeColumnSlidesOnLaterTicks) {
+    struct Case {
+        const char* name;
+        uint8_t start;  // the note's volume column
+        uint8_t column, param;
+    };
+    const Case cases[] = {{"6x", 0, 0x68, 0x08}, {"7x", 0x20, 0x78, 0x80}};
+    for (const Case& c : cases) {
+        xmwriter::Song song = two_samples();
+        auto& p = song.patterns[0];
+        for (int track = 0; track < 2; ++track) p.at(0, track) = {49, 1, c.start, 0, 0};
+        p.at(2, 0) = {0, 0, c.column, 0, 0};
+        p.at(2, 1) = {0, 0, 0, 0x0A, c.param};
+        expect_alike(c.name, song, 5 * 6);
+    }
+}
+
+// Under EDx the cell's volume column waits for the delay's tick: a volume set there, with a
+// note, without one or with an instrument alone, and a slide, which takes its first step there
+// (64, then 56, 48 and 40 on ticks 3, 4 and 5 of the row).
+TEST(Ft2Rules, VolumeColumnUnderNoteDelay) {
+    struct Case {
+        const char* name;
+        NoteCell cell;                 // row 2, after C-4 on row 0
+        std::vector<double> expected;  // volume / 64 on ticks 12..23, 0 where a ramp runs
+    };
+    const Case cases[] = {
+        {"ED3 with volume 32",
+         {49, 0, 0x30, 14, 0xD3},
+         {1, 1, 1, 0, .5, .5, .5, .5, .5, .5, .5, .5}},
+        {"ED3 with volume 32, no note",
+         {0, 0, 0x30, 14, 0xD3},
+         {1, 1, 1, 0, .5, .5, .5, .5, .5, .5, .5, .5}},
+        {"ED3 with volume 32, an instrument alone",
+         {0, 1, 0x30, 14, 0xD3},
+         {1, 1, 1, 0, .5, .5, .5, .5, .5, .5, .5, .5}},
+        {"ED3 with a slide of 8",
+         {49, 0, 0x68, 14, 0xD3},
+         {1, 1, 1, 0, .75, .625, .625, .625, .625, .625, .625, .625}},
+    };
+    for (const Case& c : cases) {
+        xmwriter::Song song = two_samples();
+        song.patterns[0].at(0, 0) = {49, 1, 0, 0, 0};
+        song.patterns[0].at(2, 0) = c.cell;
+        const Sides s = measure(bytes_of(c.name, song), 4 * 6, 0);
+        ASSERT_EQ(s.left.size(), 24u) << c.name;
+        const double full = s.left[6];
+        ASSERT_GT(full, 1000.0) << c.name;
+        for (int t = 12; t < 24; ++t) {
+            const double v = c.expected[static_cast<size_t>(t - 12)];
+            if (v > 0) {
+                EXPECT_NEAR(s.left[t] / full, v, 0.015) << c.name << ", tick " << t;
+            }
+        }
+    }
+}
+
+TEST(Ft2Rules, VibratoTogetherAndPortamentoMemory) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, NoteCell>> rule;   // track 0: row, cell
+        std::vector<std::pair<int, NoteCell>> plain;  // track 1
+    };
+    const Case cases[] = {
+        // The volume column's vibrato beside 4xy on one row vibrates once a tick, not twice.
+        {"4xy and Vx on one row",
+         {{0, {61, 1, 0, 4, 0x48}},
+          {1, {0, 0, 0xB8, 4, 0x48}},
+          {2, {0, 0, 0, 4, 0x48}},
+          {3, {0, 0, 0xB8, 4, 0x48}}},
+         {{0, {61, 1, 0, 4, 0x48}},
+          {1, {0, 0, 0, 4, 0x48}},
+          {2, {0, 0, 0, 4, 0x48}},
+          {3, {0, 0, 0, 4, 0x48}}}},
+        {"400 and Sx on one row",
+         {{0, {61, 1, 0, 4, 0x48}}, {1, {0, 0, 0xA4, 4, 0}}, {2, {0, 0, 0, 4, 0}}},
+         {{0, {61, 1, 0, 4, 0x48}}, {1, {0, 0, 0, 4, 0}}, {2, {0, 0, 0, 4, 0}}}},
+        // 6xy goes on with 4xy's vibrato and slides the volume as the volume column's slide.
+        {"6xy after 4xy",
+         {{0, {61, 1, 0, 4, 0x48}},
+          {1, {0, 0, 0, 6, 0x02}},
+          {2, {0, 0, 0, 6, 0}},
+          {3, {0, 0, 0, 4, 0}}},
+         {{0, {61, 1, 0, 4, 0x48}},
+          {1, {0, 0, 0x62, 4, 0}},
+          {2, {0, 0, 0x62, 4, 0}},
+          {3, {0, 0, 0, 4, 0}}}},
+        // The volume column's vibrato depth beside a tremolo sets the depth and vibrates not.
+        {"7xy and Vx on one row",
+         {{0, {61, 1, 0, 7, 0x48}}, {1, {0, 0, 0xB8, 7, 0x48}}, {2, {0, 0, 0xB0, 7, 0}}},
+         {{0, {61, 1, 0, 7, 0x48}}, {1, {0, 0, 0, 7, 0x48}}, {2, {0, 0, 0, 7, 0}}}},
+        // 1xx and 2xx share one memory: 100 and 200 go on at the last speed of either.
+        {"100 and 200",
+         {{0, {61, 1, 0, 1, 0x04}},
+          {1, {0, 0, 0, 1, 0}},
+          {2, {0, 0, 0, 2, 0}},
+          {3, {0, 0, 0, 2, 0x02}},
+          {4, {0, 0, 0, 1, 0}},
+          {5, {0, 0, 0, 2, 0}}},
+         {{0, {61, 1, 0, 1, 0x04}},
+          {1, {0, 0, 0, 1, 0x04}},
+          {2, {0, 0, 0, 2, 0x04}},
+          {3, {0, 0, 0, 2, 0x02}},
+          {4, {0, 0, 0, 1, 0x02}},
+          {5, {0, 0, 0, 2, 0x02}}}},
+    };
+    for (const Case& c : cases) {
+        xmwriter::Song song = two_samples();
+        for (const auto& [row, cell] : c.rule) song.patterns[0].at(row, 0) = cell;
+        for (const auto& [row, cell] : c.plain) song.patterns[0].at(row, 1) = cell;
+        expect_alike(c.name, song, 7 * 6);
+    }
+}
+
+// Rows of a song that tell themselves apart: row i of pattern k plays note 25 + i + 16 k on
+// track 0 (a wave of 16 frames), at `speed`.
+xmwriter::Song marked_rows(std::vector<uint16_t> patterns, uint8_t speed, int tracks = 3) {
+    xmwriter::Song song;
+    song.channel_count = static_cast<uint16_t>(tracks);
+    song.speed = speed;
+    song.bpm = 125;
+    song.add_instrument("marker").samples.push_back(square(16));
+    for (size_t k = 0; k < patterns.size(); ++k) {
+        song.orders.push_back(static_cast<uint8_t>(k));
+        auto& p = song.add_pattern(patterns[k]);
+        for (int i = 0; i < patterns[k]; ++i) {
+            p.at(i, 0) = {static_cast<uint8_t>(25 + i + 16 * k), 1, 0, 0, 0};
+        }
+    }
+    return song;
+}
+
+// The rows a song plays, one a row of `speed` ticks, told apart by their pitch (-1: silence).
+std::vector<int> rows_played(const xmwriter::Song& song, const std::string& name, int rows) {
+    const int speed = song.speed;
+    const Sides s = measure(bytes_of(name, song), rows * speed, 0);
+    std::vector<int> out;
+    const double c4 = 8363.0 / 16;  // C-4 on a wave of 16 frames, in Hz
+    for (int r = 0; r < rows && (r + 1) * speed <= static_cast<int>(s.pitch.size()); ++r) {
+        const double p = s.pitch[static_cast<size_t>(r * speed + speed - 1)];
+        if (p == 0) {
+            out.push_back(-1);
+            continue;
+        }
+        const double hz = p * 44100.0 / tick_frames / 2;
+        out.push_back(static_cast<int>(std::lround(49 + 12 * std::log2(hz / c4))) - 25);
+    }
+    return out;
+}
+
+// E6x: a loop going back wins over Bxx or Dxx on the same row, which take effect on the row's
+// last pass, once the loop is done.
+TEST(Ft2Rules, PatternLoopBeforeJumpsAndBreaks) {
+    auto fx = [](uint8_t effect, uint8_t param) { return NoteCell{0, 0, 0, effect, param}; };
+    struct Case {
+        const char* name;
+        std::vector<std::tuple<int, int, NoteCell>> cells;  // pattern 0: row, track, cell
+        std::vector<int> rows;                              // row i of pattern 1 is 16 + i
+    };
+    const Case cases[] = {
+        {"E62",
+         {{1, 1, fx(14, 0x60)}, {3, 1, fx(14, 0x62)}},
+         {0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 4, 5, 16, 17}},
+        {"E61 and D02",
+         {{1, 1, fx(14, 0x60)}, {3, 1, fx(14, 0x61)}, {3, 2, fx(13, 0x02)}},
+         {0, 1, 2, 3, 1, 2, 3, 18, 19, 20, 21}},
+        {"D02 and E61",
+         {{1, 2, fx(14, 0x60)}, {3, 2, fx(14, 0x61)}, {3, 1, fx(13, 0x02)}},
+         {0, 1, 2, 3, 1, 2, 3, 18, 19, 20, 21}},
+        {"E61 and B01",
+         {{1, 1, fx(14, 0x60)}, {3, 1, fx(14, 0x61)}, {3, 2, fx(11, 0x01)}},
+         {0, 1, 2, 3, 1, 2, 3, 16, 17, 18}},
+        {"E61, then D00",
+         {{2, 1, fx(14, 0x60)}, {3, 1, fx(14, 0x61)}, {4, 1, fx(13, 0x00)}},
+         {0, 1, 2, 3, 2, 3, 4, 16, 17, 18}},
+    };
+    for (const Case& c : cases) {
+        xmwriter::Song song = marked_rows({6, 6}, 3);
+        for (const auto& [row, track, cell] : c.cells) song.patterns[0].at(row, track) = cell;
+        std::vector<int> rows = rows_played(song, c.name, static_cast<int>(c.rows.size()));
+        EXPECT_EQ(rows, c.rows) << c.name;
+    }
+}
+
+// The row each tick plays, told apart by its pitch (-1: silence).
+std::vector<int> ticks_played(const xmwriter::Song& song, const std::string& name, int ticks) {
+    const Sides s = measure(bytes_of(name, song), ticks, 0);
+    std::vector<int> out;
+    for (const double p : s.pitch) {
+        const double hz = p * 44100.0 / tick_frames / 2;
+        out.push_back(
+            p == 0 ? -1 : static_cast<int>(std::lround(49 + 12 * std::log2(hz * 16 / 8363))) - 25);
+    }
+    return out;
+}
+
+// EDx counts the ticks of its row, pattern delay included: a delay past the speed starts no
+// note (the old one plays on), unless EEx makes the row long enough.
+TEST(Ft2Rules, NoteDelayAndPatternDelay) {
+    struct Case {
+        const char* name;
+        NoteCell delayed;                           // track 0, row 2: row 2's own note, delayed
+        NoteCell beside;                            // track 1, row 2
+        std::vector<std::pair<int, int>> expected;  // tick, row heard (at speed 3)
+    };
+    const Case cases[] = {
+        {"ED2 under EE1",
+         {27, 1, 0, 14, 0xD2},
+         {0, 0, 0, 14, 0xE1},
+         {{7, 1}, {9, 2}, {10, 2}, {11, 2}, {13, 3}}},
+        {"ED5 at speed 3", {27, 1, 0, 14, 0xD5}, {}, {{7, 1}, {8, 1}, {10, 3}}},
+        {"ED5 under EE1",
+         {27, 1, 0, 14, 0xD5},
+         {0, 0, 0, 14, 0xE1},
+         {{7, 1}, {9, 1}, {10, 1}, {11, 2}, {13, 3}}},
+    };
+    for (const Case& c : cases) {
+        xmwriter::Song song = marked_rows({6}, 3);
+        song.patterns[0].at(2, 0) = c.delayed;
+        song.patterns[0].at(2, 1) = c.beside;
+        const std::vector<int> heard = ticks_played(song, c.name, 18);
+        ASSERT_EQ(heard.size(), 18u) << c.name;
+        for (const auto& [tick, row] : c.expected)
+            EXPECT_EQ(heard[tick], row) << c.name << ", tick " << tick;
+    }
+}
+
+// Pxy slides the pan by 4 a tick for each step of x (right) or y (left), on the later ticks,
+// P00 going on with the last; the volume column's pan slides (Rx, Lx) move alike.
+TEST(Ft2Rules, PanSlideSpeedAndMemory) {
+    xmwriter::Song song = song_of(14);
+    auto& p = song.patterns[0];
+    p.at(0, 0) = {49, 1, 0, 8, 0x80};
+    p.at(1, 0) = {0, 0, 0, 25, 0x10};
+    p.at(3, 0) = {0, 0, 0, 25, 0x00};
+    p.at(5, 0) = {0, 0, 0, 25, 0x02};
+    p.at(7, 0) = {0, 0, 0, 25, 0x00};
+    p.at(9, 0) = {0, 0, 0xE1, 0, 0};
+    p.at(11, 0) = {0, 0, 0xD2, 0, 0};
+    const Sides s = measure(bytes_of("pan slides", song), 14 * 6, 0);
+    ASSERT_EQ(s.left.size(), 84u);
+    // The pan on the rows between the slides, from each side's share of the power (within the
+    // steps of the sides' gains).
+    const std::pair<int, double> held[] = {{2, 148}, {4, 168},  {6, 128},
+                                           {8, 88},  {10, 108}, {12, 68}};
+    for (const auto& [row, pan] : held) {
+        for (int t = row * 6 + 1; t < row * 6 + 6; ++t) {
+            const double l = s.left[t] * s.left[t], r = s.right[t] * s.right[t];
+            ASSERT_GT(l + r, 1e5) << "tick " << t;
+            EXPECT_NEAR(256 * r / (l + r), pan, 1.5) << "row " << row << ", tick " << t;
+        }
+    }
+}
+
+// E5x gives its row's note the finetune (x - 8) * 16, as a sample of that finetune plays it
+// (to within a sixteenth of a semitone), and leaves the sample's own for the next note.
+TEST(Ft2Rules, FinetuneFromE5x) {
+    for (const uint16_t flags : {1, 0}) {
+        const std::pair<uint8_t, int8_t> rows[] = {{0x5F, 112},  {0, 0},      {0x51, -112},
+                                                   {0x50, -128}, {0x57, -16}, {0, 0}};
+        xmwriter::Song song = song_of(6);
+        song.flags = flags;
+        song.instruments[0].samples[0] = square(16);
+        auto& p = song.patterns[0];
+        for (int row = 0; row < 6; ++row) {
+            const auto [param, finetune] = rows[row];
+            auto& plain = song.add_instrument("tuned");
+            plain.samples.push_back(square(16));
+            plain.samples[0].finetune = finetune;
+            p.at(row, 0) = {49, 1, 0, static_cast<uint8_t>(param != 0 ? 14 : 0), param};
+            p.at(row, 1) = {49, static_cast<uint8_t>(2 + row), 0, 0, 0};
+        }
+        const std::string name = "E5x, flags " + std::to_string(flags);
+        const std::vector<uint8_t> bytes = bytes_of(name, song);
+        const Sides rule = measure(bytes, 36, 0);
+        const Sides plain = measure(bytes, 36, 1);
+        ASSERT_EQ(rule.pitch.size(), 36u);
+        ASSERT_EQ(plain.pitch.size(), 36u);
+        for (int t = 0; t < 36; ++t) {
+            if (t % 6 == 0) continue;  // the note starting
+            EXPECT_NEAR(rule.pitch[t], plain.pitch[t], 0.002 * plain.pitch[t])
+                << name << ", tick " << t;
+        }
+        EXPECT_GT(plain.pitch[1], plain.pitch[7] * 1.04) << name;  // the finetunes are heard
+    }
+}
+
+// The highest note: one that its sample's relative note takes past the 119th (from 0: 118)
+// plays as the 119th, whatever the frequency table.
+TEST(Ft2Rules, HighestNote) {
+    for (const uint16_t flags : {1, 0}) {
+        xmwriter::Song song = song_of(4);
+        song.flags = flags;
+        song.instruments[0].samples[0].relative_note = 24;
+        for (const int8_t relative : {22, 23}) {
+            auto& plain = song.add_instrument("plain");
+            plain.samples.push_back(square());
+            plain.samples[0].relative_note = relative;
+        }
+        auto& p = song.patterns[0];
+        const NoteCell rule[] = {{94, 1, 0, 0, 0}, {95, 1, 0, 0, 0}, {96, 1, 0, 0, 0}};
+        const NoteCell same[] = {{96, 2, 0, 0, 0}, {96, 3, 0, 0, 0}, {96, 3, 0, 0, 0}};
+        for (int row = 0; row < 3; ++row) {
+            p.at(row, 0) = rule[row];
+            p.at(row, 1) = same[row];
+        }
+        const std::string name = "highest note, flags " + std::to_string(flags);
+        const std::vector<uint8_t> bytes = bytes_of(name, song);
+        const Sides a = measure(bytes, 18, 0);
+        const Sides b = measure(bytes, 18, 1);
+        ASSERT_EQ(a.pitch.size(), 18u);
+        ASSERT_EQ(b.pitch.size(), 18u);
+        for (int t = 1; t < 18; ++t) {
+            if (t % 6 == 0) continue;
+            EXPECT_NEAR(a.pitch[t], b.pitch[t], 0.003 * b.pitch[t]) << name << ", tick " << t;
+        }
+        EXPECT_GT(b.pitch[7], b.pitch[1] * 1.02) << name;
+    }
+}
+
+// 1xx on the linear table slides up to the period 1 (C-4's period less 4607: 2 ^ (4607 / 768)
+// times C-4's pitch), and no further.
+TEST(Ft2Rules, PortamentoUpToTheShortestPeriod) {
+    xmwriter::Song song = song_of(4);
+    song.instruments[0].samples[0] = square(64);
+    auto& p = song.patterns[0];
+    p.at(0, 0) = {49, 1, 0, 0, 0};
+    for (int row = 1; row < 4; ++row) p.at(row, 0) = {0, 0, 0, 1, 0xFF};
+    const Sides s = measure(bytes_of("1xx to the top", song), 24, 0);
+    ASSERT_EQ(s.pitch.size(), 24u);
+    const double top = s.pitch[3] * std::pow(2.0, 4607.0 / 768);
+    for (int t = 14; t < 24; ++t) EXPECT_NEAR(s.pitch[t], top, 0.003 * top) << "tick " << t;
+}
+
+}  // namespace
