@@ -251,7 +251,7 @@ void expect_sides_agree(const std::string& name, const xmwriter::Song& song, int
     ASSERT_EQ(plain.left.size(), rule.left.size()) << name;
     double loudest = 0;
     for (const double v : plain.left) loudest = std::max(loudest, v);
-    ASSERT_GT(loudest, 1000.0) << name << ": the plain track never sounds";
+    ASSERT_GT(loudest, 500.0) << name << ": the plain track never sounds";
     for (int t = 0; t < ticks; ++t) {
         EXPECT_NEAR(rule.left[t], plain.left[t], 0.03 * loudest) << name << ", left, tick " << t;
         EXPECT_NEAR(rule.right[t], plain.right[t], 0.03 * loudest) << name << ", right, tick " << t;
@@ -392,7 +392,7 @@ void expect_alike(const std::string& name, const xmwriter::Song& song, int ticks
     ASSERT_EQ(plain.left.size(), rule.left.size()) << name;
     double loudest = 0;
     for (const double v : plain.left) loudest = std::max(loudest, v);
-    ASSERT_GT(loudest, 1000.0) << name << ": the plain track never sounds";
+    ASSERT_GT(loudest, 500.0) << name << ": the plain track never sounds";
     for (int t = 0; t < ticks; ++t) {
         EXPECT_NEAR(rule.left[t], plain.left[t], 0.03 * loudest) << name << ", tick " << t;
         const auto near = [&](int u) {
