@@ -348,4 +348,102 @@ TEST(ItRules, PanbrelloOffsetHoldsAfterItsRows) {
     EXPECT_EQ(differ, 0u);  // the new note: centred again
 }
 
+// An instrument number beside a tone portamento (to the note playing) starts the envelopes again
+// with Compatible Gxx, as a new note does; without it the envelopes run on. Old Effects change
+// neither.
+TEST(ItRules, InstrumentNumberUnderTonePortamentoResetsEnvelopesWithCompatibleGxx) {
+    for (const bool compatible : {false, true}) {
+        for (const bool old_effects : {false, true}) {
+            Song song = two_sides(true, 16);
+            if (compatible) song.flags |= 0x20;
+            if (old_effects) song.flags |= 0x10;
+            Instrument& ins = song.instruments[0];
+            ins.volume.flags = 0x01;
+            ins.volume.nodes = {{64, 0}, {0, 64}};
+            auto& p = song.patterns[0];
+            p.at(0, 0) = p.at(0, 1) = {note("C-5"), 1, 64};
+            p.at(4, 0) = fx('G', 0x10, note("C-5"), 1);
+            if (compatible) p.at(4, 1) = {note("C-5"), 1};
+            const auto pcm = render(song, 12);
+            const auto left = levels(pcm, 0);
+            expect_same_levels(left, levels(pcm, 1),
+                               std::string(compatible ? "compatible Gxx" : "plain Gxx") +
+                                   (old_effects ? ", old effects" : ""));
+            EXPECT_GT(level_at(left, 6), 1000.0);
+        }
+    }
+}
+
+// An envelope's node is heard on its own tick: the position is read, then moves on. A step from
+// 64 to 0 at tick 3 and back to 64 at tick 6 is loud on ticks 0 to 2, silent on 4 and 5, loud
+// again on 6.
+TEST(ItRules, EnvelopeNodeHeardOnItsTick) {
+    Song song = two_sides(true, 4);
+    Instrument& ins = song.instruments[0];
+    ins.volume.flags = 0x01;
+    ins.volume.nodes = {{64, 0}, {64, 2}, {0, 3}, {0, 5}, {64, 6}, {64, 100}};
+    song.patterns[0].at(0, 0) = {note("C-5"), 1, 64};
+    const auto left = levels(render(song, 2), 0);
+    const auto late_in = [&](int tick) { return left.at(static_cast<size_t>(2 * tick + 1)); };
+    const double full = late_in(1);
+    ASSERT_GT(full, 1000.0);
+    EXPECT_NEAR(late_in(2), full, 0.02 * full);
+    EXPECT_EQ(late_in(4), 0.0);
+    EXPECT_EQ(late_in(5), 0.0);
+    EXPECT_NEAR(late_in(6), full, 0.02 * full);
+}
+
+// S79 and S7B pause the panning and pitch envelopes as S77 does the volume's: the pan or pitch of
+// the last tick holds (it does not fall back to none), and S7A or S7C go on from the same place.
+// From row 4 to row 12 the paused song holds tick 23's sound, then plays 48 ticks behind the
+// song without the pause.
+TEST(ItRules, S79AndS7BPauseThePanningAndPitchEnvelopes) {
+    for (const bool pitch : {false, true}) {
+        const auto song_of = [&](bool pause) {
+            Song song = two_sides(true, 16);
+            song.channels = 1;
+            song.patterns.clear();
+            song.add_pattern(16);
+            song.channel_pan[0] = 32;
+            Instrument& ins = song.instruments[0];
+            itwriter::Envelope& e = pitch ? ins.pitch : ins.panning;
+            e.flags = 0x01;
+            e.nodes = pitch ? std::vector<itwriter::EnvelopeNode>{{0, 0}, {32, 100}}
+                            : std::vector<itwriter::EnvelopeNode>{{-32, 0}, {32, 100}};
+            auto& p = song.patterns[0];
+            p.at(0, 0) = {note("C-5"), 1, 64};
+            if (pause) {
+                p.at(4, 0) = fx('S', pitch ? 0x7B : 0x79);
+                p.at(12, 0) = fx('S', pitch ? 0x7C : 0x7A);
+            }
+            return song;
+        };
+        const auto paused = render(song_of(true), 16);
+        const auto plain = render(song_of(false), 16);
+        const char* what = pitch ? "pitch" : "panning";
+        const auto pitch_of = [](const std::vector<int16_t>& pcm) {
+            const auto c = crossings(pcm, 0);
+            return std::vector<double>(c.begin(), c.end());
+        };
+        const auto left = pitch ? pitch_of(paused) : levels(paused, 0);
+        const auto right = pitch ? pitch_of(paused) : levels(paused, 1);
+        const auto left_plain = pitch ? pitch_of(plain) : levels(plain, 0);
+        const auto right_plain = pitch ? pitch_of(plain) : levels(plain, 1);
+        const double tolerance = pitch ? 1.0 : 60.0;
+        // The second half of each tick, past the ramps.
+        const auto late_in = [](const std::vector<double>& l, int tick) {
+            return l.at(static_cast<size_t>(2 * tick + 1));
+        };
+        EXPECT_GT(std::abs(late_in(left_plain, 90) - late_in(left_plain, 23)), 4 * tolerance)
+            << what << ": the envelope moves";
+        for (int tick = 1; tick < 94; ++tick) {
+            const int heard = tick < 24 ? tick : tick < 72 ? 23 : tick - 48;
+            EXPECT_NEAR(late_in(left, tick), late_in(left_plain, heard), tolerance)
+                << what << ", tick " << tick;
+            EXPECT_NEAR(late_in(right, tick), late_in(right_plain, heard), tolerance)
+                << what << ", tick " << tick;
+        }
+    }
+}
+
 }  // namespace

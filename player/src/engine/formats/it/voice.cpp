@@ -485,25 +485,34 @@ void it_update_track(ItContext& c) {
             // the same position.
             volume_env = t.env_value[it_volume_env];
         }
-        if (on(it_panning_env) &&
+        // S79 and S7B pause the panning and pitch envelopes as S77 does the volume's.
+        const auto paused = [&](int k) {
+            return ins->envelope[k].count != 0 && (ins->envelope[k].flags & it_env_on) != 0;
+        };
+        if (on(it_panning_env)) {
             envelope_tick(ins->envelope[it_panning_env], t.env_pos[it_panning_env], t.released != 0,
-                          value)) {
+                          value);
             pan_env = value;
-        } else if (on(it_panning_env)) {
-            pan_env = value;
+        } else if (paused(it_panning_env)) {
+            pan_env = t.env_value[it_panning_env];
         }
         const ItEnvelope& p = ins->envelope[it_pitch_env];
-        if (on(it_pitch_env)) {
+        int32_t pitch_value = 0;
+        const bool pitch_running = on(it_pitch_env);
+        if (pitch_running) {
             envelope_tick(p, t.env_pos[it_pitch_env], t.released != 0, value);
-            if ((p.flags & it_env_filter) != 0) {
-                filter_env = std::clamp(value, -32, 32);
-            } else {
-                pitch_env = value;
-            }
+            pitch_value = value;
+        } else if (paused(it_pitch_env)) {
+            pitch_value = t.env_value[it_pitch_env];
+        }
+        if ((p.flags & it_env_filter) == 0) {
+            pitch_env = pitch_value;
+        } else if (pitch_running || paused(it_pitch_env)) {
+            filter_env = std::clamp(pitch_value, -32, 32);
         }
         t.env_value[it_volume_env] = volume_env;
         t.env_value[it_panning_env] = pan_env;
-        t.env_value[it_pitch_env] = pitch_env;
+        t.env_value[it_pitch_env] = pitch_value;
     }
     if (t.fading != 0) {
         t.fade -= ins != nullptr ? ins->fadeout : 0;
