@@ -446,4 +446,49 @@ TEST(ItRules, S79AndS7BPauseThePanningAndPitchEnvelopes) {
     }
 }
 
+// Tone portamento to another sample (without Compatible Gxx) starts the new sample from its
+// beginning, its sustain loop held again even after a note-off; a later note-off lets it go, and
+// it plays out to its end. The same as a new note of the new sample on the right, with the note-off
+// on the same row. Two samples of a sustain loop over all of their 8192 frames and no other loop.
+TEST(ItRules, SustainLoopUnderPortamentoToAnotherSample) {
+    struct Case {
+        const char* name;
+        int off_row, porta_row;
+    };
+    const Case cases[] = {{"note-off, then portamento", 4, 5}, {"portamento, then note-off", 8, 4}};
+    for (const bool instruments : {false, true}) {
+        for (const Case& c : cases) {
+            Song song = two_sides(instruments);
+            song.samples.clear();
+            song.instruments.clear();
+            for (const int k : {0, 1}) {
+                Sample smp = Sample::square(k == 0 ? "a" : "b", 32, 256, k == 0 ? 64 : 32);
+                smp.loop = false;
+                smp.loop_end = 0;
+                smp.sustain = true;
+                smp.sustain_end = smp.frames();
+                song.samples.push_back(smp);
+                if (instruments) {
+                    song.instruments.push_back(
+                        Instrument::of_sample(smp.name, static_cast<uint8_t>(k + 1)));
+                }
+            }
+            auto& p = song.patterns[0];
+            p.at(0, 0) = p.at(0, 1) = {note("C-5"), 1, 64};
+            p.at(c.off_row, 0) = p.at(c.off_row, 1) = {itwriter::note_off, 0};
+            p.at(c.porta_row, 0) = fx('G', 0x10, note("C-5"), 2);
+            p.at(c.porta_row, 1) = {note("C-5"), 2};
+            const auto pcm = render(song, 24);
+            const std::string what =
+                std::string(c.name) + (instruments ? ", instruments" : ", samples");
+            const auto left = levels(pcm, 0);
+            expect_same_levels(left, levels(pcm, 1), what);
+            EXPECT_GT(level_at(left, 11.5), 1000.0) << what;
+            if (c.off_row > c.porta_row) {
+                EXPECT_EQ(level_at(left, 13), 0.0) << what;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -204,9 +204,8 @@ void move_to_background(ItContext& c, uint8_t instrument) {
     act_on(c, bg, ch.it.nna == 1 ? 3 : ch.it.nna == 2 ? 1 : 2);
 }
 
-// A tone portamento to another sample without Compatible Gxx: the new sample plays on from where
-// the old one was, at the same pitch, and the slide heads for the note at the new sample's C5
-// speed.
+// A tone portamento to another sample without Compatible Gxx: the new sample starts from its
+// beginning at the pitch playing, and the slide heads for the note at the new sample's C5 speed.
 void switch_sample(ItContext& c, int sample) {
     MusicChannel& ch = c.ch;
     ItTrack& t = ch.it;
@@ -221,17 +220,10 @@ void switch_sample(ItContext& c, int sample) {
     MixVoice& v = *ch.voice;
     settle(v);
     if (v.sample == nullptr) return;
-    const Sample* s = ch.sample;
     v.sample = ch.sample;
-    const uint32_t end = (s->loop_mode & 6) != 0 ? s->loop_start + s->loop_length : s->length;
-    if (v.position >= end) {
-        if ((s->loop_mode & 6) != 0 && s->loop_length != 0) {
-            v.position = s->loop_start;
-            v.direction = 1;
-        } else {
-            v.sample = nullptr;
-        }
-    }
+    v.position = 0;
+    v.position_frac = 0;
+    v.direction = 1;
 }
 
 void start_note(ItContext& c, int played, int sample, uint8_t previous_instrument) {
