@@ -491,4 +491,39 @@ TEST(ItRules, SustainLoopUnderPortamentoToAnotherSample) {
     }
 }
 
+// A sustain loop behind the normal loop: while the note is held the sample plays through the
+// normal loop's end into the sustain loop and stays there; a note-off sends it back into the
+// normal loop (forward or ping-pong), where it goes on for good. Loud first half, quiet second
+// half (the sustain loop), note-off on row 8.
+TEST(ItRules, SustainLoopBehindTheNormalLoop) {
+    for (const bool instruments : {false, true}) {
+        for (const bool ping_pong : {false, true}) {
+            Song song = two_sides(instruments);
+            Sample& smp = song.samples[0];
+            smp = Sample::square("square", 32, 256, 64);
+            for (size_t i = 4096; i < smp.data.size(); ++i) smp.data[i] /= 2;
+            smp.loop = true;
+            smp.loop_start = 0;
+            smp.loop_end = 4096;
+            smp.ping_pong = ping_pong;
+            smp.sustain = true;
+            smp.sustain_start = 6144;
+            smp.sustain_end = 8192;
+            song.patterns[0].at(0, 0) = {note("C-5"), 1, 64};
+            song.patterns[0].at(8, 0) = {itwriter::note_off, 0};
+            const auto left = levels(render(song, 24), 0);
+            const std::string what = std::string(ping_pong ? "ping-pong" : "forward") +
+                                     (instruments ? ", instruments" : ", samples");
+            const double full = level_at(left, 1);
+            ASSERT_GT(full, 1000.0) << what;
+            for (const double row : {5.0, 6.0, 7.5}) {
+                EXPECT_NEAR(level_at(left, row), full / 2, 0.02 * full) << what << ", row " << row;
+            }
+            for (const double row : {9.0, 12.0, 16.0, 20.0, 23.5}) {
+                EXPECT_NEAR(level_at(left, row), full, 0.02 * full) << what << ", row " << row;
+            }
+        }
+    }
+}
+
 }  // namespace
