@@ -526,4 +526,48 @@ TEST(ItRules, SustainLoopBehindTheNormalLoop) {
     }
 }
 
+// An instrument whose keyboard plays C-5 on sample 1 (volume 64) and D-5 on sample 2 (volume 32):
+// after a tone portamento from C-5 to D-5, a lone instrument number takes sample 2's volume though
+// sample 1 plays on; an instrument number on the portamento row takes the volume of the sample
+// that plays on (the new one without Compatible Gxx, the old one with it). On the right the same
+// written plainly: a volume, or the new sample's note.
+TEST(ItRules, LoneInstrumentAfterPortamentoTakesTheMappedSampleVolume) {
+    struct Case {
+        const char* name;
+        bool compatible;
+        uint8_t porta_instrument;
+        Cell right4, right8;
+    };
+    const Cell slide = fx('G', 0xFF, note("D-5"));
+    const Cell half{no_note, 0, 32};
+    const Case cases[] = {
+        {"portamento alone", false, 0, slide, half},
+        {"portamento alone, compatible Gxx", true, 0, slide, half},
+        {"instrument on the portamento", false, 1, {note("D-5"), 1}, {}},
+        {"instrument on the portamento, compatible Gxx", true, 1, slide, half},
+    };
+    for (const Case& c : cases) {
+        Song song = two_sides(true, 16);
+        if (c.compatible) song.flags |= 0x20;
+        song.samples[0].volume = 64;
+        Sample other = Sample::square("other", 16, 128, 32);
+        other.loop = true;
+        other.loop_end = other.frames();
+        other.volume = 32;
+        song.samples.push_back(other);
+        Instrument& ins = song.instruments[0];
+        for (int n = note("D-5"); n < 120; ++n) ins.keyboard[static_cast<size_t>(n)][1] = 2;
+        auto& p = song.patterns[0];
+        p.at(0, 0) = p.at(0, 1) = {note("C-5"), 1, 64};
+        p.at(4, 0) = fx('G', 0xFF, note("D-5"), c.porta_instrument);
+        p.at(8, 0) = {no_note, 1};
+        p.at(4, 1) = c.right4;
+        p.at(8, 1) = c.right8;
+        const auto pcm = render(song, 14);
+        const auto left = levels(pcm, 0);
+        expect_same_levels(left, levels(pcm, 1), c.name);
+        EXPECT_LT(level_at(left, 12), 0.6 * level_at(left, 2)) << c.name;
+    }
+}
+
 }  // namespace

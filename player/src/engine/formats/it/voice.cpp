@@ -336,10 +336,13 @@ void it_take_cell(ItContext& c) {
                 }
                 t.porta_target = it_note_pitch(c.song, t, played);
                 t.porta_active = 1;
-                // A new instrument on a portamento row takes its volume; with compatible Gxx
-                // its envelopes start again too.
+                // An instrument number on a portamento row takes the volume of the sample that
+                // plays on (the new one without Compatible Gxx); with compatible Gxx the
+                // envelopes start again too. The map's sample is kept for a later lone
+                // instrument number.
+                t.map_sample = static_cast<uint8_t>(sample);
                 if (cell.instrument != 0) {
-                    ch.volume = c.module.instruments[sample - 1].samples[0]->volume;
+                    ch.volume = c.module.instruments[t.sample - 1].samples[0]->volume;
                     if ((c.song.flags & it_compatible_gxx) != 0) {
                         t.env_pos[0] = t.env_pos[1] = t.env_pos[2] = 0;
                         t.fade = 1024;
@@ -349,6 +352,7 @@ void it_take_cell(ItContext& c) {
                 }
             } else {
                 start_note(c, played, sample, previous_instrument);
+                t.map_sample = static_cast<uint8_t>(sample);
                 if (cell.instrument != 0) {
                     ch.volume = c.module.instruments[sample - 1].samples[0]->volume;
                     if (ins != nullptr && ins->random_volume != 0) {
@@ -372,9 +376,13 @@ void it_take_cell(ItContext& c) {
     } else if (cell.note == it_cell_note_fade) {
         t.fading = 1;
     } else if (cell.instrument != 0 && sample_exists(c.module, t.sample)) {
-        // An instrument alone takes the volume of the sample playing; with Old Effects it also
-        // starts the note's envelopes again (a released note stays released).
-        ch.volume = c.module.instruments[t.sample - 1].samples[0]->volume;
+        // An instrument alone takes the volume of the sample the last note mapped to (after a
+        // portamento to another sample, that one's, though the old sample plays on); a sample
+        // number alone, the playing sample's. With Old
+        // Effects it also starts the note's envelopes again (a released note stays released).
+        const int from =
+            instruments && sample_exists(c.module, t.map_sample) ? t.map_sample : t.sample;
+        ch.volume = c.module.instruments[from - 1].samples[0]->volume;
         if (instruments && (c.song.flags & it_old_effects) != 0) {
             t.env_pos[0] = t.env_pos[1] = t.env_pos[2] = 0;
         }
