@@ -570,4 +570,33 @@ TEST(ItRules, LoneInstrumentAfterPortamentoTakesTheMappedSampleVolume) {
     }
 }
 
+// An instrument swapped in beside a tone portamento gives the playing note its new-note action:
+// the next note cuts it or sends it to the background as the new instrument says, as if the new
+// instrument had played the note (on the right). Both instruments play the same sample.
+TEST(ItRules, InstrumentSwapUnderPortamentoTakesItsNewNoteAction) {
+    for (const uint8_t new_action : {uint8_t{0}, uint8_t{1}}) {  // cut, continue
+        for (const bool compatible : {false, true}) {
+            Song song = two_sides(true, 16);
+            if (compatible) song.flags |= 0x20;
+            Instrument swapped = Instrument::of_sample("swapped", 1);
+            song.instruments[0].nna = new_action == 0 ? 1 : 0;
+            swapped.nna = new_action;
+            song.instruments.push_back(swapped);
+            auto& p = song.patterns[0];
+            p.at(0, 0) = {note("C-5"), 1, 64};
+            p.at(0, 1) = {note("C-5"), 2, 64};
+            p.at(4, 0) = fx('G', 0x10, note("C-5"), 2);
+            p.at(8, 0) = p.at(8, 1) = {note("G-5"), 0, 64};
+            const auto pcm = render(song, 14);
+            const std::string what = std::string(new_action == 0 ? "cut" : "continue") +
+                                     (compatible ? ", compatible Gxx" : "");
+            const auto left = levels(pcm, 0);
+            expect_same_levels(left, levels(pcm, 1), what);
+            // Two notes sound on after a continue, one after a cut.
+            EXPECT_GT(level_at(left, 11) / level_at(left, 6), new_action == 0 ? 0.95 : 1.3) << what;
+            EXPECT_LT(level_at(left, 11) / level_at(left, 6), new_action == 0 ? 1.05 : 1.5) << what;
+        }
+    }
+}
+
 }  // namespace

@@ -342,6 +342,8 @@ void it_take_cell(ItContext& c) {
                 // instrument number.
                 t.map_sample = static_cast<uint8_t>(sample);
                 if (cell.instrument != 0) {
+                    // The playing note takes the new instrument's new-note action.
+                    if (ins != nullptr) t.nna = ins->nna;
                     ch.volume = c.module.instruments[t.sample - 1].samples[0]->volume;
                     if ((c.song.flags & it_compatible_gxx) != 0) {
                         t.env_pos[0] = t.env_pos[1] = t.env_pos[2] = 0;
