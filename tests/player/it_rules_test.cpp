@@ -599,4 +599,54 @@ TEST(ItRules, InstrumentSwapUnderPortamentoTakesItsNewNoteAction) {
     }
 }
 
+// A lone instrument number on a note that has stopped (played out, or cut by SCx) starts the last
+// note named again at its own pitch, ending the portamento that was on its way there: C-5 sliding
+// slowly toward C-6, stopped, then the instrument number alone plays C-6 (as on the right). After
+// ^^^ it starts nothing.
+TEST(ItRules, LoneInstrumentRestartsAStoppedNote) {
+    struct Case {
+        const char* name;
+        bool one_shot;  // the sample plays out before row 4
+        Cell stop;
+        bool restarts;
+    };
+    const Case cases[] = {{"played out", true, {}, true},
+                          {"SC0", false, fx('S', 0xC0), true},
+                          {"note cut", false, {itwriter::note_cut, 0}, false}};
+    for (const bool instruments : {false, true}) {
+        for (const Case& c : cases) {
+            Song song = two_sides(instruments, 16);
+            Sample& smp = song.samples[0];
+            smp = Sample::square("square", 32, c.one_shot ? 128 : 64, 64);
+            smp.loop = !c.one_shot;
+            smp.loop_end = c.one_shot ? 0 : smp.frames();
+            auto& p = song.patterns[0];
+            p.at(0, 0) = p.at(0, 1) = {note("C-5"), 1, 64};
+            p.at(1, 0) = fx('G', 0x02, note("C-6"));
+            p.at(2, 0) = fx('G', 0x00);
+            p.at(1, 1) = fx('G', 0x02, note("C-6"));
+            p.at(2, 1) = fx('G', 0x00);
+            p.at(4, 0) = p.at(4, 1) = c.stop;
+            p.at(8, 0) = {no_note, 1};
+            if (c.restarts) p.at(8, 1) = {note("C-6"), 1};
+            const auto pcm = render(song, 12);
+            const std::string what = std::string(c.name) + (instruments ? ", instruments" : "");
+            const auto left = levels(pcm, 0);
+            const auto right = levels(pcm, 1);
+            expect_same_levels(left, right, what);
+            const auto left_pitch = crossings(pcm, 0);
+            const auto right_pitch = crossings(pcm, 1);
+            for (const double row : {8.5, 9.5}) {
+                const auto w = static_cast<size_t>(row * row_frames / window);
+                EXPECT_NEAR(left_pitch.at(w), right_pitch.at(w), 1) << what << ", row " << row;
+            }
+            if (c.restarts) {
+                EXPECT_GT(level_at(left, 9), 1000.0) << what;
+            } else {
+                EXPECT_EQ(level_at(left, 9), 0.0) << what;
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -440,6 +440,7 @@ void it_effects_later_tick(ItContext& c) {
     if (t.cut_tick >= 0 && c.tick == t.cut_tick) {
         ch.volume = 0;
         t.playing = 0;
+        t.stopped = 1;
         t.cut_tick = -1;
     }
 }

@@ -80,6 +80,7 @@ void release_sample(Module& module, MusicChannel& ch) {
 
 void cut_note(MusicChannel& ch) {
     ch.it.playing = 0;
+    ch.it.stopped = 0;
     ch.volume = 0;
 }
 
@@ -246,6 +247,7 @@ void start_note(ItContext& c, int played, int sample, uint8_t previous_instrumen
     const ItInstrument* ins = instrument_of(c.song, t);
     const bool was_playing = t.playing != 0;
     t.playing = 1;
+    t.stopped = 0;
     t.released = 0;
     t.fading = 0;
     t.fade = 1024;
@@ -377,6 +379,19 @@ void it_take_cell(ItContext& c) {
         cut_note(ch);
     } else if (cell.note == it_cell_note_fade) {
         t.fading = 1;
+    } else if (cell.instrument != 0 && sample_exists(c.module, t.sample) &&
+               ((t.playing != 0 && ch.sample != nullptr && ch.voice->sample == nullptr) ||
+                (t.playing == 0 && t.stopped != 0))) {
+        // An instrument alone on a note that played out or that SCx stopped starts the last note
+        // named again, at its own pitch: a portamento on the way to it is over.
+        NoteCell again = cell;
+        again.note = static_cast<uint8_t>(t.row_note + 1);
+        again.effect = 0;
+        again.param = 0;
+        ItContext restart{c.engine, c.module, c.song, ch, again, c.tick, c.repeat};
+        it_take_cell(restart);
+        t.porta_active = 0;
+        return;
     } else if (cell.instrument != 0 && sample_exists(c.module, t.sample)) {
         // An instrument alone takes the volume of the sample the last note mapped to (after a
         // portamento to another sample, that one's, though the old sample plays on); a sample
