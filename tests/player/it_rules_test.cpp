@@ -649,4 +649,42 @@ TEST(ItRules, LoneInstrumentRestartsAStoppedNote) {
     }
 }
 
+// A tone portamento after a note-off leaves the note released (its envelope goes on past the
+// sustain loop to its end) unless an instrument number is beside it with Compatible Gxx: then the
+// envelope starts again and holds at its sustain loop, as a new note does (on the right). Old
+// Effects change nothing.
+TEST(ItRules, KeyOffClearedByPortamentoOnlyWithInstrumentAndCompatibleGxx) {
+    for (const bool compatible : {false, true}) {
+        for (const bool with_instrument : {false, true}) {
+            for (const bool old_effects : {false, true}) {
+                Song song = two_sides(true, 20);
+                if (compatible) song.flags |= 0x20;
+                if (old_effects) song.flags |= 0x10;
+                Instrument& ins = song.instruments[0];
+                ins.fadeout = 16;
+                ins.volume.flags = 0x01 | 0x04;
+                ins.volume.nodes = {{64, 0}, {32, 4}, {32, 8}, {0, 40}};
+                ins.volume.sustain_start = ins.volume.sustain_end = 1;
+                auto& p = song.patterns[0];
+                p.at(0, 0) = p.at(0, 1) = {note("C-5"), 1, 64};
+                p.at(4, 0) = p.at(4, 1) = {itwriter::note_off, 0};
+                p.at(6, 0) = fx('G', 0x10, note("C-5"), with_instrument ? 1 : 0);
+                const bool cleared = compatible && with_instrument;
+                if (cleared) p.at(6, 1) = {note("C-5"), 1};
+                const auto pcm = render(song, 18);
+                const std::string what = std::string(compatible ? "compatible Gxx" : "plain Gxx") +
+                                         (with_instrument ? ", instrument" : "") +
+                                         (old_effects ? ", old effects" : "");
+                const auto left = levels(pcm, 0);
+                expect_same_levels(left, levels(pcm, 1), what);
+                if (cleared) {
+                    EXPECT_GT(level_at(left, 16), 2000.0) << what;
+                } else {
+                    EXPECT_EQ(level_at(left, 16), 0.0) << what;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
