@@ -687,4 +687,32 @@ TEST(ItRules, KeyOffClearedByPortamentoOnlyWithInstrumentAndCompatibleGxx) {
     }
 }
 
+// Oxx beside a tone portamento (in the volume column) is carried out: the note plays on from the
+// offset without starting again, as a new note from the offset does on the right. A one-shot
+// sample, loud in its first 4096 frames and quiet after them; O10 jumps into the quiet part.
+TEST(ItRules, OffsetBesideTonePortamento) {
+    for (const bool instruments : {false, true}) {
+        for (const bool compatible : {false, true}) {
+            Song song = two_sides(instruments, 16);
+            if (compatible) song.flags |= 0x20;
+            Sample& smp = song.samples[0];
+            smp = Sample::square("square", 32, 256, 64);
+            for (size_t i = 4096; i < smp.data.size(); ++i) smp.data[i] /= 4;
+            smp.loop = false;
+            smp.loop_end = 0;
+            auto& p = song.patterns[0];
+            p.at(0, 0) = p.at(0, 1) = {note("C-5"), 1, 64};
+            p.at(2, 0) = {note("C-5"), 0, 193 + 3, 'O', 0x10};
+            p.at(2, 1) = fx('O', 0x10, note("C-5"), 1);
+            const auto pcm = render(song, 10);
+            const std::string what = std::string(instruments ? "instruments" : "samples") +
+                                     (compatible ? ", compatible Gxx" : "");
+            const auto left = levels(pcm, 0);
+            expect_same_levels(left, levels(pcm, 1), what);
+            EXPECT_LT(level_at(left, 2.5), 0.3 * level_at(left, 1)) << what;
+            EXPECT_EQ(level_at(left, 7), 0.0) << what;
+        }
+    }
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "it_replay.h"
+#include "mixer.h"
 #include "song_position.h"
 #include "track_row.h"
 
@@ -297,10 +298,19 @@ void it_effects_first_tick(ItContext& c, bool note_started) {
             if (note_started && ch.sample != nullptr) {
                 const uint32_t offset = t.high_offset * 65536u + t.mem_o * 256u;
                 const uint32_t length = ch.sample->loop_start + ch.sample->loop_length;
-                if (offset < length) {
-                    ch.voice->start_offset = offset;
-                } else if ((c.song.flags & it_old_effects) != 0) {
-                    ch.voice->start_offset = length > 0 ? length - 1 : 0;
+                uint32_t at = offset;
+                if (offset >= length)
+                    at = (c.song.flags & it_old_effects) != 0 && length > 0 ? length - 1 : 0;
+                const bool jump = offset < length || (c.song.flags & it_old_effects) != 0;
+                MixVoice& v = *ch.voice;
+                if ((ch.update_flags & UPDATE_TRIGGER) != 0) {
+                    if (jump) v.start_offset = at;
+                } else if (jump && v.sample == ch.sample) {
+                    // Beside a tone portamento the note plays on, from the offset.
+                    if (v.deferred_frames != 0 || v.deferred_distance != 0) settle_voice(v);
+                    v.position = at;
+                    v.position_frac = 0;
+                    v.direction = 1;
                 }
             }
             break;
