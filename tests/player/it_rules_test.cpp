@@ -715,4 +715,42 @@ TEST(ItRules, OffsetBesideTonePortamento) {
     }
 }
 
+// A loop start (SB0) carries past the end of its pattern: an SB1 in the next pattern, with no SB0
+// of its own, goes back to the row number SB0 named (row 4 here), as the passes written out show.
+// Each row of the second pattern plays its own note.
+TEST(ItRules, LoopStartCarriedPastThePatternEnd) {
+    const auto song_of = [](int second_rows) {
+        Song s;
+        s.channels = 2;
+        s.orders = {0, 1};
+        s.add_pattern(8);
+        s.add_pattern(second_rows);
+        Sample smp = Sample::square("square", 32, 64, 64);
+        smp.loop = true;
+        smp.loop_end = smp.frames();
+        s.samples.push_back(smp);
+        return s;
+    };
+    const auto row_note = [](int row) {
+        return Cell{static_cast<int16_t>(note("C-5") + 2 * row), 1, 64};
+    };
+    Song song = song_of(8);
+    song.patterns[0].at(4, 1) = fx('S', 0xB0);
+    for (int r = 0; r < 8; ++r) song.patterns[1].at(r, 0) = row_note(r);
+    song.patterns[1].at(6, 1) = fx('S', 0xB1);
+    Song plain = song_of(11);
+    const int passes[] = {0, 1, 2, 3, 4, 5, 6, 4, 5, 6, 7};
+    for (int r = 0; r < 11; ++r) plain.patterns[1].at(r, 0) = row_note(passes[r]);
+    const auto pcm = render(song, 22);
+    const auto expected = render(plain, 22);
+    ASSERT_EQ(pcm.size(), expected.size());
+    ASSERT_EQ(pcm.size(), 19 * row_frames * 2);  // the song's end
+    expect_same_levels(levels(pcm, 0), levels(expected, 0), "levels");
+    const auto pitch = crossings(pcm, 0);
+    const auto expected_pitch = crossings(expected, 0);
+    for (size_t w = 0; w < pitch.size(); ++w) {
+        EXPECT_NEAR(pitch[w], expected_pitch[w], 1) << "window " << w;
+    }
+}
+
 }  // namespace
