@@ -753,4 +753,43 @@ TEST(ItRules, LoopStartCarriedPastThePatternEnd) {
     }
 }
 
+// Qxy counts every tick, the rows' first ticks too, and starts the note again only while it still
+// sounds. At speed 3, Q03 on rows 0 to 5 starts the note on each row's first tick, as a note on
+// each row does on the right; a sample of 128 frames (shorter than a tick) plays once under Q01
+// and then stays silent, as a single note does.
+TEST(ItRules, RetriggerCountsFirstTicksAndLeavesAPlayedOutNote) {
+    for (const bool instruments : {false, true}) {
+        for (const bool short_note : {false, true}) {
+            Song song = two_sides(instruments, 16);
+            Sample& smp = song.samples[0];
+            smp = Sample::square("square", 32, short_note ? 4 : 256, 16);
+            for (size_t i = 0; i < 128; ++i) smp.data[i] = static_cast<int16_t>(smp.data[i] * 4);
+            smp.loop = false;
+            smp.loop_end = 0;
+            auto& p = song.patterns[0];
+            p.at(0, 0) = fx('Q', short_note ? 0x01 : 0x03, note("C-5"), 1, 64);
+            p.at(0, 1) = fx('A', 3, note("C-5"), 1, 64);
+            for (int r = 1; r < 6; ++r) {
+                p.at(r, 0) = fx('Q', 0x00);
+                if (!short_note) p.at(r, 1) = {note("C-5"), 1};
+            }
+            const auto pcm = render(song, 6);
+            const std::string what = std::string(short_note ? "played out" : "speed 3") +
+                                     (instruments ? ", instruments" : "");
+            const auto left = levels(pcm, 0);
+            expect_same_levels(left, levels(pcm, 1), what);
+            // At speed 3 a row is 6 windows; the burst fills the first of them.
+            for (int r = 1; r < 6; ++r) {
+                const double burst = left.at(static_cast<size_t>(6 * r));
+                if (short_note) {
+                    EXPECT_EQ(burst, 0.0) << what << ", row " << r;
+                } else {
+                    EXPECT_GT(burst, 2.0 * left.at(static_cast<size_t>(6 * r + 3)))
+                        << what << ", row " << r;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -187,6 +187,26 @@ void macro(ItContext& c, uint8_t p) {
     if (m.kind == it_macro_resonance) t.resonance = value;
 }
 
+// Qxy: every x ticks the note starts again, its volume changed by y; a note that has played out
+// stays silent.
+void retrigger(ItContext& c) {
+    MusicChannel& ch = c.ch;
+    ItTrack& t = ch.it;
+    const int interval = std::max(t.mem_q & 0x0F, 1);
+    if (++t.retrig_count < interval) return;
+    t.retrig_count = 0;
+    if (ch.voice->sample == nullptr) return;
+    static constexpr int8_t add[16] = {0, -1, -2, -4, -8, -16, 0, 0, 0, 1, 2, 4, 8, 16, 0, 0};
+    const int x = t.mem_q >> 4;
+    int32_t v = ch.volume + add[x];
+    if (x == 6) v = v * 2 / 3;
+    if (x == 7) v /= 2;
+    if (x == 14) v = v * 3 / 2;
+    if (x == 15) v *= 2;
+    ch.volume = std::clamp(v, 0, 64);
+    ch.update_flags |= UPDATE_TRIGGER;
+}
+
 // The Sxy commands of a first tick.
 void s_command(ItContext& c, uint8_t p) {
     ItTrack& t = c.ch.it;
@@ -319,6 +339,8 @@ void it_effects_first_tick(ItContext& c, bool note_started) {
             break;
         case it_q:
             remember(t.mem_q, p);
+            // The count runs on through the rows' first ticks; a new note starts it afresh.
+            if (!note_started) retrigger(c);
             break;
         case it_r:
             if ((p >> 4) != 0) t.tremolo_speed = p >> 4;
@@ -412,23 +434,9 @@ void it_effects_later_tick(ItContext& c) {
         case it_p:
             pan_slide(t, t.mem_p, false);
             break;
-        case it_q: {
-            const int interval = std::max(t.mem_q & 0x0F, 1);
-            if (++t.retrig_count >= interval) {
-                t.retrig_count = 0;
-                static constexpr int8_t add[16] = {0, -1, -2, -4, -8, -16, 0, 0,
-                                                   0, 1,  2,  4,  8,  16,  0, 0};
-                const int x = t.mem_q >> 4;
-                int32_t v = ch.volume + add[x];
-                if (x == 6) v = v * 2 / 3;
-                if (x == 7) v /= 2;
-                if (x == 14) v = v * 3 / 2;
-                if (x == 15) v *= 2;
-                ch.volume = std::clamp(v, 0, 64);
-                ch.update_flags |= UPDATE_TRIGGER;
-            }
+        case it_q:
+            retrigger(c);
             break;
-        }
         case it_r:
             tremolo(c);
             break;
