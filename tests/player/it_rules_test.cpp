@@ -820,4 +820,43 @@ TEST(ItRules, TremoloWaves) {
     }
 }
 
+// Vibrato (H48 on rows 1 to 8) goes up first; with Old Effects it goes down first and twice as
+// deep. The pitch as sign changes a tick, for a square eight times above the usual C5 speed.
+TEST(ItRules, VibratoOldEffectsGoesDownFirstTwiceAsDeep) {
+    double swing[2] = {0, 0};
+    for (const bool old_effects : {false, true}) {
+        Song song = two_sides(false, 16);
+        if (old_effects) song.flags |= 0x10;
+        song.samples[0].c5speed = 8 * 8363;
+        auto& p = song.patterns[0];
+        p.at(0, 0) = {note("C-5"), 1, 64};
+        for (int r = 1; r < 9; ++r) p.at(r, 0) = fx('H', 0x48);
+        const auto c = crossings(render(song, 10), 0);
+        const auto at_tick = [&](int tick) {
+            return c.at(static_cast<size_t>(2 * tick)) + c.at(static_cast<size_t>(2 * tick + 1));
+        };
+        const double base = (at_tick(2) + at_tick(3) + at_tick(4) + at_tick(5)) / 4.0;
+        int first_low = 1000, first_high = 0;
+        double deviation = 0;
+        for (int tick = 6; tick < 54; ++tick) {
+            if (tick < 12) {
+                first_low = std::min(first_low, at_tick(tick));
+                first_high = std::max(first_high, at_tick(tick));
+            }
+            deviation += std::abs(at_tick(tick) - base);
+        }
+        const char* what = old_effects ? "old effects" : "new effects";
+        if (old_effects) {
+            EXPECT_LT(first_low, base - 2.5) << what;
+            EXPECT_LE(first_high, base + 0.5) << what;
+        } else {
+            EXPECT_GT(first_high, base + 1.5) << what;
+            EXPECT_GE(first_low, base - 0.5) << what;
+        }
+        swing[old_effects ? 1 : 0] = deviation;
+    }
+    EXPECT_GT(swing[1], 1.6 * swing[0]) << swing[1] << " against " << swing[0];
+    EXPECT_LT(swing[1], 2.4 * swing[0]) << swing[1] << " against " << swing[0];
+}
+
 }  // namespace
