@@ -859,4 +859,39 @@ TEST(ItRules, VibratoOldEffectsGoesDownFirstTwiceAsDeep) {
     EXPECT_LT(swing[1], 2.4 * swing[0]) << swing[1] << " against " << swing[0];
 }
 
+// A ping-pong loop turns half a frame before its end: a round trip of an 8-frame loop takes 15
+// frames, the loop's last frame heard twice and its first once. A rising ramp played one frame a
+// frame (C5 speed 44100 at C-5).
+TEST(ItRules, PingPongLoopIsOneFrameShort) {
+    Song song = two_sides(false, 4);
+    Sample ramp;
+    ramp.name = "ramp";
+    ramp.sixteen_bit = true;
+    for (int i = 0; i < 16; ++i) ramp.data.push_back(static_cast<int16_t>(i * 2000 - 15000));
+    ramp.loop = true;
+    ramp.ping_pong = true;
+    ramp.loop_start = 4;
+    ramp.loop_end = 12;
+    ramp.c5speed = 44100;
+    song.samples = {ramp};
+    song.patterns[0].at(0, 0) = {note("C-5"), 1, 64};
+    const auto pcm = render(song, 1);
+    const auto at = [&](size_t frame) { return pcm.at(2 * frame); };
+    int repeats = 0;
+    int shifted = 0;
+    for (size_t i = 2000; i < 2300; ++i) {
+        repeats += at(i) == at(i + 15);
+        shifted += at(i) == at(i + 16);
+    }
+    EXPECT_EQ(repeats, 300);
+    EXPECT_LT(shifted, 100);
+    // One round trip from the loop's first frame (the lowest value): eight up, the top again,
+    // then down without the first frame twice.
+    size_t low = 2000;
+    for (size_t i = 2000; i < 2015; ++i) low = at(i) < at(low) ? i : low;
+    EXPECT_NE(at(low + 1), at(low));
+    EXPECT_EQ(at(low + 7), at(low + 8));
+    EXPECT_NE(at(low + 8), at(low + 9));
+}
+
 }  // namespace
