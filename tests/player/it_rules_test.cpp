@@ -794,28 +794,41 @@ TEST(ItRules, RetriggerCountsFirstTicksAndLeavesAPlayedOutNote) {
 
 // Tremolo's three waves, R1F from volume 32: the sine (a quarter period in 16 ticks, up first),
 // the ramp falling from the top, and the square at the top for half the period and then at the
-// volume itself (64 and 0, not 64 and -64). Position 4 a tick, read before it moves, the first
-// tick of each row too; the offset is the wave times 15 / 32. Checked in the second half of each
-// tick, within two volume steps (the mix's own volume steps are finer than Impulse Tracker's).
+// volume itself (64 and 0, not 64 and -64). The position moves 4 a tick after it is read, the
+// first tick of each row too; with Old Effects the first tick reads it without moving it. The
+// offset is the wave times 15 / 32. Checked in the second half of each tick, within two volume
+// steps (the mix's own volume steps are finer than Impulse Tracker's).
 TEST(ItRules, TremoloWaves) {
-    for (const int wave : {0, 1, 2}) {
-        Song song = two_sides(false, 16);
-        auto& p = song.patterns[0];
-        p.at(0, 0) = fx('S', static_cast<uint8_t>(0x40 + wave), note("C-5"), 1, 32);
-        for (int r = 1; r < 13; ++r) p.at(r, 0) = fx('R', 0x1F);
-        const auto left = levels(render(song, 14), 0);
-        const auto late_in = [&](int tick) { return left.at(static_cast<size_t>(2 * tick + 1)); };
-        const double base = late_in(4);
-        ASSERT_GT(base, 500.0);
-        for (int k = 0; k < 72; ++k) {
-            const int pos = (4 * k) & 255;
-            const double value = wave == 0   ? 64 * std::sin(pos * 3.14159265358979 / 128)
-                                 : wave == 1 ? 64 - pos / 2.0
-                                             : (pos < 128 ? 64 : 0);
-            // The square's and ramp's jumps ramp over more than the half tick.
-            if (wave != 0 && (pos == 0 || pos == 128) && k != 0) continue;
-            EXPECT_NEAR(32 * late_in(6 + k) / base, 32 + value * 15 / 32, 2.0)
-                << "wave " << wave << ", tick " << k;
+    for (const bool old_effects : {false, true}) {
+        for (const int wave : {0, 1, 2}) {
+            Song song = two_sides(false, 16);
+            if (old_effects) song.flags |= 0x10;
+            auto& p = song.patterns[0];
+            p.at(0, 0) = fx('S', static_cast<uint8_t>(0x40 + wave), note("C-5"), 1, 32);
+            for (int r = 1; r < 13; ++r) p.at(r, 0) = fx('R', 0x1F);
+            const auto left = levels(render(song, 14), 0);
+            const auto late_in = [&](int tick) {
+                return left.at(static_cast<size_t>(2 * tick + 1));
+            };
+            const double base = late_in(4);
+            ASSERT_GT(base, 500.0);
+            // The position read on the k-th tick of the tremolo: 4 for each tick before it that
+            // moved it (with Old Effects, not the rows' first ticks).
+            const auto position = [&](int k) {
+                return (4 * (old_effects ? k - (k + 5) / 6 : k)) & 255;
+            };
+            for (int k = 0; k < 72; ++k) {
+                const int pos = position(k);
+                const double value = wave == 0   ? 64 * std::sin(pos * 3.14159265358979 / 128)
+                                     : wave == 1 ? 64 - pos / 2.0
+                                                 : (pos < 128 ? 64 : 0);
+                // The square's and ramp's jumps ramp over more than the half tick.
+                if (wave != 0 && k != 0 && (pos == 0 || pos == 128) && position(k - 1) != pos) {
+                    continue;
+                }
+                EXPECT_NEAR(32 * late_in(6 + k) / base, 32 + value * 15 / 32, 2.0)
+                    << (old_effects ? "old effects, " : "") << "wave " << wave << ", tick " << k;
+            }
         }
     }
 }

@@ -345,8 +345,13 @@ void it_effects_first_tick(ItContext& c, bool note_started) {
         case it_r:
             if ((p >> 4) != 0) t.tremolo_speed = p >> 4;
             if ((p & 0x0F) != 0) t.tremolo_depth = p & 0x0F;
-            // Like vibrato, tremolo acts on the row's first tick too.
-            if ((c.song.flags & it_old_effects) == 0) tremolo(c);
+            // Like vibrato, tremolo acts on the row's first tick too; with Old Effects it reads
+            // the wave there without moving on.
+            if ((c.song.flags & it_old_effects) == 0) {
+                tremolo(c);
+            } else {
+                t.volume_shift += wave(t, t.tremolo_wave, t.tremolo_pos) * t.tremolo_depth / 32;
+            }
             break;
         case it_s:
             s_command(c, remember(t.mem_s, p));
