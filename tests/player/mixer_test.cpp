@@ -35,7 +35,7 @@ struct TestSample {
         }
         const uint32_t end = loop_start + loop_length;
         if (mode == 2) frames[end] = frames[loop_start];
-        if (mode == 4) frames[end] = frames[end - 1];
+        if ((mode & 4) != 0) frames[end] = frames[end - 1];
         sample.data = frames.data();
         sample.length = length;
         sample.loop_start = loop_start;
@@ -175,6 +175,9 @@ TEST_F(MixerTest, LoopedVoicesReadTheExpectedFrames) {
         {"forward loop of one frame", 2, 3, 1, 5, 1, {1, 2, 3, 3, 3, 3}},
         {"ping-pong 4..8 from 6", 4, 4, 4, 8, 6, {6, 7, 7, 7, 6, 5, 4, 5, 6, 7, 7, 7, 6}},
         {"ping-pong 0..3 from 0", 4, 0, 3, 3, 0, {0, 1, 2, 2, 2, 1, 0, 1, 2, 2}},
+        // Turning half a frame early (IT's): a round trip of 2L - 1 frames, the last frame twice.
+        {"early ping-pong 4..8 from 6", 12, 4, 4, 8, 6, {6, 7, 7, 6, 5, 4, 5, 6, 7, 7, 6, 5, 4}},
+        {"early ping-pong 0..3 from 0", 12, 0, 3, 3, 0, {0, 1, 2, 2, 1, 0, 1, 2, 2, 1}},
     };
     for (const IndexCase& c : cases) {
         for (int per_call : {1, 3, static_cast<int>(c.frames.size())}) {
@@ -589,6 +592,10 @@ TEST_F(MixerTest, SilentVoiceEndsWhereASoundingCopyEnds) {
         {1, 5000, 0, 0, 0, 0, 1, 3, 0x1234u},         // one-shot running out
         {1, 5000, 0, 0, 4000, 0, 1, 0, 0},            // one-shot, zero step
         {4, 100, 10, 32, 20, 0, 1, 0, 0},             // ping-pong, zero step
+        {12, 100, 10, 32, 0, 0, 1, 1, 0},             // early ping-pong from before the loop
+        {12, 100, 10, 32, 20, 0, 2, 1, 0},            // early ping-pong backward
+        {12, 100, 10, 4, 12, 0, 1, 4, 0xFFFFFFFFu},   // early ping-pong, large steps
+        {12, 100, 10, 1, 10, 0, 1, 3, 0x80000000u},   // early ping-pong of one frame
         {2, 100, 10, 32, 20, 0, 2, 1, 0},             // forward loop told to go backward
         {1, 0, 0, 0, 0, 0, 1, 1, 0},                  // empty sample
     };
@@ -600,6 +607,12 @@ TEST_F(MixerTest, SilentVoiceEndsWhereASoundingCopyEnds) {
     for (int i = 0; i < 3000; ++i) {
         const SilentCase c = random_silent_case(rng, std::array<uint8_t, 3>{1, 2, 4});
         SCOPED_TRACE(::testing::Message() << "random case " << i << ": " << c);
+        check_silent_against_sounding(c, rng);
+        if (HasFatalFailure()) return;
+    }
+    for (int i = 0; i < 2000; ++i) {
+        const SilentCase c = random_silent_case(rng, std::array<uint8_t, 1>{12});
+        SCOPED_TRACE(::testing::Message() << "random early ping-pong case " << i << ": " << c);
         check_silent_against_sounding(c, rng);
         if (HasFatalFailure()) return;
     }
@@ -781,7 +794,8 @@ TEST_F(MixerTest, FilteredVoicesSideBySideAddWhatEachAddsAlone) {
     Sample ping_pong = sample(39000, 1000, 38000, 4);
     Sample forward = sample(39000, 2000, 30000, 2);
     Sample short_shot = sample(400, 0, 0, 1);  // ends within most calls
-    Sample* const samples[] = {&ping_pong, &forward, &short_shot};
+    Sample it_ping_pong = sample(39000, 20000, 60, 4 | 8);  // turns half a frame early, often
+    Sample* const samples[] = {&ping_pong, &forward, &short_shot, &it_ping_pong};
     auto together = std::make_unique<Engine>();
     auto alone = std::make_unique<Engine>();
     for (int round = 0; round < 80; ++round) {
@@ -793,10 +807,10 @@ TEST_F(MixerTest, FilteredVoicesSideBySideAddWhatEachAddsAlone) {
             const int i = static_cast<int>(rng() % mixed_voice_count);
             MixVoice& v = together->voices[i];
             v.index = i;
-            v.sample = samples[rng() % 3];
+            v.sample = samples[rng() % 4];
             v.position = v.sample->length > 1000 ? 15000 + rng() % 5000 : rng() % 300;
             v.position_frac = rng();
-            v.direction = v.sample->loop_mode == 4 && rng() % 2 == 0 ? 2 : 1;
+            v.direction = (v.sample->loop_mode & 4) != 0 && rng() % 2 == 0 ? 2 : 1;
             v.increment = static_cast<int32_t>(rng() % 3);
             v.increment_frac = rng();
             const bool silent = rng() % 8 == 0;

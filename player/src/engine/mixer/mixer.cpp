@@ -35,6 +35,15 @@ Loop loop_of(const Sample& s) {
                 s.loop_mode};
 }
 
+// A ping-pong loop that turns half a frame before its end (IT's, loop mode bit 8) is a frame
+// shorter a round trip: its end and size in 32.32 frames.
+uint64_t end_of(const Loop& loop) {
+    return (uint64_t{loop.end} << 32) - ((loop.mode & 8) != 0 ? uint64_t{1} << 31 : 0);
+}
+uint64_t size_of(const Loop& loop) {
+    return (uint64_t{loop.size} << 32) - ((loop.mode & 8) != 0 ? uint64_t{1} << 31 : 0);
+}
+
 uint64_t position_of(const MixVoice& v) {
     return (uint64_t{v.position} << 32) | v.position_frac;
 }
@@ -143,8 +152,8 @@ Folded unfold(uint64_t s, uint64_t l, unsigned __int128 w) {
 // reflecting one bound at a time, however far the step overshoots, without looping.
 Folded fold_ping_pong(const Loop& loop, uint64_t pos, bool forward) {
     const uint64_t s = uint64_t{loop.start} << 32;
-    const uint64_t l = uint64_t{loop.size} << 32;
-    const uint64_t e = uint64_t{loop.end} << 32;
+    const uint64_t l = size_of(loop);
+    const uint64_t e = end_of(loop);
     // How far past the bound, as a magnitude; modular, so a position below 0 is fine too.
     const uint64_t beyond = forward ? pos - e : s - pos;
     if (forward) {
@@ -219,10 +228,11 @@ void run_voice(MixVoice& v, Loop loop, float* out, int frames, int32_t ramp_leng
         uint64_t distance;
         if (forward) {
             const uint32_t ip = static_cast<uint32_t>(pos >> 32);
-            const uint32_t bound =
-                static_cast<int32_t>(ip) > static_cast<int32_t>(loop.end) ? loop.length : loop.end;
-            at_bound = pos >= (uint64_t{bound} << 32);
-            distance = (uint64_t{bound} << 32) - pos;
+            const uint64_t bound = static_cast<int32_t>(ip) > static_cast<int32_t>(loop.end)
+                                       ? uint64_t{loop.length} << 32
+                                       : end_of(loop);
+            at_bound = pos >= bound;
+            distance = bound - pos;
         } else {
             at_bound = pos <= (uint64_t{loop.start} << 32);
             distance = pos - (uint64_t{loop.start} << 32);
@@ -352,8 +362,7 @@ void run_voice(MixVoice& v, Loop loop, float* out, int frames, int32_t ramp_leng
                     forward = true;  // only ping-pong loops run backward; turn at the start
                 }
             } else {
-                const bool past =
-                    forward ? pos >= (uint64_t{loop.end} << 32) : at_or_below(pos, loop.start);
+                const bool past = forward ? pos >= end_of(loop) : at_or_below(pos, loop.start);
                 if (past) {
                     const Folded f = fold_ping_pong(loop, pos, forward);
                     pos = f.pos;
@@ -432,7 +441,7 @@ inline bool in_closed_form(const MixVoice& v, const Loop& loop) {
         const uint32_t ip = static_cast<uint32_t>(pos >> 32);
         return static_cast<int32_t>(ip) <= static_cast<int32_t>(loop.end);
     }
-    return pos < (uint64_t{loop.end} << 32) && (loop.mode & 2) == 0;
+    return pos < end_of(loop) && (loop.mode & 2) == 0;
 }
 
 // `covered`: distance already travelled at earlier steps, on a forward loop only.
@@ -464,7 +473,7 @@ void advance_silent(MixVoice& v, const Loop& loop, int frames, int32_t ramp_leng
         }
     };
     const uint64_t s = uint64_t{loop.start} << 32;
-    const uint64_t e = uint64_t{loop.end} << 32;
+    const uint64_t e = end_of(loop);
     if (loop.mode & 2) {
         // Forward loop: the position only ever drops by whole loop lengths once it reaches its
         // bound, so the end state is the straight-line end brought back into [S, E).
@@ -487,7 +496,7 @@ void advance_silent(MixVoice& v, const Loop& loop, int frames, int32_t ramp_leng
         pos = f.pos;
         forward = f.forward;
     }
-    const uint64_t l = uint64_t{loop.size} << 32;
+    const uint64_t l = size_of(loop);
     const u128 period = u128{l} * 2;
     int left = frames;
     u128 w;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "it_replay.h"
+#include "mixer.h"
 #include "song_position.h"
 #include "track_row.h"
 
@@ -264,6 +265,26 @@ void macro(ItContext& c, uint8_t p) {
     }
 }
 
+// Qxy: every x ticks the note starts again, its volume changed by y; a note that has played out
+// stays silent.
+void retrigger(ItContext& c) {
+    MusicChannel& ch = c.ch;
+    ItTrack& t = ch.it;
+    const int interval = std::max(t.mem_q & 0x0F, 1);
+    if (++t.retrig_count < interval) return;
+    t.retrig_count = 0;
+    if (ch.voice->sample == nullptr) return;
+    static constexpr int8_t add[16] = {0, -1, -2, -4, -8, -16, 0, 0, 0, 1, 2, 4, 8, 16, 0, 0};
+    const int x = t.mem_q >> 4;
+    int32_t v = ch.volume + add[x];
+    if (x == 6) v = v * 2 / 3;
+    if (x == 7) v /= 2;
+    if (x == 14) v = v * 3 / 2;
+    if (x == 15) v *= 2;
+    ch.volume = std::clamp(v, 0, 64);
+    ch.update_flags |= UPDATE_TRIGGER;
+}
+
 // The Sxy commands of a first tick.
 void s_command(ItContext& c, uint8_t p) {
     ItTrack& t = c.ch.it;
@@ -375,10 +396,19 @@ void it_effects_first_tick(ItContext& c, bool note_started) {
             if (note_started && ch.sample != nullptr) {
                 const uint32_t offset = t.high_offset * 65536u + t.mem_o * 256u;
                 const uint32_t length = ch.sample->loop_start + ch.sample->loop_length;
-                if (offset < length) {
-                    ch.voice->start_offset = offset;
-                } else if ((c.song.flags & it_old_effects) != 0) {
-                    ch.voice->start_offset = length > 0 ? length - 1 : 0;
+                uint32_t at = offset;
+                if (offset >= length)
+                    at = (c.song.flags & it_old_effects) != 0 && length > 0 ? length - 1 : 0;
+                const bool jump = offset < length || (c.song.flags & it_old_effects) != 0;
+                MixVoice& v = *ch.voice;
+                if ((ch.update_flags & UPDATE_TRIGGER) != 0) {
+                    if (jump) v.start_offset = at;
+                } else if (jump && v.sample == ch.sample) {
+                    // Beside a tone portamento the note plays on, from the offset.
+                    if (v.deferred_frames != 0 || v.deferred_distance != 0) settle_voice(v);
+                    v.position = at;
+                    v.position_frac = 0;
+                    v.direction = 1;
                 }
             }
             break;
@@ -387,12 +417,19 @@ void it_effects_first_tick(ItContext& c, bool note_started) {
             break;
         case it_q:
             remember(t.mem_q, p);
+            // The count runs on through the rows' first ticks; a new note starts it afresh.
+            if (!note_started) retrigger(c);
             break;
         case it_r:
             if ((p >> 4) != 0) t.tremolo_speed = p >> 4;
             if ((p & 0x0F) != 0) t.tremolo_depth = p & 0x0F;
-            // Like vibrato, tremolo acts on the row's first tick too.
-            if ((c.song.flags & it_old_effects) == 0) tremolo(c);
+            // Like vibrato, tremolo acts on the row's first tick too; with Old Effects it reads
+            // the wave there without moving on.
+            if ((c.song.flags & it_old_effects) == 0) {
+                tremolo(c);
+            } else {
+                t.volume_shift += wave(t, t.tremolo_wave, t.tremolo_pos) * t.tremolo_depth / 32;
+            }
             break;
         case it_s:
             s_command(c, remember(t.mem_s, p));
@@ -480,23 +517,9 @@ void it_effects_later_tick(ItContext& c) {
         case it_p:
             pan_slide(t, t.mem_p, false);
             break;
-        case it_q: {
-            const int interval = std::max(t.mem_q & 0x0F, 1);
-            if (++t.retrig_count >= interval) {
-                t.retrig_count = 0;
-                static constexpr int8_t add[16] = {0, -1, -2, -4, -8, -16, 0, 0,
-                                                   0, 1,  2,  4,  8,  16,  0, 0};
-                const int x = t.mem_q >> 4;
-                int32_t v = ch.volume + add[x];
-                if (x == 6) v = v * 2 / 3;
-                if (x == 7) v /= 2;
-                if (x == 14) v = v * 3 / 2;
-                if (x == 15) v *= 2;
-                ch.volume = std::clamp(v, 0, 64);
-                ch.update_flags |= UPDATE_TRIGGER;
-            }
+        case it_q:
+            retrigger(c);
             break;
-        }
         case it_r:
             tremolo(c);
             break;
@@ -518,6 +541,7 @@ void it_effects_later_tick(ItContext& c) {
     if (t.cut_tick >= 0 && c.tick == t.cut_tick) {
         ch.volume = 0;
         t.playing = 0;
+        t.stopped = 1;
         t.cut_tick = -1;
     }
 }

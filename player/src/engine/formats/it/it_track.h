@@ -16,7 +16,9 @@ struct ItTrack {
     uint8_t row_note;    // the note the cell named, 0..119
     uint8_t instrument;  // 1-based, 0 none
     uint8_t sample;      // 1-based, 0 none
+    uint8_t map_sample;  // the keyboard's sample for the last note, a portamento's too
     uint8_t playing;     // a note sounds
+    uint8_t stopped;     // SCx ended it: a lone instrument number starts it again (^^^ does not)
     uint8_t released;    // note off: sustain loops let go
     uint8_t fading;
     uint8_t surround;

@@ -240,6 +240,9 @@ Sample* make_sample(const std::vector<int16_t>& frames, uint32_t length, uint8_t
         if (s->loop_mode == 4) s->data[end] = s->data[end - 1];
         if (s->loop_mode == 2) s->data[end] = s->data[s->loop_start];
     }
+    // Impulse Tracker's ping-pong loops turn half a frame before their end: a round trip is one
+    // frame shorter than twice the loop.
+    if (s->loop_mode == 4) s->loop_mode = 4 | 8;
     return s;
 }
 

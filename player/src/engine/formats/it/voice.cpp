@@ -80,6 +80,7 @@ void release_sample(Module& module, MusicChannel& ch) {
 
 void cut_note(MusicChannel& ch) {
     ch.it.playing = 0;
+    ch.it.stopped = 0;
     ch.volume = 0;
 }
 
@@ -204,9 +205,8 @@ void move_to_background(ItContext& c, uint8_t instrument) {
     act_on(c, bg, ch.it.nna == 1 ? 3 : ch.it.nna == 2 ? 1 : 2);
 }
 
-// A tone portamento to another sample without Compatible Gxx: the new sample plays on from where
-// the old one was, at the same pitch, and the slide heads for the note at the new sample's C5
-// speed.
+// A tone portamento to another sample without Compatible Gxx: the new sample starts from its
+// beginning at the pitch playing, and the slide heads for the note at the new sample's C5 speed.
 void switch_sample(ItContext& c, int sample) {
     MusicChannel& ch = c.ch;
     ItTrack& t = ch.it;
@@ -221,17 +221,10 @@ void switch_sample(ItContext& c, int sample) {
     MixVoice& v = *ch.voice;
     settle(v);
     if (v.sample == nullptr) return;
-    const Sample* s = ch.sample;
     v.sample = ch.sample;
-    const uint32_t end = (s->loop_mode & 6) != 0 ? s->loop_start + s->loop_length : s->length;
-    if (v.position >= end) {
-        if ((s->loop_mode & 6) != 0 && s->loop_length != 0) {
-            v.position = s->loop_start;
-            v.direction = 1;
-        } else {
-            v.sample = nullptr;
-        }
-    }
+    v.position = 0;
+    v.position_frac = 0;
+    v.direction = 1;
 }
 
 void start_note(ItContext& c, int played, int sample, uint8_t previous_instrument) {
@@ -254,6 +247,7 @@ void start_note(ItContext& c, int played, int sample, uint8_t previous_instrumen
     const ItInstrument* ins = instrument_of(c.song, t);
     const bool was_playing = t.playing != 0;
     t.playing = 1;
+    t.stopped = 0;
     t.released = 0;
     t.fading = 0;
     t.fade = 1024;
@@ -344,10 +338,15 @@ void it_take_cell(ItContext& c) {
                 }
                 t.porta_target = it_note_pitch(c.song, t, played);
                 t.porta_active = 1;
-                // A new instrument on a portamento row takes its volume; with compatible Gxx
-                // its envelopes start again too.
+                // An instrument number on a portamento row takes the volume of the sample that
+                // plays on (the new one without Compatible Gxx); with compatible Gxx the
+                // envelopes start again too. The map's sample is kept for a later lone
+                // instrument number.
+                t.map_sample = static_cast<uint8_t>(sample);
                 if (cell.instrument != 0) {
-                    ch.volume = c.module.instruments[sample - 1].samples[0]->volume;
+                    // The playing note takes the new instrument's new-note action.
+                    if (ins != nullptr) t.nna = ins->nna;
+                    ch.volume = c.module.instruments[t.sample - 1].samples[0]->volume;
                     if ((c.song.flags & it_compatible_gxx) != 0) {
                         t.env_pos[0] = t.env_pos[1] = t.env_pos[2] = 0;
                         t.fade = 1024;
@@ -357,6 +356,7 @@ void it_take_cell(ItContext& c) {
                 }
             } else {
                 start_note(c, played, sample, previous_instrument);
+                t.map_sample = static_cast<uint8_t>(sample);
                 if (cell.instrument != 0) {
                     ch.volume = c.module.instruments[sample - 1].samples[0]->volume;
                     if (ins != nullptr && ins->random_volume != 0) {
@@ -379,10 +379,27 @@ void it_take_cell(ItContext& c) {
         cut_note(ch);
     } else if (cell.note == it_cell_note_fade) {
         t.fading = 1;
+    } else if (cell.instrument != 0 && sample_exists(c.module, t.sample) &&
+               ((t.playing != 0 && ch.sample != nullptr && ch.voice->sample == nullptr) ||
+                (t.playing == 0 && t.stopped != 0))) {
+        // An instrument alone on a note that played out or that SCx stopped starts the last note
+        // named again, at its own pitch: a portamento on the way to it is over.
+        NoteCell again = cell;
+        again.note = static_cast<uint8_t>(t.row_note + 1);
+        again.effect = 0;
+        again.param = 0;
+        ItContext restart{c.engine, c.module, c.song, ch, again, c.tick, c.repeat};
+        it_take_cell(restart);
+        t.porta_active = 0;
+        return;
     } else if (cell.instrument != 0 && sample_exists(c.module, t.sample)) {
-        // An instrument alone takes the volume of the sample playing; with Old Effects it also
-        // starts the note's envelopes again (a released note stays released).
-        ch.volume = c.module.instruments[t.sample - 1].samples[0]->volume;
+        // An instrument alone takes the volume of the sample the last note mapped to (after a
+        // portamento to another sample, that one's, though the old sample plays on); a sample
+        // number alone, the playing sample's. With Old
+        // Effects it also starts the note's envelopes again (a released note stays released).
+        const int from =
+            instruments && sample_exists(c.module, t.map_sample) ? t.map_sample : t.sample;
+        ch.volume = c.module.instruments[from - 1].samples[0]->volume;
         if (instruments && (c.song.flags & it_old_effects) != 0) {
             t.env_pos[0] = t.env_pos[1] = t.env_pos[2] = 0;
         }
@@ -485,25 +502,34 @@ void it_update_track(ItContext& c) {
             // the same position.
             volume_env = t.env_value[it_volume_env];
         }
-        if (on(it_panning_env) &&
+        // S79 and S7B pause the panning and pitch envelopes as S77 does the volume's.
+        const auto paused = [&](int k) {
+            return ins->envelope[k].count != 0 && (ins->envelope[k].flags & it_env_on) != 0;
+        };
+        if (on(it_panning_env)) {
             envelope_tick(ins->envelope[it_panning_env], t.env_pos[it_panning_env], t.released != 0,
-                          value)) {
+                          value);
             pan_env = value;
-        } else if (on(it_panning_env)) {
-            pan_env = value;
+        } else if (paused(it_panning_env)) {
+            pan_env = t.env_value[it_panning_env];
         }
         const ItEnvelope& p = ins->envelope[it_pitch_env];
-        if (on(it_pitch_env)) {
+        int32_t pitch_value = 0;
+        const bool pitch_running = on(it_pitch_env);
+        if (pitch_running) {
             envelope_tick(p, t.env_pos[it_pitch_env], t.released != 0, value);
-            if ((p.flags & it_env_filter) != 0) {
-                filter_env = std::clamp(value, -32, 32);
-            } else {
-                pitch_env = value;
-            }
+            pitch_value = value;
+        } else if (paused(it_pitch_env)) {
+            pitch_value = t.env_value[it_pitch_env];
+        }
+        if ((p.flags & it_env_filter) == 0) {
+            pitch_env = pitch_value;
+        } else if (pitch_running || paused(it_pitch_env)) {
+            filter_env = std::clamp(pitch_value, -32, 32);
         }
         t.env_value[it_volume_env] = volume_env;
         t.env_value[it_panning_env] = pan_env;
-        t.env_value[it_pitch_env] = pitch_env;
+        t.env_value[it_pitch_env] = pitch_value;
     }
     if (t.fading != 0) {
         t.fade -= ins != nullptr ? ins->fadeout : 0;
