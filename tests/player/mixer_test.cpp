@@ -793,7 +793,7 @@ TEST_F(MixerTest, FilteredVoicesSideBySideAddWhatEachAddsAlone) {
     };
     Sample ping_pong = sample(39000, 1000, 38000, 4);
     Sample forward = sample(39000, 2000, 30000, 2);
-    Sample short_shot = sample(400, 0, 0, 1);  // ends within most calls
+    Sample short_shot = sample(400, 0, 0, 1);               // ends within most calls
     Sample it_ping_pong = sample(39000, 20000, 60, 4 | 8);  // turns half a frame early, often
     Sample* const samples[] = {&ping_pong, &forward, &short_shot, &it_ping_pong};
     auto together = std::make_unique<Engine>();
