@@ -164,7 +164,7 @@ TEST(S3mPortamento, NormalFineAndExtraFineAtTheLimits) {
         {"F10 up 64 a later tick", 'F', 0x10, 0, {1712, 1648, 1584, 1520, 1456, 1392}},
         {"EF2 fine: 8 once", 'E', 0xF2, 0, {1720, 1720, 1720, 1720, 1720, 1720}},
         {"FE3 extra fine: 3 once", 'F', 0xE3, 0, {1709, 1709, 1709, 1709, 1709, 1709}},
-        {"FDF: up to the floor", 'F', 0xDF, 0, {1712, 820, 64, 64, 64, 64}},
+        {"FDF: heard at 64 from 0 on (the note stops)", 'F', 0xDF, 0, {1712, 820, 64, 64, 64, 64}},
         {"FDF with Amiga limits: B-3", 'F', 0xDF, 0x10, {1712, 820, 452, 452, 452, 452}},
         {"EDF with Amiga limits: C-1", 'E', 0xDF, 0x10, {1712, 2604, 3424, 3424, 3424, 3424}},
     };
@@ -176,6 +176,64 @@ TEST(S3mPortamento, NormalFineAndExtraFineAtTheLimits) {
         Played p(song);
         p.skip(6);
         EXPECT_EQ(p.record(6, period), c.row);
+    }
+}
+
+// Without the Amiga's limits a slide up is heard at period 64 at most, and where the period
+// reaches 0 the note stops for good: ScreamTracker 3 plays C-7 with FFF on rows 1..4 at 154, 94,
+// then 34 heard as 64, and silent from row 4 (period -26) on; a slide down stays at 0x7FFF.
+TEST(S3mLimits, HeldAt64AboveStoppedAt0) {
+    struct Case {
+        const char* name;
+        uint8_t start;
+        char letter;
+        uint8_t info;
+        Values periods;  // heard at the first tick of rows 1..5
+        Values volumes;
+    };
+    const Case cases[] = {
+        {"FFF from C-7", note(7, 0), 'F', 0xFF, {154, 94, 64, 64, 64}, {32, 32, 32, 0, 0}},
+        {"F35 from C-7: 2 heard as 64, then stopped at -210",
+         note(7, 0),
+         'F',
+         0x35,
+         {214, 64, 64, 64, 64},
+         {32, 0, 0, 0, 0}},
+        {"E7F from C-0 held at 0x7FFF",
+         note(0, 0),
+         'E',
+         0x7F,
+         {27375, 29915, 32455, 32767, 32767},
+         {32, 32, 32, 32, 32}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s3mwriter::Song song = one_track();
+        song.patterns[0].at(0, 0).note = c.start;
+        for (int row = 1; row <= 5; ++row) put(song, row, c.letter, c.info);
+        Played p(song);
+        p.skip(6);
+        Values periods;
+        Values volumes;
+        for (int row = 1; row <= 5; ++row) {
+            p.tick();
+            periods.push_back(period(p));
+            volumes.push_back(p.ch().volume);
+            p.skip(5);
+        }
+        EXPECT_EQ(periods, c.periods);
+        EXPECT_EQ(volumes, c.volumes);
+    }
+    {
+        // The stopped note stays silent under a slide back down.
+        s3mwriter::Song song = one_track();
+        song.patterns[0].at(0, 0).note = note(7, 0);
+        put(song, 1, 'F', 0x40);
+        put(song, 2, 'E', 0x40);
+        Played p(song);
+        p.skip(18);
+        EXPECT_EQ(p.ch().sample, &empty_sample);
+        EXPECT_EQ(p.ch().volume, 0);
     }
 }
 

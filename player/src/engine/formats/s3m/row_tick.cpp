@@ -112,6 +112,7 @@ void s3m_row_tick(Engine& engine) {
             s3m_start_at_offset(effect);
         }
         ch.period = s3m_clamp_period(m, ch.period);
+        ch.period_offset = s3m_heard_offset(m, ch.period, ch.period_offset);
         update_voice(ch, ch.sample, m, engine.steps);
     }
 }
