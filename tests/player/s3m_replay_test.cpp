@@ -237,6 +237,117 @@ TEST(S3mLimits, HeldAt64AboveStoppedAt0) {
     }
 }
 
+// Two tracks of the long looped sample: the rule on track 0, its plain equivalent on track 1.
+s3mwriter::Song two_tracks(uint8_t speed) {
+    s3mwriter::Song song = one_track();
+    song.use_channels(2);
+    song.speed = speed;
+    return song;
+}
+Values both_periods(Played& p, int ticks) {
+    Values seen;
+    for (int i = 0; i < ticks; ++i) {
+        p.tick();
+        for (int track = 0; track < 2; ++track) {
+            seen.push_back(p.ch(track).period + p.ch(track).period_offset);
+        }
+    }
+    return seen;
+}
+Values track_values(const Values& both, int track) {
+    Values one;
+    for (size_t i = track; i < both.size(); i += 2) one.push_back(both[i]);
+    return one;
+}
+
+// ScreamTracker 3 plays an E or F after an arpeggio from the last note the arpeggio played (J47
+// at speed 5 ends on +4: the slide starts from E-5 as from a plain E-5); G after it, and a row
+// without a command, go back to the note.
+TEST(S3mPortamento, AfterAnArpeggioSlidesFromItsLastNote) {
+    struct Case {
+        const char* name;
+        char letter;
+        uint8_t info;
+        uint8_t right_note;  // where track 1 plays the slide from
+    };
+    const Case cases[] = {
+        {"F02", 'F', 0x02, note(5, 4)},      {"E03", 'E', 0x03, note(5, 4)},
+        {"FF3 fine", 'F', 0xF3, note(5, 4)}, {"H00 (not a portamento)", 'H', 0x00, note(5, 0)},
+        {"none", 0, 0x00, note(5, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s3mwriter::Song song = two_tracks(5);
+        song.patterns[0].at(0, 0) = {note(5, 0), 1, 32, command('J'), 0x47};
+        song.patterns[0].at(0, 1) = {c.right_note, 1, 32, 0, 0};
+        for (int track = 0; track < 2; ++track) {
+            for (int row = 1; row <= 2; ++row) {
+                song.patterns[0].at(row, track).command = c.letter == 0 ? 0 : command(c.letter);
+                song.patterns[0].at(row, track).info = c.info;
+            }
+        }
+        Played p(song);
+        p.skip(5);
+        const Values both = both_periods(p, 10);
+        EXPECT_EQ(track_values(both, 0), track_values(both, 1));
+    }
+}
+
+// Qxy after a slide starts the note again at the slid pitch, as ScreamTracker 3 plays it.
+TEST(S3mRetrigger, KeepsThePitchASlideLeft) {
+    s3mwriter::Song song = two_tracks(6);
+    song.patterns[0].at(0, 1) = song.patterns[0].at(0, 0);
+    for (int track = 0; track < 2; ++track) {
+        song.patterns[0].at(1, track).command = command('F');
+        song.patterns[0].at(1, track).info = 0x04;
+    }
+    put(song, 2, 'Q', 0x02);
+    put(song, 3, 'Q', 0x02);
+    Played p(song);
+    p.skip(6);
+    bool retriggered = false;
+    Values both;
+    for (int i = 0; i < 18; ++i) {
+        const Values one = both_periods(p, 1);
+        both.insert(both.end(), one.begin(), one.end());
+        retriggered = retriggered || p.ch(0).retrig_count == 1;
+    }
+    EXPECT_TRUE(retriggered);
+    EXPECT_EQ(track_values(both, 0), track_values(both, 1));
+    EXPECT_LT(track_values(both, 0).back(), s3m_period(48, 8363));  // still above C-4
+}
+
+// K and L slide the volume as D does on the same row: not on the first tick, but with the fast
+// slides of ScreamTracker 3.00 (the header's flag) on every tick, the first too (as openmpt123
+// plays both K and L, and D, in a song with the flag).
+TEST(S3mVolumeSlide, KAndLSlideAsDWithAndWithoutFastSlides) {
+    for (const uint16_t flags : {0, 0x40}) {
+        for (const char letter : {'K', 'L'}) {
+            SCOPED_TRACE(testing::Message() << letter << " flags " << flags);
+            s3mwriter::Song song = two_tracks(6);
+            song.flags = flags;
+            song.patterns[0].at(0, 1) = song.patterns[0].at(0, 0);
+            for (int row = 1; row <= 2; ++row) {
+                song.patterns[0].at(row, 0).command = command(letter);
+                song.patterns[0].at(row, 0).info = 0x08;
+                song.patterns[0].at(row, 1).command = command('D');
+                song.patterns[0].at(row, 1).info = 0x08;
+            }
+            Played p(song);
+            p.skip(6);
+            Values left;
+            Values right;
+            for (int i = 0; i < 12; ++i) {
+                p.tick();
+                left.push_back(p.ch(0).volume);
+                right.push_back(p.ch(1).volume);
+            }
+            EXPECT_EQ(left, right);
+            EXPECT_EQ(left[0], flags == 0 ? 32 : 24);
+        }
+    }
+}
+
 TEST(S3mRetrigger, VolumeTableAndACountThatRunsAcrossRows) {
     // Every tick from the row's second: the first retrigger shows the volume step.
     const std::pair<uint8_t, int32_t> steps[] = {

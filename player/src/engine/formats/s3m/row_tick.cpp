@@ -16,6 +16,9 @@ constexpr uint8_t tone_porta = 7;              // G
 constexpr uint8_t porta_volume_slide = 12;     // L
 constexpr uint8_t note_delay = 0xD;            // SDx
 constexpr uint8_t sample_offset_command = 15;  // O
+constexpr uint8_t porta_down = 5;              // E
+constexpr uint8_t porta_up = 6;                // F
+constexpr uint8_t arpeggio = 10;               // J
 
 bool is_note(uint8_t note) {
     return note >= 1 && note <= 120;
@@ -88,6 +91,11 @@ void s3m_row_tick(Engine& engine) {
         // vibrato of the tick before.
         ch.update_flags = UPDATE_VOLUME | UPDATE_FREQUENCY;
         ch.volume_offset = 0;
+        // A portamento after an arpeggio slides from the last note the arpeggio played.
+        if (ch.last_effect == arpeggio && (c.effect == porta_down || c.effect == porta_up)) {
+            ch.period += ch.period_offset;
+        }
+        ch.last_effect = c.effect;
         ch.period_offset = 0;
         ch.volume_env_value = 64;
         ch.fadeout_volume = 65536;
