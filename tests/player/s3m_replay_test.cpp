@@ -348,6 +348,34 @@ TEST(S3mVolumeSlide, KAndLSlideAsDWithAndWithoutFastSlides) {
     }
 }
 
+// A tone portamento beside another instrument's number slides the old sample on at the new
+// instrument's volume, and the old instrument stays for the notes after it, as ScreamTracker 3
+// plays it: G-5 02 G08 then C-5 without an instrument plays as G-5 v20 G08, then C-5 01 v20.
+TEST(S3mPortamento, BesideAnotherInstrumentKeepsTheOldSampleWithTheNewVolume) {
+    s3mwriter::Song song = two_tracks(5);
+    song.instruments.push_back(
+        s3mwriter::Instrument::pcm8(std::vector<int16_t>(3000, -50)).with_loop(0, 3000));
+    song.instruments[1].volume = 20;
+    auto& rows = song.patterns[0];
+    rows.at(0, 0) = {note(5, 0), 1, 64, 0, 0};
+    rows.at(0, 1) = rows.at(0, 0);
+    rows.at(1, 0) = {note(5, 7), 2, s3mwriter::no_volume, command('G'), 0x08};
+    rows.at(1, 1) = {note(5, 7), 0, 20, command('G'), 0x08};
+    rows.at(2, 0) = {note(5, 0), 0, s3mwriter::no_volume, 0, 0};
+    rows.at(2, 1) = {note(5, 0), 1, 20, 0, 0};
+    Played p(song);
+    p.skip(5);
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        p.tick();
+        EXPECT_EQ(p.ch(0).sample, p.ch(1).sample);
+        EXPECT_EQ(p.ch(0).volume, p.ch(1).volume);
+        EXPECT_EQ(p.ch(0).period, p.ch(1).period);
+    }
+    EXPECT_EQ(p.ch(0).volume, 20);
+    EXPECT_NE(p.ch(0).sample, p.song->instruments[1].samples[0]);
+}
+
 TEST(S3mRetrigger, VolumeTableAndACountThatRunsAcrossRows) {
     // Every tick from the row's second: the first retrigger shows the volume step.
     const std::pair<uint8_t, int32_t> steps[] = {

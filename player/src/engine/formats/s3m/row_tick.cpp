@@ -39,10 +39,15 @@ bool delays_note(const NoteCell& c, uint8_t param) {
 }  // namespace
 
 void s3m_start_cell(Module& module, MusicChannel& ch, const NoteCell& c) {
+    const bool glide = (c.effect == tone_porta || c.effect == porta_volume_slide) &&
+                       ch.sample != nullptr && ch.period != 0;
     if (c.instrument != 0) {
-        ch.instrument_index = static_cast<uint8_t>(c.instrument - 1);
-        // An instrument alone gives its volume back, for the note playing on.
-        ch.volume = sample_of(module, ch.instrument_index).volume;
+        // An instrument alone gives its volume back, for the note playing on; beside a tone
+        // portamento to a note it gives only its volume, and the old one plays on (later notes
+        // too).
+        const uint8_t index = static_cast<uint8_t>(c.instrument - 1);
+        if (!(glide && is_note(c.note))) ch.instrument_index = index;
+        ch.volume = sample_of(module, index).volume;
         ch.update_flags |= UPDATE_VOLUME;
     }
     if (c.note == s3m_note_cut) {
@@ -52,8 +57,7 @@ void s3m_start_cell(Module& module, MusicChannel& ch, const NoteCell& c) {
     } else if (is_note(c.note)) {
         Sample& sample = sample_of(module, ch.instrument_index);
         const int note = c.note - 1;
-        const bool glide = c.effect == tone_porta || c.effect == porta_volume_slide;
-        if (glide && ch.sample != nullptr && ch.period != 0) {
+        if (glide) {
             ch.porta_target = s3m_period(note, ch.base_rate);
             ch.real_note = static_cast<uint8_t>(note);
         } else {
