@@ -376,6 +376,36 @@ TEST(S3mPortamento, BesideAnotherInstrumentKeepsTheOldSampleWithTheNewVolume) {
     EXPECT_NE(p.ch(0).sample, p.song->instruments[1].samples[0]);
 }
 
+// AdLib instruments are silent here; ScreamTracker 3 plays the PCM notes around them so: a tone
+// portamento to a PCM note after an AdLib note is not run (the AdLib note plays on, no sample
+// starts), and an AdLib note at volume 0 leaves the next note its instrument's volume.
+TEST(S3mAdlib, PcmNotesAroundAdlibNotes) {
+    s3mwriter::Song song = two_tracks(5);
+    s3mwriter::Instrument adlib;
+    adlib.type = s3mwriter::InstrumentType::adlib_melody;
+    adlib.adlib = {1, 1, 0, 0, 0xF0, 0xF0, 0, 0, 0, 0, 0, 0};
+    song.instruments.push_back(adlib);
+    auto& rows = song.patterns[0];
+    // Track 0: a PCM note, an AdLib note, then G to a PCM note.
+    rows.at(0, 0) = {note(5, 0), 1, 64, 0, 0};
+    rows.at(1, 0) = {note(5, 7), 2, s3mwriter::no_volume, 0, 0};
+    rows.at(2, 0) = {note(5, 7), 1, s3mwriter::no_volume, command('G'), 0x08};
+    // Track 1: an AdLib note at volume 0, then PCM notes without a volume.
+    rows.at(0, 1) = {note(5, 0), 2, 0, 0, 0};
+    rows.at(1, 1) = {note(5, 0), 1, s3mwriter::no_volume, 0, 0};
+    rows.at(2, 1) = {note(5, 0), 0, s3mwriter::no_volume, 0, 0};
+    Played p(song);
+    ASSERT_EQ(p.outcome, LoadOutcome::ok);
+    p.skip(5);
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        p.tick();
+        EXPECT_EQ(p.ch(0).sample, &empty_sample);
+        EXPECT_EQ(p.ch(1).sample, p.song->instruments[0].samples[0]);
+        EXPECT_EQ(p.ch(1).volume, 64);
+    }
+}
+
 TEST(S3mRetrigger, VolumeTableAndACountThatRunsAcrossRows) {
     // Every tick from the row's second: the first retrigger shows the volume step.
     const std::pair<uint8_t, int32_t> steps[] = {
