@@ -406,6 +406,53 @@ TEST(S3mAdlib, PcmNotesAroundAdlibNotes) {
     }
 }
 
+// ScreamTracker 3 keeps one pattern loop for all tracks: SBx on any track counts and jumps with
+// the start any track set, the next loop starts on the row after one that ended, and two counts
+// on one row (SB1 then SB2) loop for ever. The rows played, as openmpt123 plays them.
+TEST(S3mPatternLoop, OneLoopForAllTracks) {
+    struct Loop {
+        int row;
+        int track;
+        uint8_t info;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Loop> loops;
+        Values rows;
+    };
+    const Case cases[] = {
+        {"a count on another track loops from after the first loop",
+         {{1, 0, 0xB0}, {3, 0, 0xB1}, {5, 1, 0xB1}},
+         {0, 1, 2, 3, 1, 2, 3, 4, 5, 4, 5, 6, 7, 8, 9}},
+        {"a second count on the same track",
+         {{1, 0, 0xB0}, {2, 0, 0xB1}, {4, 0, 0xB1}},
+         {0, 1, 2, 1, 2, 3, 4, 3, 4, 5, 6, 7, 8, 9}},
+        {"a start on each track",
+         {{1, 0, 0xB0}, {3, 0, 0xB2}, {1, 1, 0xB0}, {5, 1, 0xB1}},
+         {0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 4, 5, 4, 5, 6, 7, 8, 9}},
+        {"two counts on one row: for ever",
+         {{2, 0, 0xB0}, {4, 0, 0xB1}, {4, 1, 0xB2}},
+         {0, 1, 2, 3, 4, 2, 3, 4, 2, 3, 4, 2, 3, 4, 2, 3, 4, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s3mwriter::Song song = two_tracks(3);
+        for (const Loop& l : c.loops) {
+            song.patterns[0].at(l.row, l.track).command = command('S');
+            song.patterns[0].at(l.row, l.track).info = l.info;
+        }
+        put(song, 9, 'C', 0x00);
+        Played p(song);
+        Values rows;
+        for (size_t i = 0; i < c.rows.size(); ++i) {
+            p.tick();
+            rows.push_back(p.song->row);
+            p.skip(2);
+        }
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
 TEST(S3mRetrigger, VolumeTableAndACountThatRunsAcrossRows) {
     // Every tick from the row's second: the first retrigger shows the volume step.
     const std::pair<uint8_t, int32_t> steps[] = {

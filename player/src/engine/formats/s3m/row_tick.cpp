@@ -113,7 +113,8 @@ void s3m_row_tick(Engine& engine) {
         if (rules.decides_timing(c)) {
             NoteCell timing = c;
             timing.param = param;
-            rules.timing_cell(m, timing, ch.loop_row, ch.loop_count, jump_seen, engine.rate);
+            MusicChannel& loop = engine.channels[0];  // one loop for all tracks
+            rules.timing_cell(m, timing, loop.loop_row, loop.loop_count, jump_seen, engine.rate);
         }
         S3mContext effect{m, ch, c, param, engine.rate, starts_note};
         s3m_effect_first_tick(effect);
