@@ -308,6 +308,60 @@ TEST(ModSongs, StereoSeparation) {
     EXPECT_EQ(yolka_song_format(nullptr), nullptr);
 }
 
+// ProTracker 1/2 adds 9xx to where the channel's notes start: once on a row without a note (the
+// sounding note plays on), twice beside a note (which starts after the first); a sample number
+// starts over at 0. The left track leans on that start, the right one plays the same positions
+// with a sample number and the whole offset on every note: the two sides must be equal.
+TEST(ModSongs, SampleOffsetAddsToTheStartAsProTrackerDoes) {
+    modwriter::Song song;
+    song.orders = {0};
+    auto& rows = song.add_pattern();
+    const uint16_t c1 = period("C-1");
+    rows.at(0, 0) = {c1, 1, 9, 2};  // at 2 blocks; the start moves on to 4
+    rows.at(0, 1) = {c1, 1, 9, 2};
+    rows.at(1, 0) = {c1, 0, 9, 0};  // at 4 + 2; the start moves on to 8
+    rows.at(1, 1) = {c1, 1, 9, 6};
+    rows.at(2, 0) = {c1, 0, 0, 0};  // at 8
+    rows.at(2, 1) = {c1, 1, 9, 8};
+    rows.at(3, 0) = {c1, 1, 0, 0};  // a sample number: at 0 again
+    rows.at(3, 1) = {c1, 1, 0, 0};
+    rows.at(4, 0) = {0, 0, 9, 3};   // no note: plays on, the start moves on to 3
+    rows.at(5, 0) = {c1, 0, 0, 0};  // at 3
+    rows.at(5, 1) = {c1, 1, 9, 3};
+    rows.at(6, 0) = {c1, 0, 9, 1};  // at 3 + 1; the start moves on to 5
+    rows.at(6, 1) = {c1, 1, 9, 4};
+    rows.at(7, 0) = {c1, 0, 0, 0};  // at 5
+    rows.at(7, 1) = {c1, 1, 9, 5};
+    rows.at(8, 0) = {0, 0, 0xE, 0xC0};
+    rows.at(8, 1) = rows.at(8, 0);
+    rows.at(9, 0) = {0, 0, 0xB, 1};
+    // A block of 256 bytes at each level, so that where a note plays from shows in its level.
+    modwriter::Sample blocks;
+    blocks.name = "blocks";
+    for (int block = 0; block < 24; ++block) {
+        blocks.data.insert(blocks.data.end(), 256, static_cast<int8_t>((block + 1) * 5));
+    }
+    song.samples.push_back(blocks);
+    Player p = load(modwriter::write_mod(song));
+    ASSERT_NE(p, nullptr);
+    const std::vector<int16_t> out = render(p.get(), 44100u * 2);
+    const size_t row = 5292;  // speed 6 at tempo 125
+    ASSERT_GE(out.size(), 2 * 9 * row);
+    for (size_t r = 0; r < 9; ++r) {
+        SCOPED_TRACE(r);
+        // Past the volume ramp, the left side plays what the right side does.
+        for (size_t i = r * row + 200; i < (r + 1) * row; i += 97) {
+            ASSERT_EQ(out[2 * i], out[2 * i + 1]) << i;
+        }
+        if (r < 8) {
+            EXPECT_NE(out[2 * (r * row + 200)], 0);
+        }
+    }
+    // The starts that the rows name, heard.
+    EXPECT_GT(out[2 * (1 * row + 200)], out[2 * (0 * row + 5000)]);
+    EXPECT_GT(out[2 * (2 * row + 200)], out[2 * (1 * row + 5000)]);
+}
+
 // The multi-channel forms play by FastTracker 2's own rules in the library and by the greeting's
 // XM rules when asked, both on the Amiga's PAL clock (3546895 / period).
 TEST(ModSongs, MultiChannelFormsPlayOnThePalClock) {

@@ -166,7 +166,7 @@ TEST(S3mPortamento, NormalFineAndExtraFineAtTheLimits) {
         {"F10 up 64 a later tick", 'F', 0x10, 0, {1712, 1648, 1584, 1520, 1456, 1392}},
         {"EF2 fine: 8 once", 'E', 0xF2, 0, {1720, 1720, 1720, 1720, 1720, 1720}},
         {"FE3 extra fine: 3 once", 'F', 0xE3, 0, {1709, 1709, 1709, 1709, 1709, 1709}},
-        {"FDF: up to the floor", 'F', 0xDF, 0, {1712, 820, 64, 64, 64, 64}},
+        {"FDF: heard at 64 from 0 on (the note stops)", 'F', 0xDF, 0, {1712, 820, 64, 64, 64, 64}},
         {"FDF with Amiga limits: B-3", 'F', 0xDF, 0x10, {1712, 820, 452, 452, 452, 452}},
         {"EDF with Amiga limits: C-1", 'E', 0xDF, 0x10, {1712, 2604, 3424, 3424, 3424, 3424}},
     };
@@ -178,6 +178,280 @@ TEST(S3mPortamento, NormalFineAndExtraFineAtTheLimits) {
         Played p(song);
         p.skip(6);
         EXPECT_EQ(p.record(6, period), c.row);
+    }
+}
+
+// Without the Amiga's limits a slide up is heard at period 64 at most, and where the period
+// reaches 0 the note stops for good: ScreamTracker 3 plays C-7 with FFF on rows 1..4 at 154, 94,
+// then 34 heard as 64, and silent from row 4 (period -26) on; a slide down stays at 0x7FFF.
+TEST(S3mLimits, HeldAt64AboveStoppedAt0) {
+    struct Case {
+        const char* name;
+        uint8_t start;
+        char letter;
+        uint8_t info;
+        Values periods;  // heard at the first tick of rows 1..5
+        Values volumes;
+    };
+    const Case cases[] = {
+        {"FFF from C-7", note(7, 0), 'F', 0xFF, {154, 94, 64, 64, 64}, {32, 32, 32, 0, 0}},
+        {"F35 from C-7: 2 heard as 64, then stopped at -210",
+         note(7, 0),
+         'F',
+         0x35,
+         {214, 64, 64, 64, 64},
+         {32, 0, 0, 0, 0}},
+        {"E7F from C-0 held at 0x7FFF",
+         note(0, 0),
+         'E',
+         0x7F,
+         {27375, 29915, 32455, 32767, 32767},
+         {32, 32, 32, 32, 32}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s3mwriter::Song song = one_track();
+        song.patterns[0].at(0, 0).note = c.start;
+        for (int row = 1; row <= 5; ++row) put(song, row, c.letter, c.info);
+        Played p(song);
+        p.skip(6);
+        Values periods;
+        Values volumes;
+        for (int row = 1; row <= 5; ++row) {
+            p.tick();
+            periods.push_back(period(p));
+            volumes.push_back(p.ch().volume);
+            p.skip(5);
+        }
+        EXPECT_EQ(periods, c.periods);
+        EXPECT_EQ(volumes, c.volumes);
+    }
+    {
+        // The stopped note stays silent under a slide back down.
+        s3mwriter::Song song = one_track();
+        song.patterns[0].at(0, 0).note = note(7, 0);
+        put(song, 1, 'F', 0x40);
+        put(song, 2, 'E', 0x40);
+        Played p(song);
+        p.skip(18);
+        EXPECT_EQ(p.ch().sample, &empty_sample);
+        EXPECT_EQ(p.ch().volume, 0);
+    }
+}
+
+// Two tracks of the long looped sample: the rule on track 0, its plain equivalent on track 1.
+s3mwriter::Song two_tracks(uint8_t speed) {
+    s3mwriter::Song song = one_track();
+    song.use_channels(2);
+    song.speed = speed;
+    return song;
+}
+Values both_periods(Played& p, int ticks) {
+    Values seen;
+    for (int i = 0; i < ticks; ++i) {
+        p.tick();
+        for (int track = 0; track < 2; ++track) {
+            seen.push_back(p.ch(track).period + p.ch(track).period_offset);
+        }
+    }
+    return seen;
+}
+Values track_values(const Values& both, int track) {
+    Values one;
+    for (size_t i = track; i < both.size(); i += 2) one.push_back(both[i]);
+    return one;
+}
+
+// ScreamTracker 3 plays an E or F after an arpeggio from the last note the arpeggio played (J47
+// at speed 5 ends on +4: the slide starts from E-5 as from a plain E-5); G after it, and a row
+// without a command, go back to the note.
+TEST(S3mPortamento, AfterAnArpeggioSlidesFromItsLastNote) {
+    struct Case {
+        const char* name;
+        char letter;
+        uint8_t info;
+        uint8_t right_note;  // where track 1 plays the slide from
+    };
+    const Case cases[] = {
+        {"F02", 'F', 0x02, note(5, 4)},      {"E03", 'E', 0x03, note(5, 4)},
+        {"FF3 fine", 'F', 0xF3, note(5, 4)}, {"H00 (not a portamento)", 'H', 0x00, note(5, 0)},
+        {"none", 0, 0x00, note(5, 0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s3mwriter::Song song = two_tracks(5);
+        song.patterns[0].at(0, 0) = {note(5, 0), 1, 32, command('J'), 0x47};
+        song.patterns[0].at(0, 1) = {c.right_note, 1, 32, 0, 0};
+        for (int track = 0; track < 2; ++track) {
+            for (int row = 1; row <= 2; ++row) {
+                song.patterns[0].at(row, track).command = c.letter == 0 ? 0 : command(c.letter);
+                song.patterns[0].at(row, track).info = c.info;
+            }
+        }
+        Played p(song);
+        p.skip(5);
+        const Values both = both_periods(p, 10);
+        EXPECT_EQ(track_values(both, 0), track_values(both, 1));
+    }
+}
+
+// Qxy after a slide starts the note again at the slid pitch, as ScreamTracker 3 plays it.
+TEST(S3mRetrigger, KeepsThePitchASlideLeft) {
+    s3mwriter::Song song = two_tracks(6);
+    song.patterns[0].at(0, 1) = song.patterns[0].at(0, 0);
+    for (int track = 0; track < 2; ++track) {
+        song.patterns[0].at(1, track).command = command('F');
+        song.patterns[0].at(1, track).info = 0x04;
+    }
+    put(song, 2, 'Q', 0x02);
+    put(song, 3, 'Q', 0x02);
+    Played p(song);
+    p.skip(6);
+    bool retriggered = false;
+    Values both;
+    for (int i = 0; i < 18; ++i) {
+        const Values one = both_periods(p, 1);
+        both.insert(both.end(), one.begin(), one.end());
+        retriggered = retriggered || p.ch(0).retrig_count == 1;
+    }
+    EXPECT_TRUE(retriggered);
+    EXPECT_EQ(track_values(both, 0), track_values(both, 1));
+    EXPECT_LT(track_values(both, 0).back(), s3m_period(48, 8363));  // still above C-4
+}
+
+// K and L slide the volume as D does on the same row: not on the first tick, but with the fast
+// slides of ScreamTracker 3.00 (the header's flag) on every tick, the first too (as openmpt123
+// plays both K and L, and D, in a song with the flag).
+TEST(S3mVolumeSlide, KAndLSlideAsDWithAndWithoutFastSlides) {
+    for (const uint16_t flags : {0, 0x40}) {
+        for (const char letter : {'K', 'L'}) {
+            SCOPED_TRACE(testing::Message() << letter << " flags " << flags);
+            s3mwriter::Song song = two_tracks(6);
+            song.flags = flags;
+            song.patterns[0].at(0, 1) = song.patterns[0].at(0, 0);
+            for (int row = 1; row <= 2; ++row) {
+                song.patterns[0].at(row, 0).command = command(letter);
+                song.patterns[0].at(row, 0).info = 0x08;
+                song.patterns[0].at(row, 1).command = command('D');
+                song.patterns[0].at(row, 1).info = 0x08;
+            }
+            Played p(song);
+            p.skip(6);
+            Values left;
+            Values right;
+            for (int i = 0; i < 12; ++i) {
+                p.tick();
+                left.push_back(p.ch(0).volume);
+                right.push_back(p.ch(1).volume);
+            }
+            EXPECT_EQ(left, right);
+            EXPECT_EQ(left[0], flags == 0 ? 32 : 24);
+        }
+    }
+}
+
+// A tone portamento beside another instrument's number slides the old sample on at the new
+// instrument's volume, and the old instrument stays for the notes after it, as ScreamTracker 3
+// plays it: G-5 02 G08 then C-5 without an instrument plays as G-5 v20 G08, then C-5 01 v20.
+TEST(S3mPortamento, BesideAnotherInstrumentKeepsTheOldSampleWithTheNewVolume) {
+    s3mwriter::Song song = two_tracks(5);
+    song.instruments.push_back(
+        s3mwriter::Instrument::pcm8(std::vector<int16_t>(3000, -50)).with_loop(0, 3000));
+    song.instruments[1].volume = 20;
+    auto& rows = song.patterns[0];
+    rows.at(0, 0) = {note(5, 0), 1, 64, 0, 0};
+    rows.at(0, 1) = rows.at(0, 0);
+    rows.at(1, 0) = {note(5, 7), 2, s3mwriter::no_volume, command('G'), 0x08};
+    rows.at(1, 1) = {note(5, 7), 0, 20, command('G'), 0x08};
+    rows.at(2, 0) = {note(5, 0), 0, s3mwriter::no_volume, 0, 0};
+    rows.at(2, 1) = {note(5, 0), 1, 20, 0, 0};
+    Played p(song);
+    p.skip(5);
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        p.tick();
+        EXPECT_EQ(p.ch(0).sample, p.ch(1).sample);
+        EXPECT_EQ(p.ch(0).volume, p.ch(1).volume);
+        EXPECT_EQ(p.ch(0).period, p.ch(1).period);
+    }
+    EXPECT_EQ(p.ch(0).volume, 20);
+    EXPECT_NE(p.ch(0).sample, p.song->instruments[1].samples[0]);
+}
+
+// AdLib instruments are silent here; ScreamTracker 3 plays the PCM notes around them so: a tone
+// portamento to a PCM note after an AdLib note is not run (the AdLib note plays on, no sample
+// starts), and an AdLib note at volume 0 leaves the next note its instrument's volume.
+TEST(S3mAdlib, PcmNotesAroundAdlibNotes) {
+    s3mwriter::Song song = two_tracks(5);
+    s3mwriter::Instrument adlib;
+    adlib.type = s3mwriter::InstrumentType::adlib_melody;
+    adlib.adlib = {1, 1, 0, 0, 0xF0, 0xF0, 0, 0, 0, 0, 0, 0};
+    song.instruments.push_back(adlib);
+    auto& rows = song.patterns[0];
+    // Track 0: a PCM note, an AdLib note, then G to a PCM note.
+    rows.at(0, 0) = {note(5, 0), 1, 64, 0, 0};
+    rows.at(1, 0) = {note(5, 7), 2, s3mwriter::no_volume, 0, 0};
+    rows.at(2, 0) = {note(5, 7), 1, s3mwriter::no_volume, command('G'), 0x08};
+    // Track 1: an AdLib note at volume 0, then PCM notes without a volume.
+    rows.at(0, 1) = {note(5, 0), 2, 0, 0, 0};
+    rows.at(1, 1) = {note(5, 0), 1, s3mwriter::no_volume, 0, 0};
+    rows.at(2, 1) = {note(5, 0), 0, s3mwriter::no_volume, 0, 0};
+    Played p(song);
+    ASSERT_EQ(p.outcome, LoadOutcome::ok);
+    p.skip(5);
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        p.tick();
+        EXPECT_EQ(p.ch(0).sample, &empty_sample);
+        EXPECT_EQ(p.ch(1).sample, p.song->instruments[0].samples[0]);
+        EXPECT_EQ(p.ch(1).volume, 64);
+    }
+}
+
+// ScreamTracker 3 keeps one pattern loop for all tracks: SBx on any track counts and jumps with
+// the start any track set, the next loop starts on the row after one that ended, and two counts
+// on one row (SB1 then SB2) loop for ever. The rows played, as openmpt123 plays them.
+TEST(S3mPatternLoop, OneLoopForAllTracks) {
+    struct Loop {
+        int row;
+        int track;
+        uint8_t info;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Loop> loops;
+        Values rows;
+    };
+    const Case cases[] = {
+        {"a count on another track loops from after the first loop",
+         {{1, 0, 0xB0}, {3, 0, 0xB1}, {5, 1, 0xB1}},
+         {0, 1, 2, 3, 1, 2, 3, 4, 5, 4, 5, 6, 7, 8, 9}},
+        {"a second count on the same track",
+         {{1, 0, 0xB0}, {2, 0, 0xB1}, {4, 0, 0xB1}},
+         {0, 1, 2, 1, 2, 3, 4, 3, 4, 5, 6, 7, 8, 9}},
+        {"a start on each track",
+         {{1, 0, 0xB0}, {3, 0, 0xB2}, {1, 1, 0xB0}, {5, 1, 0xB1}},
+         {0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 4, 5, 4, 5, 6, 7, 8, 9}},
+        {"two counts on one row: for ever",
+         {{2, 0, 0xB0}, {4, 0, 0xB1}, {4, 1, 0xB2}},
+         {0, 1, 2, 3, 4, 2, 3, 4, 2, 3, 4, 2, 3, 4, 2, 3, 4, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s3mwriter::Song song = two_tracks(3);
+        for (const Loop& l : c.loops) {
+            song.patterns[0].at(l.row, l.track).command = command('S');
+            song.patterns[0].at(l.row, l.track).info = l.info;
+        }
+        put(song, 9, 'C', 0x00);
+        Played p(song);
+        Values rows;
+        for (size_t i = 0; i < c.rows.size(); ++i) {
+            p.tick();
+            rows.push_back(p.song->row);
+            p.skip(2);
+        }
+        EXPECT_EQ(rows, c.rows);
     }
 }
 

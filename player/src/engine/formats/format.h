@@ -49,6 +49,9 @@ struct ModuleFormat {
     // (IT): every channel and voice is in use. Otherwise the first channel_limit channels and
     // mixed_voice_count voices are.
     bool background_notes = false;
+    // One pattern loop for the whole song (ScreamTracker 3): every track's loop cells work on the
+    // first track's loop start and count.
+    bool shared_pattern_loop = false;
 };
 
 namespace yolka {

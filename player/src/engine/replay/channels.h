@@ -79,6 +79,9 @@ struct MusicChannel {
     uint8_t glissando;
     uint8_t retrigger;               // this tick starts the note again (2: the delayed note)
     uint8_t sample_offset_past_end;  // the note's offset lies past its unlooped sample
+    // Where the channel's notes start in their sample (bytes): a sample number sets it to 0 and
+    // 9xx adds to it.
+    uint32_t sample_start;
     // ScreamTracker's own: the last non-zero parameter that most commands share, the retrigger
     // count that runs on across rows, the middle-C rate of the note playing, and whether the
     // last Oxx still holds for notes without an instrument.

@@ -97,10 +97,11 @@ RowTiming TimingWalk::next_row() {
     int slide_count = 0;
     for (; cell != last; ++cell) {
         const int t = cell->track;
+        const int lt = format.shared_pattern_loop ? 0 : t;
         const NoteCell c{0, 0, 0, cell->effect, cell->param};
-        format.timing_cell(m, c, loop_row_[t], loop_count_[t], jump_seen, rate_);
-        const uint64_t bit = uint64_t{1} << t;
-        loops_running_ = loop_count_[t] != 0 ? loops_running_ | bit : loops_running_ & ~bit;
+        format.timing_cell(m, c, loop_row_[lt], loop_count_[lt], jump_seen, rate_);
+        const uint64_t bit = uint64_t{1} << lt;
+        loops_running_ = loop_count_[lt] != 0 ? loops_running_ | bit : loops_running_ & ~bit;
         if (format.tempo_cell != nullptr) {
             const int32_t by = format.tempo_cell(m, c, tempo_memory_[t], rate_);
             if (by != 0) slides[slide_count++] = by;

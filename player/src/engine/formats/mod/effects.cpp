@@ -156,21 +156,21 @@ void tremolo_later(ModEffect& e) {
     ch.tremolo_pos = static_cast<int8_t>(static_cast<uint8_t>(position + ch.tremolo_speed * 4));
 }
 
-// 9xx sample offset, xx * 256 bytes into the note it starts. Past the sample's end a looped
-// sample plays its loop and any other nothing.
+// 9xx sample offset, xx * 256 bytes further into the sample than the channel's notes start. As
+// ProTracker 1/2 does, it adds to that start once on a row without a note and twice beside a
+// note it starts (the note starting after the first).
 void sample_offset_first(ModEffect& e) {
     MusicChannel& ch = e.channel;
     if (xx(e) != 0) ch.sample_offset = xx(e);
-    if (!e.triggered || ch.sample == nullptr) return;
     const uint32_t offset = static_cast<uint32_t>(ch.sample_offset) * 256u;
-    const Sample& s = *ch.sample;
-    if (offset < s.length) {
-        ch.voice->start_offset = offset;
-    } else if (s.loop_mode == 2) {
-        ch.voice->start_offset = s.loop_start;
-    } else {
-        ch.sample_offset_past_end = 1;
+    // Held far below overflow; any start past 0xFFFF words lies past every sample.
+    const uint32_t at = std::min(ch.sample_start + offset, 1u << 24);
+    if (!e.triggered || ch.sample == nullptr) {
+        ch.sample_start = at;
+        return;
     }
+    ch.sample_start = std::min(at + offset, 1u << 24);
+    mod_start_at(ch, at);
 }
 
 // Bxx, Dxx, E6x, EEx and Fxx move the song position by the format's timing rules.
@@ -284,6 +284,19 @@ constexpr EffectRule effect_rules[16] = {
 };
 
 }  // namespace
+
+void mod_start_at(MusicChannel& ch, uint32_t at) {
+    if (ch.sample == nullptr) return;
+    // Past the sample's end a looped sample plays its loop and any other nothing.
+    const Sample& s = *ch.sample;
+    if (at < s.length) {
+        ch.voice->start_offset = at;
+    } else if (s.loop_mode == 2) {
+        ch.voice->start_offset = s.loop_start;
+    } else {
+        ch.sample_offset_past_end = 1;
+    }
+}
 
 void mod_effect_first_tick(ModEffect& e) {
     if (e.cell.effect < std::size(effect_rules)) effect_rules[e.cell.effect].first_tick(e);

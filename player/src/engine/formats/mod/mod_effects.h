@@ -22,6 +22,8 @@ struct ModEffect {
 };
 
 void mod_effect_first_tick(ModEffect& effect);
+// Starts the channel's note `at` bytes into its sample (9xx and the start it leaves).
+void mod_start_at(MusicChannel& channel, uint32_t at);
 void mod_effect_later_tick(ModEffect& effect);
 // The first tick of each repetition of a row that EEx holds: the row's first-tick effects again
 // (fine slides, note cut and delay counted anew) but no note and no timing cell.

@@ -16,6 +16,7 @@ namespace {
 
 constexpr uint8_t tone_porta = 3;
 constexpr uint8_t tone_porta_slide = 5;
+constexpr uint8_t sample_offset = 9;
 constexpr uint8_t extended = 14;
 
 bool delays_note(const NoteCell& c) {
@@ -38,6 +39,7 @@ void process_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jum
         ch.sample = mod_channel_sample(module, ch);
         ch.volume = ch.sample->volume;
         ch.finetune = static_cast<int8_t>(ch.sample->finetune / 16);
+        ch.sample_start = 0;
     }
 
     bool triggered = false;
@@ -64,6 +66,10 @@ void process_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jum
     }
 
     ModEffect effect{module, ch, c, steps.rate, triggered, &jump_seen};
+    // A note without 9xx starts where the last 9xx left the channel's start.
+    if (triggered && c.effect != sample_offset && ch.sample_start != 0) {
+        mod_start_at(ch, ch.sample_start);
+    }
     mod_effect_first_tick(effect);
     if (ch.retrigger != 0) ch.update_flags |= UPDATE_TRIGGER;
 

@@ -34,8 +34,16 @@ void set_volume(MusicChannel& ch, int32_t volume) {
     ch.update_flags |= UPDATE_VOLUME;
 }
 
+void stop_note(MusicChannel& ch) {
+    set_volume(ch, 0);
+    ch.sample = &empty_sample;
+    ch.update_flags |= UPDATE_TRIGGER;
+}
+
 void set_period(S3mContext& e, int32_t period) {
-    e.channel.period = s3m_clamp_period(e.module, period);
+    // A slide up that takes the period to 0 stops the note.
+    if (period <= 0 && e.channel.sample != &empty_sample) stop_note(e.channel);
+    e.channel.period = s3m_clamp_period(e.module, std::max(period, 1));
     e.channel.update_flags |= UPDATE_FREQUENCY;
 }
 
@@ -307,9 +315,7 @@ void special_later(S3mContext& e) {
     if (x(e) == 0xC) {
         // The note stops, as a cut in the note column stops it: a later Qxy has nothing to
         // start again.
-        set_volume(ch, 0);
-        ch.sample = &empty_sample;
-        ch.update_flags |= UPDATE_TRIGGER;
+        stop_note(ch);
     } else if (x(e) == 0xD) {
         s3m_start_cell(e.module, ch, e.cell);
         e.note_started = e.cell.note >= 1 && e.cell.note <= 120;

@@ -28,6 +28,7 @@ void s3m_later_tick(Engine& engine) {
         } else {
             s3m_effect_later_tick(effect);
         }
+        ch.period_offset = s3m_heard_offset(m, ch.period, ch.period_offset);
         update_voice(ch, ch.sample, m, engine.steps);
     }
 }

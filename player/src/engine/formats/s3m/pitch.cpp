@@ -34,7 +34,8 @@ constexpr uint32_t finetune_rates[16] = {7895, 7941, 7985, 8046, 8107, 8169, 823
 // The Amiga's range, B-3 to C-1.
 constexpr int32_t amiga_highest = 113 * 4 * s3m_period_steps;
 constexpr int32_t amiga_lowest = 856 * 4 * s3m_period_steps;
-// Without the Amiga's limits the period still keeps to what the voice can play.
+// Without the Amiga's limits the period may slide up to 0, where the note stops; what is heard
+// is held at 64 above.
 constexpr int32_t period_floor = 64 * s3m_period_steps;
 constexpr int32_t period_ceiling = 0x7FFF * s3m_period_steps;
 // Far above any note's, and far from overflowing when a slide moves it.
@@ -61,7 +62,12 @@ int32_t s3m_clamp_period(const Module& module, int32_t period) {
     if ((module.format_flags & s3m_amiga_limits) != 0) {
         return std::clamp(period, amiga_highest, amiga_lowest);
     }
-    return std::clamp(period, period_floor, period_ceiling);
+    return std::min(period, period_ceiling);
+}
+
+int32_t s3m_heard_offset(const Module& module, int32_t period, int32_t offset) {
+    if ((module.format_flags & s3m_amiga_limits) != 0) return offset;
+    return std::max(period + offset, period_floor) - period;
 }
 
 int32_t s3m_semitone_period(int32_t period, uint32_t rate) {

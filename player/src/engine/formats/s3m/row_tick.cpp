@@ -16,6 +16,9 @@ constexpr uint8_t tone_porta = 7;              // G
 constexpr uint8_t porta_volume_slide = 12;     // L
 constexpr uint8_t note_delay = 0xD;            // SDx
 constexpr uint8_t sample_offset_command = 15;  // O
+constexpr uint8_t porta_down = 5;              // E
+constexpr uint8_t porta_up = 6;                // F
+constexpr uint8_t arpeggio = 10;               // J
 
 bool is_note(uint8_t note) {
     return note >= 1 && note <= 120;
@@ -36,10 +39,15 @@ bool delays_note(const NoteCell& c, uint8_t param) {
 }  // namespace
 
 void s3m_start_cell(Module& module, MusicChannel& ch, const NoteCell& c) {
+    const bool glide = (c.effect == tone_porta || c.effect == porta_volume_slide) &&
+                       ch.sample != nullptr && ch.period != 0;
     if (c.instrument != 0) {
-        ch.instrument_index = static_cast<uint8_t>(c.instrument - 1);
-        // An instrument alone gives its volume back, for the note playing on.
-        ch.volume = sample_of(module, ch.instrument_index).volume;
+        // An instrument alone gives its volume back, for the note playing on; beside a tone
+        // portamento to a note it gives only its volume, and the old one plays on (later notes
+        // too).
+        const uint8_t index = static_cast<uint8_t>(c.instrument - 1);
+        if (!(glide && is_note(c.note))) ch.instrument_index = index;
+        ch.volume = sample_of(module, index).volume;
         ch.update_flags |= UPDATE_VOLUME;
     }
     if (c.note == s3m_note_cut) {
@@ -49,8 +57,7 @@ void s3m_start_cell(Module& module, MusicChannel& ch, const NoteCell& c) {
     } else if (is_note(c.note)) {
         Sample& sample = sample_of(module, ch.instrument_index);
         const int note = c.note - 1;
-        const bool glide = c.effect == tone_porta || c.effect == porta_volume_slide;
-        if (glide && ch.sample != nullptr && ch.period != 0) {
+        if (glide) {
             ch.porta_target = s3m_period(note, ch.base_rate);
             ch.real_note = static_cast<uint8_t>(note);
         } else {
@@ -88,6 +95,11 @@ void s3m_row_tick(Engine& engine) {
         // vibrato of the tick before.
         ch.update_flags = UPDATE_VOLUME | UPDATE_FREQUENCY;
         ch.volume_offset = 0;
+        // A portamento after an arpeggio slides from the last note the arpeggio played.
+        if (ch.last_effect == arpeggio && (c.effect == porta_down || c.effect == porta_up)) {
+            ch.period += ch.period_offset;
+        }
+        ch.last_effect = c.effect;
         ch.period_offset = 0;
         ch.volume_env_value = 64;
         ch.fadeout_volume = 65536;
@@ -101,7 +113,8 @@ void s3m_row_tick(Engine& engine) {
         if (rules.decides_timing(c)) {
             NoteCell timing = c;
             timing.param = param;
-            rules.timing_cell(m, timing, ch.loop_row, ch.loop_count, jump_seen, engine.rate);
+            MusicChannel& loop = engine.channels[0];  // one loop for all tracks
+            rules.timing_cell(m, timing, loop.loop_row, loop.loop_count, jump_seen, engine.rate);
         }
         S3mContext effect{m, ch, c, param, engine.rate, starts_note};
         s3m_effect_first_tick(effect);
@@ -112,6 +125,7 @@ void s3m_row_tick(Engine& engine) {
             s3m_start_at_offset(effect);
         }
         ch.period = s3m_clamp_period(m, ch.period);
+        ch.period_offset = s3m_heard_offset(m, ch.period, ch.period_offset);
         update_voice(ch, ch.sample, m, engine.steps);
     }
 }

@@ -47,11 +47,24 @@ void timing_cell(Module& m, const NoteCell& c, int32_t& loop_row, int32_t& loop_
                 // Only the row's first SEx counts, in the tracks' order.
                 if (pending_delay_rows(m) == 0) request_pattern_delay_rows(m, c.param & 0x0F);
             } else {
-                // The loop starts again at row 0 with every new pattern: the start is kept with
-                // the order position it was set at, and one set at another does not count.
+                // One loop for all tracks, as ScreamTracker 3 keeps it. It starts again at row 0
+                // with every new pattern: the start is kept with the order position it was set
+                // at, and one set at another does not count.
                 const int32_t here = m.order_position * 256;
                 int32_t start = (loop_row & ~255) == here ? (loop_row & 255) : 0;
-                pattern_loop(m, start, loop_count, c.param & 0x0F);
+                const uint8_t count = c.param & 0x0F;
+                if (count == 0) {
+                    start = m.row;
+                } else {
+                    loop_count = loop_count == 0 ? count : loop_count - 1;
+                    if (loop_count != 0) {
+                        m.next_row = start;
+                    } else {
+                        // The next loop starts after the one that ended. A repetition an earlier
+                        // track of the row asked for stands: two counts on one row loop for ever.
+                        start = m.row + 1;
+                    }
+                }
                 loop_row = here | start;
             }
             break;
@@ -64,8 +77,8 @@ int32_t track_pan(const Module& module, int track) {
 
 }  // namespace
 
-const ModuleFormat s3m_format{"S3M",          s3m_row_tick, s3m_later_tick,
-                              decides_timing, timing_cell,  s3m_clock,
-                              track_pan,      nullptr,      tracker_pan_gains};
+const ModuleFormat s3m_format{
+    "S3M",     s3m_row_tick, s3m_later_tick,    decides_timing, timing_cell, s3m_clock,
+    track_pan, nullptr,      tracker_pan_gains, false,          false,       true};
 
 }  // namespace yolka

@@ -47,8 +47,10 @@ inline constexpr int32_t s3m_clock = 14317056 * s3m_period_steps;
 int32_t s3m_period(int note, uint32_t rate);
 // The middle-C rate S2x sets.
 uint32_t s3m_finetune_rate(int finetune);
-// The period held inside the limits the song asks for.
+// The period held inside the limits the song asks for (without the Amiga's, only at the bottom).
 int32_t s3m_clamp_period(const Module& module, int32_t period);
+// The pitch offset that holds what is heard at period 64 above, without the Amiga's limits.
+int32_t s3m_heard_offset(const Module& module, int32_t period, int32_t offset);
 // The period rounded to the nearest semitone, for glissando.
 int32_t s3m_semitone_period(int32_t period, uint32_t rate);
 
