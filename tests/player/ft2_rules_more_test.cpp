@@ -803,4 +803,29 @@ TEST(Ft2Rules, PortamentoUpToTheShortestPeriod) {
     for (int t = 14; t < 24; ++t) EXPECT_NEAR(s.pitch[t], top, 0.003 * top) << "tick " << t;
 }
 
+// 1xx on the Amiga table has no floor: C-4 (period 1712) slid by 1696 plays at the period 16,
+// and 2x10 takes it back down; slid by 1712 it reaches 0, and the note stops for good.
+TEST(Ft2Rules, AmigaPortamentoUpPastTheTop) {
+    xmwriter::Song song = song_of(12, 5);
+    song.flags = 0;
+    auto& p = song.patterns[0];
+    p.at(0, 0) = p.at(0, 1) = {49, 1, 0, 0, 0};
+    p.at(1, 0) = {0, 0, 0, 1, 0x6B};
+    p.at(1, 1) = {0, 0, 0, 1, 0x6A};
+    for (int row = 2; row < 12; ++row) p.at(row, 0) = p.at(row, 1) = {0, 0, 0, 2, 0x10};
+    const std::vector<uint8_t> bytes = bytes_of("amiga 1xx past the top", song);
+    const Sides stopped = measure(bytes, 60, 0);
+    const Sides slid = measure(bytes, 60, 1);
+    ASSERT_EQ(stopped.left.size(), 60u);
+    ASSERT_EQ(slid.left.size(), 60u);
+    for (int t = 10; t < 60; ++t) EXPECT_LT(stopped.left[t], 1.0) << "tick " << t;
+    for (int t = 1; t < 60; ++t) EXPECT_GT(slid.left[t], 500.0) << "tick " << t;
+    // Row r >= 2, tick k >= 1: the period 16 + 64 * (4 * (r - 2) + k).
+    for (int t = 25; t < 60; ++t) {
+        const int period = 16 + 64 * (4 * (t / 5 - 2) + t % 5);
+        const double want = slid.pitch[1] * 1712.0 / period;
+        EXPECT_NEAR(slid.pitch[t], want, 0.01 * want) << "tick " << t;
+    }
+}
+
 }  // namespace

@@ -315,10 +315,19 @@ void ft2_effect_later_tick(EffectContext& e) {
         pan_slide_later(e.channel);
         return;
     }
-    // 1xx on the linear table slides up to its shortest period, 1.
-    if (e.cell.effect == porta_up && (e.module.flags & 1) != 0) {
+    // 1xx on the linear table slides up to its shortest period, 1; on the Amiga table it has no
+    // floor, and a period that reaches 0 stops the note (a slide back down brings nothing back).
+    if (e.cell.effect == porta_up) {
         MusicChannel& ch = e.channel;
-        ch.period = std::max(ch.period - 4 * ch.porta_up_speed, 1);
+        if ((e.module.flags & 1) != 0) {
+            ch.period = std::max(ch.period - 4 * ch.porta_up_speed, 1);
+        } else {
+            ch.period -= 4 * ch.porta_up_speed;
+            if (ch.period <= 0) {
+                ch.period = 1;
+                ch.voice->sample = nullptr;
+            }
+        }
         ch.update_flags |= UPDATE_FREQUENCY;
         return;
     }
