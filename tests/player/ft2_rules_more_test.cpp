@@ -828,4 +828,33 @@ TEST(Ft2Rules, AmigaPortamentoUpPastTheTop) {
     }
 }
 
+// 2xx on the linear table: the pitch falls to next to nothing, then, at the period 23040, comes
+// round to 8 octaves above C-4's and falls again, every 24576 (32 octaves) of period alike. The
+// rule's long wave against a wave 32 times shorter 5 octaves lower: after the wrap (row 3), 3
+// octaves of slide on (row 5), and a whole round further (row 10).
+TEST(Ft2Rules, LinearPeriodComesRound) {
+    xmwriter::Song song = song_of(11, 9);
+    song.instruments[0].samples[0] = square(1024);
+    song.add_instrument("short").samples.push_back(square(32));
+    auto& p = song.patterns[0];
+    p.at(0, 0) = {1, 1, 0, 0, 0};                                          // the period 7680
+    p.at(1, 0) = p.at(2, 0) = {0, 0, 0, 2, 0xF0};                          // 23040
+    p.at(4, 0) = {0, 0, 0, 2, 0x60};                                       // 26112
+    for (int row = 6; row < 10; ++row) p.at(row, 0) = {0, 0, 0, 2, 0xC0};  // 50688
+    p.at(3, 1) = {85, 2, 0, 0, 0};
+    p.at(5, 1) = p.at(10, 1) = {37, 2, 0, 0, 0};
+    const std::vector<uint8_t> bytes = bytes_of("linear period comes round", song);
+    const Sides rule = measure(bytes, 99, 0);
+    const Sides plain = measure(bytes, 99, 1);
+    ASSERT_EQ(rule.pitch.size(), 99u);
+    ASSERT_EQ(plain.pitch.size(), 99u);
+    for (int t = 20; t < 26; ++t) EXPECT_LE(rule.crossings[t], 1) << "tick " << t;
+    for (const int row : {3, 5, 10}) {
+        for (int t = row * 9 + 1; t < row * 9 + 9; ++t) {
+            EXPECT_GT(plain.pitch[t], 1.0) << "tick " << t;
+            EXPECT_NEAR(rule.pitch[t], plain.pitch[t], 0.01 * plain.pitch[t]) << "tick " << t;
+        }
+    }
+}
+
 }  // namespace
