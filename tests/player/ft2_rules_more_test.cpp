@@ -857,4 +857,37 @@ TEST(Ft2Rules, LinearPeriodComesRound) {
     }
 }
 
+// 9xx past the end of a forward loop (1024 + 3072 here) comes back by one loop length: 6912
+// starts as 3840 does and 5120 as 2048; 7168 and beyond, past the loop still, play nothing.
+// The wave's stretches have waves of different lengths, so that the pitch shows the place.
+TEST(Ft2Rules, SampleOffsetPastAForwardLoop) {
+    std::vector<int16_t> wave(8192);
+    for (size_t i = 0; i < wave.size(); ++i) {
+        const size_t half = i < 2048 ? 16 : i < 4096 ? 32 : i < 6144 ? 8 : 64;
+        wave[i] = static_cast<int16_t>((i / half) % 2 == 0 ? 8000 : -8000);
+    }
+    xmwriter::Song song = song_of(5, 12);
+    song.instruments[0].samples[0] =
+        xmwriter::Sample::from_frames16(wave).with_loop(xmwriter::Loop::forward, 1024, 3072);
+    auto& p = song.patterns[0];
+    p.at(0, 0) = {73, 1, 0, 9, 0x1B};
+    p.at(0, 1) = {73, 1, 0, 9, 0x0F};
+    p.at(1, 0) = {73, 1, 0, 9, 0x14};
+    p.at(1, 1) = {73, 1, 0, 9, 0x08};
+    p.at(2, 0) = {97, 0, 0, 0, 0};  // silent before the notes that must stay silent
+    p.at(3, 0) = {73, 1, 0, 9, 0x1C};
+    p.at(4, 0) = {73, 1, 0, 9, 0x30};
+    const std::vector<uint8_t> bytes = bytes_of("9xx past a forward loop", song);
+    const Sides rule = measure(bytes, 60, 0);
+    const Sides plain = measure(bytes, 60, 1);
+    ASSERT_EQ(rule.pitch.size(), 60u);
+    ASSERT_EQ(plain.pitch.size(), 60u);
+    for (int t = 1; t < 24; ++t) {
+        if (t == 12) continue;  // the ramp between the notes
+        EXPECT_GT(rule.left[t], 500.0) << "tick " << t;
+        EXPECT_NEAR(rule.pitch[t], plain.pitch[t], 0.01 * plain.pitch[t]) << "tick " << t;
+    }
+    for (int t = 37; t < 60; ++t) EXPECT_LT(rule.left[t], 1.0) << "tick " << t;
+}
+
 }  // namespace
