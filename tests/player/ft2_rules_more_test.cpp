@@ -803,4 +803,91 @@ TEST(Ft2Rules, PortamentoUpToTheShortestPeriod) {
     for (int t = 14; t < 24; ++t) EXPECT_NEAR(s.pitch[t], top, 0.003 * top) << "tick " << t;
 }
 
+// 1xx on the Amiga table has no floor: C-4 (period 1712) slid by 1696 plays at the period 16,
+// and 2x10 takes it back down; slid by 1712 it reaches 0, and the note stops for good.
+TEST(Ft2Rules, AmigaPortamentoUpPastTheTop) {
+    xmwriter::Song song = song_of(12, 5);
+    song.flags = 0;
+    auto& p = song.patterns[0];
+    p.at(0, 0) = p.at(0, 1) = {49, 1, 0, 0, 0};
+    p.at(1, 0) = {0, 0, 0, 1, 0x6B};
+    p.at(1, 1) = {0, 0, 0, 1, 0x6A};
+    for (int row = 2; row < 12; ++row) p.at(row, 0) = p.at(row, 1) = {0, 0, 0, 2, 0x10};
+    const std::vector<uint8_t> bytes = bytes_of("amiga 1xx past the top", song);
+    const Sides stopped = measure(bytes, 60, 0);
+    const Sides slid = measure(bytes, 60, 1);
+    ASSERT_EQ(stopped.left.size(), 60u);
+    ASSERT_EQ(slid.left.size(), 60u);
+    for (int t = 10; t < 60; ++t) EXPECT_LT(stopped.left[t], 1.0) << "tick " << t;
+    for (int t = 1; t < 60; ++t) EXPECT_GT(slid.left[t], 500.0) << "tick " << t;
+    // Row r >= 2, tick k >= 1: the period 16 + 64 * (4 * (r - 2) + k).
+    for (int t = 25; t < 60; ++t) {
+        const int period = 16 + 64 * (4 * (t / 5 - 2) + t % 5);
+        const double want = slid.pitch[1] * 1712.0 / period;
+        EXPECT_NEAR(slid.pitch[t], want, 0.01 * want) << "tick " << t;
+    }
+}
+
+// 2xx on the linear table: the pitch falls to next to nothing, then, at the period 23040, comes
+// round to 8 octaves above C-4's and falls again, every 24576 (32 octaves) of period alike. The
+// rule's long wave against a wave 32 times shorter 5 octaves lower: after the wrap (row 3), 3
+// octaves of slide on (row 5), and a whole round further (row 10).
+TEST(Ft2Rules, LinearPeriodComesRound) {
+    xmwriter::Song song = song_of(11, 9);
+    song.instruments[0].samples[0] = square(1024);
+    song.add_instrument("short").samples.push_back(square(32));
+    auto& p = song.patterns[0];
+    p.at(0, 0) = {1, 1, 0, 0, 0};                                          // the period 7680
+    p.at(1, 0) = p.at(2, 0) = {0, 0, 0, 2, 0xF0};                          // 23040
+    p.at(4, 0) = {0, 0, 0, 2, 0x60};                                       // 26112
+    for (int row = 6; row < 10; ++row) p.at(row, 0) = {0, 0, 0, 2, 0xC0};  // 50688
+    p.at(3, 1) = {85, 2, 0, 0, 0};
+    p.at(5, 1) = p.at(10, 1) = {37, 2, 0, 0, 0};
+    const std::vector<uint8_t> bytes = bytes_of("linear period comes round", song);
+    const Sides rule = measure(bytes, 99, 0);
+    const Sides plain = measure(bytes, 99, 1);
+    ASSERT_EQ(rule.pitch.size(), 99u);
+    ASSERT_EQ(plain.pitch.size(), 99u);
+    for (int t = 20; t < 26; ++t) EXPECT_LE(rule.crossings[t], 1) << "tick " << t;
+    for (const int row : {3, 5, 10}) {
+        for (int t = row * 9 + 1; t < row * 9 + 9; ++t) {
+            EXPECT_GT(plain.pitch[t], 1.0) << "tick " << t;
+            EXPECT_NEAR(rule.pitch[t], plain.pitch[t], 0.01 * plain.pitch[t]) << "tick " << t;
+        }
+    }
+}
+
+// 9xx past the end of a forward loop (1024 + 3072 here) comes back by one loop length: 6912
+// starts as 3840 does and 5120 as 2048; 7168 and beyond, past the loop still, play nothing.
+// The wave's stretches have waves of different lengths, so that the pitch shows the place.
+TEST(Ft2Rules, SampleOffsetPastAForwardLoop) {
+    std::vector<int16_t> wave(8192);
+    for (size_t i = 0; i < wave.size(); ++i) {
+        const size_t half = i < 2048 ? 16 : i < 4096 ? 32 : i < 6144 ? 8 : 64;
+        wave[i] = static_cast<int16_t>((i / half) % 2 == 0 ? 8000 : -8000);
+    }
+    xmwriter::Song song = song_of(5, 12);
+    song.instruments[0].samples[0] =
+        xmwriter::Sample::from_frames16(wave).with_loop(xmwriter::Loop::forward, 1024, 3072);
+    auto& p = song.patterns[0];
+    p.at(0, 0) = {73, 1, 0, 9, 0x1B};
+    p.at(0, 1) = {73, 1, 0, 9, 0x0F};
+    p.at(1, 0) = {73, 1, 0, 9, 0x14};
+    p.at(1, 1) = {73, 1, 0, 9, 0x08};
+    p.at(2, 0) = {97, 0, 0, 0, 0};  // silent before the notes that must stay silent
+    p.at(3, 0) = {73, 1, 0, 9, 0x1C};
+    p.at(4, 0) = {73, 1, 0, 9, 0x30};
+    const std::vector<uint8_t> bytes = bytes_of("9xx past a forward loop", song);
+    const Sides rule = measure(bytes, 60, 0);
+    const Sides plain = measure(bytes, 60, 1);
+    ASSERT_EQ(rule.pitch.size(), 60u);
+    ASSERT_EQ(plain.pitch.size(), 60u);
+    for (int t = 1; t < 24; ++t) {
+        if (t == 12) continue;  // the ramp between the notes
+        EXPECT_GT(rule.left[t], 500.0) << "tick " << t;
+        EXPECT_NEAR(rule.pitch[t], plain.pitch[t], 0.01 * plain.pitch[t]) << "tick " << t;
+    }
+    for (int t = 37; t < 60; ++t) EXPECT_LT(rule.left[t], 1.0) << "tick " << t;
+}
+
 }  // namespace

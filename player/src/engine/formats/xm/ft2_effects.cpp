@@ -86,6 +86,27 @@ bool offset_past_end(EffectContext& e) {
            offset >= e.row_sample.length;
 }
 
+// 9xx past the end of a forward loop: the offset comes back by one loop length, and starts
+// there; an offset still past the loop after that plays nothing. Returns whether it acted.
+bool offset_past_forward_loop(EffectContext& e) {
+    MusicChannel& ch = e.channel;
+    const Sample& s = e.row_sample;
+    if ((ch.update_flags & UPDATE_TRIGGER) == 0 || s.loop_mode != 2 || s.loop_length == 0) {
+        return false;
+    }
+    const uint32_t offset =
+        static_cast<uint32_t>(e.cell.param != 0 ? e.cell.param : ch.sample_offset) * 256u;
+    const uint64_t end = uint64_t{s.loop_start} + s.loop_length;
+    if (offset < end) return false;
+    if (e.cell.param != 0) ch.sample_offset = e.cell.param;
+    if (offset < end + s.loop_length) {
+        ch.voice->start_offset = offset - s.loop_length;
+    } else {
+        ch.sample_offset_past_end = 1;
+    }
+    return true;
+}
+
 // 7xy on the ramp waveform: the ramp's height without its mirror image, the first half of
 // the cycle taking away and the second adding (the other way round from the sine and square).
 void ramp_tremolo(MusicChannel& ch) {
@@ -257,6 +278,7 @@ void ft2_effect_first_tick(EffectContext& e) {
         e.channel.sample_offset_past_end = 1;
         return;
     }
+    if (e.cell.effect == sample_offset && offset_past_forward_loop(e)) return;
     if (e.cell.effect == tremor) {
         tremor_first(e);
         return;
@@ -315,10 +337,19 @@ void ft2_effect_later_tick(EffectContext& e) {
         pan_slide_later(e.channel);
         return;
     }
-    // 1xx on the linear table slides up to its shortest period, 1.
-    if (e.cell.effect == porta_up && (e.module.flags & 1) != 0) {
+    // 1xx on the linear table slides up to its shortest period, 1; on the Amiga table it has no
+    // floor, and a period that reaches 0 stops the note (a slide back down brings nothing back).
+    if (e.cell.effect == porta_up) {
         MusicChannel& ch = e.channel;
-        ch.period = std::max(ch.period - 4 * ch.porta_up_speed, 1);
+        if ((e.module.flags & 1) != 0) {
+            ch.period = std::max(ch.period - 4 * ch.porta_up_speed, 1);
+        } else {
+            ch.period -= 4 * ch.porta_up_speed;
+            if (ch.period <= 0) {
+                ch.period = 1;
+                ch.voice->sample = nullptr;
+            }
+        }
         ch.update_flags |= UPDATE_FREQUENCY;
         return;
     }

@@ -24,11 +24,24 @@ struct PanLaw {
 };
 const PanLaw pan_law;
 
+// On the linear table the pitch comes round every 32 octaves: from the period 23040 (30
+// octaves below the period 0) on, a period plays as the one 24576 below it, the pitch jumping
+// from next to nothing to 8 octaves above C-4's and falling again as the period grows.
+int32_t linear_wrap(int32_t period) {
+    constexpr int32_t round = 32 * 768;
+    constexpr int32_t first = 30 * 768;
+    return period < first ? 0 : (period - first) / round * round + round;
+}
+
 }  // namespace
 
 void ft2_update_voice(MusicChannel& channel, Sample* row_sample, Module& module,
                       const StepScale& steps) {
+    // The linear frequency reads the period as 4608 - period + period_offset.
+    const int32_t wrap = (module.flags & 1) != 0 ? linear_wrap(channel.period) : 0;
+    channel.period_offset += wrap;
     update_voice(channel, row_sample, module, steps);
+    channel.period_offset -= wrap;
     if ((channel.update_flags & (UPDATE_VOLUME | UPDATE_PAN)) == 0) return;
     MixVoice& v = *channel.voice;
     const int32_t p = std::clamp(v.mix_pan, 0, 255);
