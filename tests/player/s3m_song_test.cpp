@@ -330,6 +330,39 @@ TEST(S3mOffset, PastTheLoopsEndWrapsRoundTheLoop) {
     for (size_t f = 0; f < out.size() / 2; ++f) ASSERT_EQ(out[2 * f], out[2 * f + 1]) << f;
 }
 
+// Rule left, plain equivalent right: O00 and G00 read their own memories, not the one D04 fed:
+// the note starts at the sample's start and no slide runs (as ScreamTracker 3 plays it).
+TEST(S3mMemory, OffsetAndTonePortamentoKeepTheirOwn) {
+    for (const char letter : {'O', 'G'}) {
+        SCOPED_TRACE(letter);
+        s3mwriter::Song song;
+        song.use_channels(2);
+        song.orders = {0};
+        s3mwriter::Pattern& p = song.add_pattern();
+        // A saw of 100 frames: an offset of 256, 512 or 1024 frames would be heard.
+        std::vector<int16_t> wave;
+        for (int i = 0; i < 8000; ++i) wave.push_back(static_cast<int16_t>(i % 100 * 2 - 100));
+        song.instruments.push_back(s3mwriter::Instrument::pcm8(wave).with_loop(0, 8000));
+        for (const int track : {0, 1}) {
+            p.at(0, track) = {note(4, 0), 1, 64, 0, 0};
+            put(song, 0, 1, track, 'D', 0x04);
+        }
+        if (letter == 'O') {
+            p.at(2, 0) = {note(4, 0), 1, 64, command('O'), 0};
+            p.at(2, 1) = {note(4, 0), 1, 64, 0, 0};
+        } else {
+            p.at(2, 0) = {note(5, 0), 0, s3mwriter::no_volume, command('G'), 0};
+            for (int row = 3; row < 6; ++row) put(song, 0, row, 0, 'G', 0x00);
+        }
+        put(song, 0, 6, 0, 'C', 0x00);
+        Player player = load(s3mwriter::write_s3m(song));
+        ASSERT_NE(player, nullptr);
+        const std::vector<int16_t> out = render(player.get(), 44100 * 3);
+        ASSERT_EQ(out.size() / 2, static_cast<size_t>(7 * 6 * tick_frames(125)));
+        for (size_t f = 0; f < out.size() / 2; ++f) ASSERT_EQ(out[2 * f], out[2 * f + 1]) << f;
+    }
+}
+
 TEST(S3mOrders, SkipMarkersEndMarkerAndJumpsIntoTheStoredList) {
     const int64_t row = 6 * tick_frames(125);
     struct Case {
