@@ -121,35 +121,54 @@ TEST(S3mVolumeSlide, FirstTickAndLaterTicksAtTheLimits) {
     }
 }
 
-TEST(S3mMemory, OneParameterSharedByMostCommands) {
+// Every command's non-zero parameter (a cell's without a command too) goes to the one memory
+// that D, E, F, I, J, K, L, Q, R and S read: a D00 after any of them slides by it.
+TEST(S3mMemory, OneParameterSharedByAllCommands) {
     struct Case {
         const char* name;
-        char first;
+        char first;  // '-' for a parameter without a command
         uint8_t first_info;
-        char second;  // given 00 on the next row
-        Values row;   // heard volume on that row
+        char second;       // given 00 on the next row
+        Values first_row;  // heard volume on the first row
+        Values row;        // and on the next
     };
+    const Values held = {32, 32, 32, 32, 32, 32};
     const Case cases[] = {
-        {"E05 then D00 slides down by 5", 'E', 0x05, 'D', {32, 27, 22, 17, 12, 7}},
-        {"J37 then D00 slides down by 7", 'J', 0x37, 'D', {32, 25, 18, 11, 4, 0}},
-        {"Q40 then D00 slides up by 4", 'Q', 0x40, 'D', {32, 36, 40, 44, 48, 52}},
-        {"H44 keeps its own: D00 finds nothing", 'H', 0x44, 'D', {32, 32, 32, 32, 32, 32}},
-        {"O02 keeps its own: D00 finds nothing", 'O', 0x02, 'D', {32, 32, 32, 32, 32, 32}},
-        {"G07 keeps its own: D00 finds nothing", 'G', 0x07, 'D', {32, 32, 32, 32, 32, 32}},
-        {"D04 then K00 slides as D04", 'D', 0x04, 'K', {32, 28, 24, 20, 16, 12}},
+        {"E05 then D00 slides down by 5", 'E', 0x05, 'D', held, {32, 27, 22, 17, 12, 7}},
+        {"J37 then D00 slides down by 7", 'J', 0x37, 'D', held, {32, 25, 18, 11, 4, 0}},
+        {"Q40 retriggers every tick, 8 down; D00 slides up by 4",
+         'Q',
+         0x40,
+         'D',
+         {32, 24, 16, 8, 0, 0},
+         {0, 4, 8, 12, 16, 20}},
+        {"Q04 then D00 slides down by 4", 'Q', 0x04, 'D', held, {32, 28, 24, 20, 16, 12}},
+        {"H44 then D00 slides down by 4", 'H', 0x44, 'D', held, {32, 28, 24, 20, 16, 12}},
+        {"U44 then D00 slides down by 4", 'U', 0x44, 'D', held, {32, 28, 24, 20, 16, 12}},
+        {"O02 then D00 slides down by 2", 'O', 0x02, 'D', held, {32, 30, 28, 26, 24, 22}},
+        {"G07 then D00 slides down by 7", 'G', 0x07, 'D', held, {32, 25, 18, 11, 4, 0}},
+        {"A06 then D00 slides down by 6", 'A', 0x06, 'D', held, {32, 26, 20, 14, 8, 2}},
+        {"T7D then D00 slides down by 13", 'T', 0x7D, 'D', held, {32, 19, 6, 0, 0, 0}},
+        {"V40 then D00 slides up by 4", 'V', 0x40, 'D', held, {32, 36, 40, 44, 48, 52}},
+        {"X40 then D00 slides up by 4", 'X', 0x40, 'D', held, {32, 36, 40, 44, 48, 52}},
+        {"05 without a command, then D00 down by 5", '-', 0x05, 'D', held, {32, 27, 22, 17, 12, 7}},
+        {"D04 then K00 slides as D04",
+         'D',
+         0x04,
+         'K',
+         {32, 28, 24, 20, 16, 12},
+         {12, 8, 4, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         s3mwriter::Song song = one_track();
         put(song, 1, c.first, c.first_info);
+        if (c.first == '-') song.patterns[0].at(1, 0).command = 0;
         put(song, 2, c.second, 0x00);
         Played p(song);
-        p.skip(12);
-        // The first row's own effect on the volume (D04) is where the second starts from.
-        const int32_t before = heard_volume(p);
-        Values expected = c.row;
-        for (int32_t& v : expected) v = v - 32 + before < 0 ? 0 : std::min(v - 32 + before, 64);
-        EXPECT_EQ(p.record(6, heard_volume), expected);
+        p.skip(6);
+        EXPECT_EQ(p.record(6, heard_volume), c.first_row);
+        EXPECT_EQ(p.record(6, heard_volume), c.row);
     }
 }
 

@@ -221,6 +221,53 @@ TEST(S3mPanning, LinearWithAnExactMiddle) {
     }
 }
 
+// The balance and the loudness hold at low volumes: each side stays in proportion to the
+// volume, so X10 is 7 : 1 and X30 5 : 3 at volume 4 as at 64 (as ScreamTracker 3 plays them).
+TEST(S3mPanning, BalanceAndLevelHoldAtLowVolumes) {
+    struct Pan {
+        uint8_t info;
+        double ratio;  // left / right
+    };
+    const Pan pans[] = {{0x10, 7.0}, {0x20, 3.0}, {0x30, 5.0 / 3}, {0x60, 1.0 / 3}};
+    const uint8_t volumes[] = {64, 32, 16, 8, 4};
+    s3mwriter::Song song;
+    song.use_channels(1);
+    song.orders = {0};
+    s3mwriter::Pattern& rows = song.add_pattern();
+    song.instruments.push_back(
+        s3mwriter::Instrument::pcm8(std::vector<int16_t>(4000, 120)).with_loop(0, 4000));
+    int row = 0;
+    for (const uint8_t volume : volumes) {
+        for (const Pan& pan : pans)
+            rows.at(row++, 0) = {note(4, 0), 1, volume, command('X'), pan.info};
+    }
+    put(song, 0, row, 0, 'C', 0x00);
+    Player p = load(s3mwriter::write_s3m(song));
+    ASSERT_NE(p, nullptr);
+    const std::vector<int16_t> out = render(p.get(), 44100 * 4);
+    const size_t step = static_cast<size_t>(6 * tick_frames(125));
+    double full_total = 0;
+    row = 0;
+    for (const uint8_t volume : volumes) {
+        for (const Pan& pan : pans) {
+            SCOPED_TRACE(testing::Message()
+                         << "volume " << int(volume) << " X" << std::hex << int(pan.info));
+            // Ticks 2 to 4 of the row, past the volume ramps.
+            double left = 0;
+            double right = 0;
+            for (size_t f = row * step + step / 3; f < row * step + 5 * step / 6; ++f) {
+                left += std::abs(out.at(2 * f));
+                right += std::abs(out.at(2 * f + 1));
+            }
+            ASSERT_GT(right, 0);
+            EXPECT_NEAR(left / right / pan.ratio, 1.0, 0.01);
+            if (row == 0) full_total = left + right;
+            EXPECT_NEAR((left + right) / full_total * 64 / volume, 1.0, 0.01);
+            ++row;
+        }
+    }
+}
+
 // Rule left, plain equivalent right: a parameter without a command feeds the memory the
 // commands share (D00 after it slides by 08, as ScreamTracker 3 plays it).
 TEST(S3mMemory, AParameterWithoutACommandFeedsTheSharedMemory) {
@@ -328,6 +375,39 @@ TEST(S3mOffset, PastTheLoopsEndWrapsRoundTheLoop) {
     const std::vector<int16_t> out = render(player.get(), 44100 * 3);
     ASSERT_EQ(out.size() / 2, static_cast<size_t>(9 * 6 * tick_frames(125)));
     for (size_t f = 0; f < out.size() / 2; ++f) ASSERT_EQ(out[2 * f], out[2 * f + 1]) << f;
+}
+
+// Rule left, plain equivalent right: O00 and G00 read their own memories, not the one D04 fed:
+// the note starts at the sample's start and no slide runs (as ScreamTracker 3 plays it).
+TEST(S3mMemory, OffsetAndTonePortamentoKeepTheirOwn) {
+    for (const char letter : {'O', 'G'}) {
+        SCOPED_TRACE(letter);
+        s3mwriter::Song song;
+        song.use_channels(2);
+        song.orders = {0};
+        s3mwriter::Pattern& p = song.add_pattern();
+        // A saw of 100 frames: an offset of 256, 512 or 1024 frames would be heard.
+        std::vector<int16_t> wave;
+        for (int i = 0; i < 8000; ++i) wave.push_back(static_cast<int16_t>(i % 100 * 2 - 100));
+        song.instruments.push_back(s3mwriter::Instrument::pcm8(wave).with_loop(0, 8000));
+        for (const int track : {0, 1}) {
+            p.at(0, track) = {note(4, 0), 1, 64, 0, 0};
+            put(song, 0, 1, track, 'D', 0x04);
+        }
+        if (letter == 'O') {
+            p.at(2, 0) = {note(4, 0), 1, 64, command('O'), 0};
+            p.at(2, 1) = {note(4, 0), 1, 64, 0, 0};
+        } else {
+            p.at(2, 0) = {note(5, 0), 0, s3mwriter::no_volume, command('G'), 0};
+            for (int row = 3; row < 6; ++row) put(song, 0, row, 0, 'G', 0x00);
+        }
+        put(song, 0, 6, 0, 'C', 0x00);
+        Player player = load(s3mwriter::write_s3m(song));
+        ASSERT_NE(player, nullptr);
+        const std::vector<int16_t> out = render(player.get(), 44100 * 3);
+        ASSERT_EQ(out.size() / 2, static_cast<size_t>(7 * 6 * tick_frames(125)));
+        for (size_t f = 0; f < out.size() / 2; ++f) ASSERT_EQ(out[2 * f], out[2 * f + 1]) << f;
+    }
 }
 
 TEST(S3mOrders, SkipMarkersEndMarkerAndJumpsIntoTheStoredList) {

@@ -253,7 +253,10 @@ void update_voice(MusicChannel& channel, Sample* row_sample, Module& module,
         const double product = (static_cast<double>(channel.volume) + channel.volume_offset) *
                                channel.volume_env_value * channel.fadeout_volume *
                                module.global_volume * scale;
-        const int32_t vol = static_cast<int32_t>(std::clamp(product, 0.0, voice_volume_max));
+        // The trackers' gains are rounded, not cut: cutting loses up to a level, which at a low
+        // volume moves the balance towards the louder side.
+        const double level = std::clamp(product, 0.0, voice_volume_max);
+        const int32_t vol = static_cast<int32_t>(pan_gains != nullptr ? std::round(level) : level);
         voice->volume = vol;
         voice->mix_volume = vol;
         if (pan_gains != nullptr) {

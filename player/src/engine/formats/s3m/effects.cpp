@@ -1,6 +1,6 @@
 // ScreamTracker 3's commands A to Z as pairs: the action on the row's first tick and on each
-// later tick. Most commands share one memory per channel: the last non-zero parameter given to
-// any of D, E, F, I, J, K, L, Q, R and S; G, H/U and O keep their own.
+// later tick. One memory per channel holds the last non-zero parameter of any command (or of a
+// cell without one); D, E, F, I, J, K, L, Q, R and S read it, G, H/U and O read their own.
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -17,7 +17,7 @@ using Action = void (*)(S3mContext&);
 struct Command {
     Action first_tick;
     Action later_ticks;
-    bool shared_memory;
+    bool shared_memory;  // reads the one memory (every command writes it)
 };
 
 uint8_t x(const S3mContext& e) {
@@ -233,8 +233,8 @@ void s3m_start_at_offset(S3mContext& e) {
 
 namespace {
 
-// Q: the count of ticks runs on across rows (a new note restarts it); every y ticks the note
-// starts again, its volume changed by x.
+// Q: the count of ticks runs on across rows (a new note restarts it); every y ticks (Qx0: every
+// tick) the note starts again, its volume changed by x.
 int32_t retrigger_volume(uint8_t code, int32_t volume) {
     static constexpr int8_t steps[16] = {0, -1, -2, -4, -8, -16, 0, 0, 0, 1, 2, 4, 8, 16, 0, 0};
     switch (code) {
@@ -252,7 +252,7 @@ int32_t retrigger_volume(uint8_t code, int32_t volume) {
 }
 void retrigger(S3mContext& e) {
     MusicChannel& ch = e.channel;
-    if (y(e) != 0 && ch.retrig_count >= y(e)) {
+    if (ch.retrig_count >= std::max<int>(y(e), 1)) {
         ch.retrig_count = 0;
         set_volume(ch, retrigger_volume(x(e), ch.volume));
         ch.update_flags |= UPDATE_TRIGGER;
@@ -375,11 +375,8 @@ const Command& command_of(uint8_t effect) {
 }  // namespace
 
 uint8_t s3m_effect_param(MusicChannel& ch, const NoteCell& c) {
-    // A parameter without a command feeds the shared memory too.
-    if (c.effect == 0 && c.param != 0) ch.shared_memory = c.param;
-    if (!command_of(c.effect).shared_memory) return c.param;
     if (c.param != 0) ch.shared_memory = c.param;
-    return ch.shared_memory;
+    return command_of(c.effect).shared_memory ? ch.shared_memory : c.param;
 }
 
 void s3m_effect_first_tick(S3mContext& e) {
