@@ -1,10 +1,12 @@
 // Writes the songs the player's end-to-end tests play besides the real ones: a song on all 32
-// channels with notes in every one of them, and a short one that ends after about a second.
+// channels with notes in every one of them, an IT song on all 64 tracks whose last track is
+// heard through background notes alone, and a short one that ends after about a second.
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "songwriter/it.h"
 #include "songwriter/xm.h"
 
 namespace {
@@ -44,6 +46,31 @@ xmwriter::Song wide_song() {
     return song;
 }
 
+// Tracks 1-63 hold a note each; track 64 plays two notes that its instrument sends on to the
+// background (new-note action continue) and then cuts its own note, so that all it is heard
+// with from row 3 on is its background notes.
+itwriter::Song wide_it_song() {
+    itwriter::Song song;
+    song.title = "Sixty-four tracks";
+    song.channels = 64;
+    song.flags |= 0x04;
+    song.speed = 4;
+    song.samples.push_back(itwriter::Sample::square("square", 32, 64, 32));
+    itwriter::Instrument held = itwriter::Instrument::of_sample("held", 1);
+    held.nna = 1;  // continue
+    song.instruments.push_back(held);
+    auto& pattern = song.add_pattern(64);
+    for (int c = 0; c < 63; ++c) {
+        if (c % 2 == 0) pattern.at(0, c) = {static_cast<int16_t>(48 + c % 24), 1, 32};
+    }
+    for (int c = 1; c < 63; c += 2) pattern.at(1, c) = {static_cast<int16_t>(50 + c % 24), 1, 32};
+    pattern.at(0, 63) = {itwriter::note("C-5"), 1, 64};
+    pattern.at(1, 63) = {itwriter::note("G-5"), 1, 64};
+    pattern.at(2, 63) = {itwriter::note_cut, 0};
+    song.orders = {0, 0, 0, 0, 0, 0, 0, 0};
+    return song;
+}
+
 xmwriter::Song short_song() {
     xmwriter::Song song;
     song.name = "Short one";
@@ -59,6 +86,13 @@ xmwriter::Song short_song() {
     return song;
 }
 
+bool write_file(const std::vector<uint8_t>& bytes, const std::string& path) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,7 +102,8 @@ int main(int argc, char** argv) {
     }
     const std::string folder = argv[1];
     if (!xmwriter::write_xm_file(wide_song(), folder + "/wide32.xm") ||
-        !xmwriter::write_xm_file(short_song(), folder + "/short.xm")) {
+        !xmwriter::write_xm_file(short_song(), folder + "/short.xm") ||
+        !write_file(itwriter::write_it(wide_it_song()), folder + "/wide64.it")) {
         std::fprintf(stderr, "play_fixtures: cannot write into %s\n", folder.c_str());
         return 1;
     }

@@ -169,6 +169,88 @@ TEST_F(PlayScreen, OneMeterPerChannelRisingWithItsLevel) {
     EXPECT_EQ(column(8), "    ");
 }
 
+// Impulse Tracker's 64 tracks: meters in two bands of 32 where one band would leave a single
+// column each (four bands in 40 columns), every one shown and numbered (the last digit where a
+// meter is one column wide), muting the 64th marks it.
+TEST_F(PlayScreen, SixtyFourMetersWrapIntoBands) {
+    struct Case {
+        int columns, bands, step;
+    };
+    for (const Case& c : {Case{100, 2, 3}, Case{200, 1, 3}, Case{64, 2, 2}, Case{40, 4, 2}}) {
+        SCOPED_TRACE(std::to_string(c.columns) + " columns");
+        start(c.columns, 40);
+        play::Moment moment;
+        moment.has_levels = true;
+        moment.levels[31] = 1.0f;
+        moment.levels[32] = 0.5f;
+        moment.muted = uint64_t{1} << 63;
+        screen_.show(facts(64), moment, pattern(64, 64));
+        const int first = find_line("1 ");
+        ASSERT_GT(first, 4);
+        const int per_band = 64 / c.bands;
+        for (int band = 0; band < c.bands; ++band) {
+            const std::string labels = line(first + band * 5);
+            for (int i = 0; i < per_band; ++i) {
+                const int channel = band * per_band + i;
+                std::string expected = channel == 63 ? "M" : std::to_string(channel + 1);
+                if (c.step <= 2 && channel != 63) expected = expected.substr(expected.size() - 1);
+                EXPECT_EQ(labels.substr(static_cast<size_t>(i * c.step), expected.size()), expected)
+                    << "channel " << channel + 1;
+            }
+        }
+        auto column = [&](int channel) {
+            const int top = first + channel / per_band * 5;
+            const int x = channel % per_band * c.step;
+            std::string bar;
+            for (int y = top - 4; y < top; ++y) bar += static_cast<char>(mvinch(y, x) & A_CHARTEXT);
+            return bar;
+        };
+        EXPECT_EQ(column(31), "####");
+        EXPECT_EQ(column(32), "  ##");
+        EXPECT_EQ(column(63), "    ");
+        TearDown();
+    }
+}
+
+// Channels beyond the width are a page away: ] shows the next ones, numbered as they are, [
+// comes back; the view never scrolls past the last channel, and a new song starts at its first.
+TEST_F(PlayScreen, ThePatternViewScrollsThroughChannels) {
+    start(100, 40);
+    play::Moment moment;
+    moment.position.pattern = 5;
+    moment.position.row = 8;
+    const auto cells = pattern(64, 64);
+    auto shows_from = [&](int channel, int count) {
+        std::string expected = "  8 ";
+        for (int c = channel; c < channel + count; ++c)
+            expected += play::cell_text(cells.at(8, c), play::CellWidth::note,
+                                        play::CellStyle::fasttracker) +
+                        " ";
+        EXPECT_EQ(line(find_line("  8 ")), expected.substr(0, expected.find_last_not_of(' ') + 1));
+        const std::string number = std::to_string(channel + 1);
+        EXPECT_GE(find_line("    " + number + std::string(4 - number.size(), ' ') +
+                            std::to_string(channel + 2)),
+                  0)
+            << "the heading numbers the channels shown";
+    };
+    screen_.show(facts(64), moment, cells);
+    shows_from(0, 24);
+    for (const auto& [pages, from] :
+         {std::pair{1, 24}, {1, 40}, {1, 40}, {-1, 16}, {-1, 0}, {-1, 0}}) {
+        screen_.scroll_channels(pages);
+        screen_.show(facts(64), moment, cells);
+        SCOPED_TRACE("from channel " + std::to_string(from + 1));
+        shows_from(from, 24);
+    }
+    screen_.scroll_channels(1);
+    screen_.show(facts(64), moment, cells);
+    shows_from(24, 24);
+    play::SongFacts other = facts(64);
+    other.file = "songs/other.it";
+    screen_.show(other, moment, cells);
+    shows_from(0, 24);
+}
+
 TEST_F(PlayScreen, WithoutPatternCellsTheInstrumentsShow) {
     start(100, 40);
     play::Moment moment;

@@ -649,6 +649,47 @@ TEST(ItRules, LoneInstrumentRestartsAStoppedNote) {
     }
 }
 
+// In sample mode a sample number alone naming another sample than the one playing starts the last
+// note again on the named sample, after a tone portamento switched samples as without one (as the
+// note written out on the right); naming the sample playing leaves the note alone. Sample 2 half
+// as loud, an octave higher at C-5.
+TEST(ItRules, LoneSampleNumberNamingAnotherSampleStartsIt) {
+    struct Case {
+        const char* name;
+        bool portamento;  // row 4: G10 to C-5 with sample 2 (which takes over at once)
+        uint8_t lone;     // row 8
+        uint8_t heard;    // the sample playing from row 8
+    };
+    for (const Case& c : {Case{"back to sample 1 after a portamento", true, 1, 1},
+                          Case{"sample 2 without a portamento", false, 2, 2},
+                          Case{"sample 2, playing since the portamento", true, 2, 2}}) {
+        Song song = two_sides(false, 16);
+        Sample other = Sample::square("other", 32, 64, 32);
+        other.loop = true;
+        other.loop_end = other.frames();
+        other.c5speed = 2 * 8363;
+        song.samples.push_back(other);
+        auto& p = song.patterns[0];
+        p.at(0, 0) = p.at(0, 1) = {note("C-5"), 1, 64};
+        if (c.portamento) p.at(4, 0) = p.at(4, 1) = fx('G', 0x10, note("C-5"), 2);
+        p.at(8, 0) = {no_note, c.lone};
+        const bool starts = !c.portamento || c.lone != 2;
+        if (starts) p.at(8, 1) = {note("C-5"), c.lone};
+        const auto pcm = render(song, 12);
+        const auto left = levels(pcm, 0);
+        expect_same_levels(left, levels(pcm, 1), c.name);
+        const auto left_pitch = crossings(pcm, 0);
+        const auto right_pitch = crossings(pcm, 1);
+        for (const double row : {8.5, 10.0, 11.5}) {
+            const auto w = static_cast<size_t>(row * row_frames / window);
+            EXPECT_NEAR(left_pitch.at(w), right_pitch.at(w), 1) << c.name << ", row " << row;
+        }
+        // The named sample is heard: sample 1 at full level, sample 2 at half.
+        const double full = level_at(left, 2);
+        EXPECT_NEAR(level_at(left, 10), c.heard == 1 ? full : full / 2, 0.03 * full) << c.name;
+    }
+}
+
 // A tone portamento after a note-off leaves the note released (its envelope goes on past the
 // sustain loop to its end) unless an instrument number is beside it with Compatible Gxx: then the
 // envelope starts again and holds at its sustain loop, as a new note does (on the right). Old

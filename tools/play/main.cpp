@@ -54,7 +54,7 @@ class Player {
     AudioOutput& audio_;
     Screen* screen_;  // null without a screen
     int volume_;
-    uint32_t muted_ = 0;                 // bit per channel of the song playing
+    uint64_t muted_ = 0;                 // bit per channel of the song playing
     std::vector<std::string> messages_;  // shown again once the screen is gone
 };
 
@@ -225,6 +225,10 @@ bool Player::handle_key(int key, yolka_player* song, const SongFacts& facts, Ste
         case KEY_UP:
             seek_order(song, facts, -1);
             break;
+        case '[':
+        case ']':
+            if (screen_ != nullptr) screen_->scroll_channels(key == ']' ? 1 : -1);
+            break;
         case '+':
         case '=':
         case '-':
@@ -238,7 +242,7 @@ bool Player::handle_key(int key, yolka_player* song, const SongFacts& facts, Ste
             if (key >= '0' && key <= '9') {
                 const int channel = key == '0' ? 9 : key - '1';
                 if (channel < facts.channels) {
-                    muted_ ^= 1u << channel;
+                    muted_ ^= uint64_t{1} << channel;
                     audio_.locked(
                         [&] { yolka_set_channel_mute(song, channel, (muted_ >> channel) & 1); });
                 }

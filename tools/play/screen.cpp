@@ -16,6 +16,8 @@ namespace {
 
 enum Pair : short { low = 1, middle, high, playing_row, muted_channel };
 
+constexpr int meter_band_rows = 5;  // four of bars, one of channel numbers
+
 // Writes text at (y, x), cut at the screen's edge; never writes the last cell of the last
 // line, which would scroll the screen.
 void put(int y, int x, const std::string& text, attr_t attributes = A_NORMAL) {
@@ -49,6 +51,16 @@ std::string row_number(int row) {
 std::string channel_label(int channel, int width) {
     std::string label = std::to_string(channel + 1);
     return width >= static_cast<int>(label.size()) ? label : label.substr(label.size() - 1);
+}
+
+// Bands of channel meters: enough for a bar and a gap each where the rows allow, at least enough
+// for one column each; 0 when even those do not fit in `rows`.
+int meter_bands(int channels, int columns, int rows) {
+    if (channels <= 0 || columns <= 0) return 0;
+    const int fewest = (channels + columns - 1) / columns;
+    const int wanted = (channels + std::max(columns / 2, 1) - 1) / std::max(columns / 2, 1);
+    const int bands = std::min(wanted, (rows - 1) / meter_band_rows);
+    return bands >= fewest ? bands : 0;
 }
 
 }  // namespace
@@ -119,11 +131,17 @@ void Screen::layout() {
 void Screen::show(const SongFacts& facts, const Moment& moment, const PatternCells& pattern) {
     if (!active_) return;
     if (LINES != lines_ || COLS != columns_) layout();
+    if (facts.file != song_file_) {
+        song_file_ = facts.file;
+        first_channel_ = 0;
+    }
     // Rows 0-2 the song, 4 progress, 5 position, 6 output meter; then the channel meters and the
     // pattern as the height allows; the last line for messages.
     const int free_top = 8;
     const int free_rows = lines_ - free_top - 1;
-    const int meter_rows = moment.has_levels && free_rows >= 6 ? 5 : 0;
+    const int channels = std::min(facts.channels, max_channels);
+    meter_bands_ = moment.has_levels ? meter_bands(channels, columns_, free_rows) : 0;
+    const int meter_rows = meter_bands_ * meter_band_rows;
     const int pattern_rows = pattern.rows > 0 ? free_rows - meter_rows - (meter_rows ? 1 : 0) : 0;
     meter_top_ = free_top;
     pattern_top_ = free_top + meter_rows + (meter_rows ? 1 : 0);
@@ -147,6 +165,10 @@ void Screen::show(const SongFacts& facts, const Moment& moment, const PatternCel
     }
     draw_message();
     refresh();
+}
+
+void Screen::scroll_channels(int pages) {
+    first_channel_ = std::max(first_channel_ + pages * std::max(channels_shown_, 1), 0);
 }
 
 void Screen::draw_header(const SongFacts& facts) {
@@ -202,7 +224,7 @@ void Screen::draw_status(const SongFacts& facts, const Moment& moment) {
     if (moment.muted != 0) {
         line += "  Muted";
         for (int c = 0; c < max_channels; ++c) {
-            if ((moment.muted >> c) & 1) line += " " + std::to_string(c + 1);
+            if ((moment.muted >> c) & 1u) line += " " + std::to_string(c + 1);
         }
     }
     if (line == status_key_) return;
@@ -237,10 +259,12 @@ void Screen::draw_output_meter(const Moment& moment) {
 void Screen::draw_channel_meters(const SongFacts& facts, const Moment& moment) {
     const int channels = std::min(facts.channels, max_channels);
     if (channels <= 0) return;
-    const int step = std::clamp(columns_ / channels, 1, 4);
-    const int shown = std::min(channels, columns_ / step);
-    const int height = meter_height_ - 1;  // the last row holds the channel numbers
-    std::string key = std::to_string(step);
+    if (meter_bands_ <= 0) return;
+    const int per_band = (channels + meter_bands_ - 1) / meter_bands_;
+    const int step = std::clamp(columns_ / per_band, 1, 4);
+    const int shown = std::min(channels, meter_bands_ * (columns_ / step));
+    const int height = meter_band_rows - 1;  // the last row holds the channel numbers
+    std::string key = std::to_string(step) + '/' + std::to_string(meter_bands_);
     int heights[max_channels];
     for (int c = 0; c < shown; ++c) {
         heights[c] = static_cast<int>(
@@ -251,10 +275,11 @@ void Screen::draw_channel_meters(const SongFacts& facts, const Moment& moment) {
     meters_key_ = key;
     for (int y = 0; y < meter_height_; ++y) clear_line(meter_top_ + y);
     for (int c = 0; c < shown; ++c) {
-        const int x = c * step;
+        const int x = c % per_band * step;
+        const int top = meter_top_ + c / per_band * meter_band_rows;
         const bool muted = (moment.muted >> c) & 1;
         for (int level = 0; level < height; ++level) {
-            const int y = meter_top_ + height - 1 - level;
+            const int y = top + height - 1 - level;
             const int units = heights[c] - level * 2;  // 2 full, 1 half
             if (units <= 0) break;
             const Pair pair = level * 3 >= height * 2 ? high : level * 3 >= height ? middle : low;
@@ -265,7 +290,7 @@ void Screen::draw_channel_meters(const SongFacts& facts, const Moment& moment) {
         }
         const int label_width = std::max(step - 1, 1);
         const std::string label = muted ? "M" : channel_label(c, label_width);
-        put(meter_top_ + height, x, fit(label, label_width),
+        put(top + height, x, fit(label, label_width),
             muted && colors_ ? COLOR_PAIR(muted_channel) : A_NORMAL);
     }
 }
@@ -287,19 +312,24 @@ void Screen::draw_pattern(const SongFacts& facts, const Moment& moment,
     }
     const int cell_columns = play::cell_columns(width, style) + 1;
     const int shown = std::clamp(room / cell_columns, 0, channels);
+    const int first = std::clamp(first_channel_, 0, std::max(channels - shown, 0));
+    first_channel_ = first;
+    channels_shown_ = shown;
     std::string key = std::to_string(pattern.pattern) + '/' + std::to_string(row) + '/' +
-                      std::to_string(moment.muted) + '/' + std::to_string(shown) + '/' +
-                      std::to_string(static_cast<int>(width)) + '/' + facts.file;
+                      std::to_string(moment.muted) + '/' + std::to_string(first) + '+' +
+                      std::to_string(shown) + '/' + std::to_string(static_cast<int>(width)) + '/' +
+                      facts.file;
     if (key == pattern_key_) return;
     pattern_key_ = key;
     // Heading: channel numbers over their columns, as wide as the cells.
     clear_line(pattern_top_);
     const int label_width = cell_columns - 1;
-    for (int c = 0; c < shown; ++c) {
+    for (int i = 0; i < shown; ++i) {
+        const int c = first + i;
         const bool muted = (moment.muted >> c) & 1;
         std::string label = muted ? "mute" : channel_label(c, label_width);
         if (!muted && label_width >= 6) label = "Ch " + label;
-        put(pattern_top_, 4 + c * cell_columns, fit(label, label_width),
+        put(pattern_top_, 4 + i * cell_columns, fit(label, label_width),
             muted && colors_ ? COLOR_PAIR(muted_channel) : A_UNDERLINE);
     }
     const int rows = pattern_height_ - 1;
@@ -313,14 +343,16 @@ void Screen::draw_pattern(const SongFacts& facts, const Moment& moment,
         const attr_t base =
             playing ? (colors_ ? COLOR_PAIR(playing_row) | A_BOLD : A_REVERSE) : A_NORMAL;
         std::string line = row_number(r);
-        for (int c = 0; c < shown; ++c) line += cell_text(pattern.at(r, c), width, style) + " ";
+        for (int c = first; c < first + shown; ++c) {
+            line += cell_text(pattern.at(r, c), width, style) + " ";
+        }
         if (playing) line.resize(static_cast<size_t>(std::max(columns_ - 1, 0)), ' ');
         put(y, 0, line, base);
         if (!playing && colors_) {
-            for (int c = 0; c < shown; ++c) {
+            for (int c = first; c < first + shown; ++c) {
                 if ((moment.muted >> c) & 1) {
-                    put(y, 4 + c * cell_columns, cell_text(pattern.at(r, c), width, style),
-                        COLOR_PAIR(muted_channel));
+                    put(y, 4 + (c - first) * cell_columns,
+                        cell_text(pattern.at(r, c), width, style), COLOR_PAIR(muted_channel));
                 }
             }
         }
@@ -357,7 +389,8 @@ void Screen::draw_message() {
     clear_line(lines_ - 1);
     put(lines_ - 1, 0,
         message_.empty()
-            ? "space pause  <-/-> seek 5 s  up/down order  n/p song  +/- volume  1-0 mute  q quit"
+            ? "space pause  <-/-> seek 5 s  up/down order  n/p song  +/- volume  1-0 mute  [/] "
+              "channels  q quit"
             : message_,
         message_.empty() ? A_DIM : A_BOLD);
 }

@@ -35,6 +35,10 @@ class Screen {
 
     void show(const SongFacts& facts, const Moment& moment, const PatternCells& pattern);
 
+    // Moves the pattern view a page of channels right (+1) or left (-1) when not all fit; a new
+    // song starts at its first channel.
+    void scroll_channels(int pages);
+
   private:
     void layout();
     void draw_header(const SongFacts& facts);
@@ -51,7 +55,10 @@ class Screen {
     bool colors_ = false;
     int lines_ = 0, columns_ = 0;
     int meter_top_ = 0, meter_height_ = 0;  // channel meters; 0 rows when not shown
+    int meter_bands_ = 0;                   // rows of meters, for channels too many for one
     int pattern_top_ = 0, pattern_height_ = 0;
+    int first_channel_ = 0, channels_shown_ = 0;  // of the pattern view
+    std::string song_file_;
     std::string message_;
     std::chrono::steady_clock::time_point message_until_;
     bool message_dirty_ = true;

@@ -11,7 +11,7 @@
 
 namespace play {
 
-constexpr int max_channels = 32;
+constexpr int max_channels = 64;  // Impulse Tracker's tracks
 
 struct Cell {
     uint8_t note;  // 0 none, 1..96, 97 key off
@@ -25,7 +25,7 @@ struct SongFacts {
     std::string file;
     std::string title;
     std::string tracker;
-    std::string format;  // "XM", "MOD", "S3M"
+    std::string format;  // "XM", "MOD", "S3M", "IT"
     int index = 0;       // place in the list, from 0
     int count = 0;       // files in the list
     int channels = 0;
@@ -40,7 +40,7 @@ struct SongFacts {
 struct Moment {
     yolka_position position{};
     int volume_percent = 100;
-    uint32_t muted = 0;  // bit per channel
+    uint64_t muted = 0;  // bit per channel
     bool paused = false;
     int peak_left = 0;  // 0..32768
     int peak_right = 0;

@@ -37,7 +37,7 @@ trap cleanup EXIT
 command -v tmux >/dev/null || missing "tmux is not installed"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/played.raw"
 
-# Writes the test's own songs (wide32.xm, short.xm) into $work.
+# Writes the test's own songs (wide32.xm, wide64.it, short.xm) into $work.
 make_fixtures() {
     [ -x "$bin/play_fixtures" ] || missing "play_fixtures is not built"
     "$bin/play_fixtures" "$work" || fail "cannot write the fixtures"

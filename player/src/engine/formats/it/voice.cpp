@@ -381,9 +381,13 @@ void it_take_cell(ItContext& c) {
         t.fading = 1;
     } else if (cell.instrument != 0 && sample_exists(c.module, t.sample) &&
                ((t.playing != 0 && ch.sample != nullptr && ch.voice->sample == nullptr) ||
-                (t.playing == 0 && t.stopped != 0))) {
+                (t.playing == 0 && t.stopped != 0) ||
+                (!instruments && t.playing != 0 && ch.sample != nullptr &&
+                 cell.instrument != t.sample && sample_exists(c.module, cell.instrument)))) {
         // An instrument alone on a note that played out or that SCx stopped starts the last note
-        // named again, at its own pitch: a portamento on the way to it is over.
+        // named again, at its own pitch: a portamento on the way to it is over. So does a sample
+        // number alone naming another sample than the one playing (after a portamento switched
+        // samples too).
         NoteCell again = cell;
         again.note = static_cast<uint8_t>(t.row_note + 1);
         again.effect = 0;
