@@ -911,5 +911,26 @@ TEST_F(MixerTest, FilteredVoicesSideBySideAddWhatEachAddsAlone) {
     }
 }
 
+// A let-off voice whose sample is taken away (a note stopped by its rules between settles) has
+// nothing left to move: a new step or a settle only forgets what it had to catch up.
+TEST(MixerLetOff, AVoiceWithoutItsSampleForgetsTheFramesItOwed) {
+    for (const bool new_step : {false, true}) {
+        MixVoice v{};
+        v.sample = nullptr;
+        v.increment = 1;
+        v.deferred_frames = 4096;
+        v.deferred_distance = uint64_t{3} << 32;
+        if (new_step) {
+            prepare_step_change(v);
+        } else {
+            settle_voice(v);
+        }
+        EXPECT_EQ(v.deferred_frames, 0) << new_step;
+        EXPECT_EQ(v.deferred_distance, 0u) << new_step;
+        EXPECT_EQ(v.sample, nullptr);
+        EXPECT_EQ(v.position, 0u);
+    }
+}
+
 }  // namespace
 }  // namespace yolka

@@ -647,12 +647,18 @@ void settle_voice(MixVoice& voice) {
     if (frames == 0 && covered == 0) return;
     voice.deferred_frames = 0;
     voice.deferred_distance = 0;
+    // A voice whose sample was taken away while it was let off has nothing left to move.
+    if (voice.sample == nullptr) return;
     // A steady voice starts no ramp, so the ramp's length plays no part.
     advance_silent(voice, loop_of(*voice.sample), frames, 1, 1.0f, covered);
 }
 
 void prepare_step_change(MixVoice& voice) {
     if (voice.deferred_frames == 0) return;  // nothing travelled at the old step
+    if (voice.sample == nullptr) {
+        settle_voice(voice);
+        return;
+    }
     // A forward loop brings the straight-line end back into the loop by whole loop lengths,
     // which is the same however the distance was made up. Kept well inside 64 bits, and above
     // 0, which would no longer mark the voice as let off.
