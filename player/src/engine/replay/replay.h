@@ -35,6 +35,8 @@ void advance_vibrato(MusicChannel& channel);
 void apply_tremolo(MusicChannel& channel);
 void apply_tremor(MusicChannel& channel);
 void tone_porta_step(MusicChannel& channel);
+// The volume a note retriggered by Rxy (XM) or Qxy (S3M) takes: x is `code` (0..15).
+int32_t retrigger_volume(uint8_t code, int32_t volume);
 
 // Row processing (row_processing.cpp): the row tick of the engine's song.
 void process_row(Engine& engine);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "replay.h"
 #include "s3m_loader.h"
 #include "s3m_rules.h"
 
@@ -235,21 +236,6 @@ namespace {
 
 // Q: the count of ticks runs on across rows (a new note restarts it); every y ticks (Qx0: every
 // tick) the note starts again, its volume changed by x.
-int32_t retrigger_volume(uint8_t code, int32_t volume) {
-    static constexpr int8_t steps[16] = {0, -1, -2, -4, -8, -16, 0, 0, 0, 1, 2, 4, 8, 16, 0, 0};
-    switch (code) {
-        case 6:
-            return volume * 2 / 3;
-        case 7:
-            return volume / 2;
-        case 14:
-            return volume * 3 / 2;
-        case 15:
-            return volume * 2;
-        default:
-            return volume + steps[code & 15];
-    }
-}
 void retrigger(S3mContext& e) {
     MusicChannel& ch = e.channel;
     if (ch.retrig_count >= std::max<int>(y(e), 1)) {

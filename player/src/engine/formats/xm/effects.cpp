@@ -258,40 +258,6 @@ void pan_slide_later(EffectContext& e) {
 }
 
 // R multi retrigger
-int32_t retrigger_volume(uint8_t code, int32_t volume) {
-    switch (code) {
-        case 1:
-            return volume - 1;
-        case 2:
-            return volume - 2;
-        case 3:
-            return volume - 4;
-        case 4:
-            return volume - 8;
-        case 5:
-            return volume - 16;
-        case 6:
-            return volume * 2 / 3;
-        case 7:
-            return volume / 2;
-        case 9:
-            return volume + 1;
-        case 10:
-            return volume + 2;
-        case 11:
-            return volume + 4;
-        case 12:
-            return volume + 8;
-        case 13:
-            return volume + 16;
-        case 14:
-            return volume * 3 / 2;
-        case 15:
-            return volume * 2;
-        default:
-            return volume;
-    }
-}
 void retrigger_first(EffectContext& e) {
     if (xx(e) == 0) return;
     e.channel.retrig_interval = y(e);

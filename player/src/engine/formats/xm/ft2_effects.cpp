@@ -199,21 +199,6 @@ void arpeggio(EffectContext& e) {
 // Rxy: x and y remembered apart; the count runs on every tick that has Rxy, the row's first
 // among them, and across rows, and starts the note again (its volume changed by x) each time
 // it reaches y.
-int32_t retrigger_volume(uint8_t code, int32_t volume) {
-    static constexpr int8_t step[16] = {0, -1, -2, -4, -8, -16, 0, 0, 0, 1, 2, 4, 8, 16, 0, 0};
-    switch (code) {
-        case 6:
-            return volume * 2 / 3;
-        case 7:
-            return volume / 2;
-        case 14:
-            return volume * 3 / 2;
-        case 15:
-            return volume * 2;
-        default:
-            return volume + step[code];
-    }
-}
 void multi_retrigger(EffectContext& e, bool first_tick) {
     MusicChannel& ch = e.channel;
     if (first_tick) {
