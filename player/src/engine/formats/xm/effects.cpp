@@ -213,30 +213,10 @@ void global_slide_later(EffectContext& e) {
 void set_envelope_position(EffectContext& e) {
     const Instrument& ins = e.row_instrument;
     if ((ins.volume_flags & 1) == 0) return;
-    // The search reads one point past the count: keep it inside the 20-point array.
-    const int n = std::min<int>(ins.volume_point_count, 19);
-    if (n == 0) return;
-    const EnvelopePoint* p = ins.volume_envelope;
     MusicChannel& ch = e.channel;
-    const int32_t position = xx(e);
-    int i = 0;
-    while (i < n && position > p[i + 1].tick) ++i;
-    ch.volume_env_point = i;
-    if (i >= n - 1) {
-        ch.volume_env_value = p[n - 1].value;
-        ch.volume_env_done = 1;
-        return;
-    }
-    ch.volume_env_done = 0;
-    ch.volume_env_tick = position;
-    // Wide arithmetic: point values beyond 64 from a damaged song must not overflow.
-    const int64_t span = p[i + 1].tick - p[i].tick;
-    const int64_t rise = (int64_t{p[i + 1].value} - p[i].value) * 65536;
-    ch.volume_env_step = span == 0 ? 0 : static_cast<int32_t>(rise / span);
-    ch.volume_env_point = i + 1;
-    ch.volume_env_fixed = static_cast<int32_t>(
-        int64_t{p[i].value} * 65536 + (position - p[i].tick) * int64_t{ch.volume_env_step});
-    ch.volume_env_value = ch.volume_env_fixed >> 16;
+    place_envelope({ch.volume_env_tick, ch.volume_env_point, ch.volume_env_fixed,
+                    ch.volume_env_value, ch.volume_env_step, ch.volume_env_done},
+                   ins.volume_envelope, ins.volume_point_count, xx(e));
 }
 
 // P panning slide
@@ -471,6 +451,30 @@ void effect_first_tick(EffectContext& e) {
 
 void effect_later_tick(EffectContext& e) {
     if (const EffectRule* rule = rule_for(e.cell.effect)) rule->later_ticks(e);
+}
+
+void place_envelope(EnvelopeCursor c, const EnvelopePoint* p, uint8_t count, int32_t position) {
+    // The search reads one point past the count: keep it inside the 20-point array.
+    const int n = std::min<int>(count, 19);
+    if (n == 0) return;
+    int i = 0;
+    while (i < n && position > p[i + 1].tick) ++i;
+    c.point = i;
+    if (i >= n - 1) {
+        c.value = p[n - 1].value;
+        c.done = 1;
+        return;
+    }
+    c.done = 0;
+    c.tick = position;
+    // Wide arithmetic: point values beyond 64 from a damaged song must not overflow.
+    const int64_t span = p[i + 1].tick - p[i].tick;
+    const int64_t rise = (int64_t{p[i + 1].value} - p[i].value) * 65536;
+    c.step = span == 0 ? 0 : static_cast<int32_t>(rise / span);
+    c.point = i + 1;
+    c.fixed = static_cast<int32_t>(int64_t{p[i].value} * 65536 +
+                                   (position - p[i].tick) * int64_t{c.step});
+    c.value = c.fixed >> 16;
 }
 
 }  // namespace yolka

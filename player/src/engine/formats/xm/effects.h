@@ -35,6 +35,19 @@ inline constexpr int32_t pan_limit = 1 << 16;
 void slide_period(MusicChannel& channel, int32_t delta);
 void slide_pan(MusicChannel& channel, int32_t delta);  // and marks the panning for the voice
 
+// Where an envelope stands (a channel's volume or panning envelope state), and Lxx's placing of
+// it at `position` ticks among its `count` points.
+struct EnvelopeCursor {
+    int32_t& tick;
+    int32_t& point;
+    int32_t& fixed;
+    int32_t& value;
+    int32_t& step;
+    uint8_t& done;
+};
+void place_envelope(EnvelopeCursor cursor, const EnvelopePoint* points, uint8_t count,
+                    int32_t position);
+
 }  // namespace yolka
 
 #endif

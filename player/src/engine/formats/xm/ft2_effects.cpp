@@ -121,37 +121,6 @@ void ramp_tremolo(MusicChannel& ch) {
 }
 
 // Lxx places the volume envelope and the panning envelope alike, each where it is on.
-struct EnvelopeCursor {
-    int32_t& tick;
-    int32_t& point;
-    int32_t& fixed;
-    int32_t& value;
-    int32_t& step;
-    uint8_t& done;
-};
-void place_envelope(EnvelopeCursor c, const EnvelopePoint* p, uint8_t count, int32_t position) {
-    // The search reads one point past the count: keep it inside the 20-point array.
-    const int n = std::min<int>(count, 19);
-    if (n == 0) return;
-    int i = 0;
-    while (i < n && position > p[i + 1].tick) ++i;
-    c.point = i;
-    if (i >= n - 1) {
-        c.value = p[n - 1].value;
-        c.done = 1;
-        return;
-    }
-    c.done = 0;
-    c.tick = position;
-    // Wide arithmetic: point values beyond 64 from a damaged song must not overflow.
-    const int64_t span = p[i + 1].tick - p[i].tick;
-    const int64_t rise = (int64_t{p[i + 1].value} - p[i].value) * 65536;
-    c.step = span == 0 ? 0 : static_cast<int32_t>(rise / span);
-    c.point = i + 1;
-    c.fixed = static_cast<int32_t>(int64_t{p[i].value} * 65536 +
-                                   (position - p[i].tick) * int64_t{c.step});
-    c.value = c.fixed >> 16;
-}
 void set_envelope_positions(EffectContext& e) {
     const Instrument& ins = e.row_instrument;
     MusicChannel& ch = e.channel;
