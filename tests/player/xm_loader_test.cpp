@@ -485,32 +485,94 @@ TEST(XmLoader, AdpcmSamplesDecodeTheirNibbles) {
     }
 }
 
-// The cells of a pattern start where its header's stored length says; a length too short for
-// the header's own fields reads as just long enough.
+// The cells of a pattern start where its header's stored length says, even among the header's own
+// fields when it is shorter than they are; a length reaching past the end of the file is not
+// believed and the cells follow the fields.
 TEST(XmLoader, PatternHeaderLengthIsHonoured) {
     const SongPtr plain = load(xm_loader_songs::layout_song());
     ASSERT_TRUE(plain);
-    for (const uint32_t extra : {1u, 4u, 100u}) {
-        const SongPtr m = load(xm_loader_songs::longer_pattern_headers(extra));
-        ASSERT_TRUE(m) << extra;
+    const auto expect_plain = [&](const SongPtr& m, const char* what) {
+        ASSERT_TRUE(m) << what;
         for (int p = 0; p < 2; ++p) {
-            ASSERT_EQ(m->patterns[p].row_count, 32);
+            ASSERT_EQ(m->patterns[p].row_count, 32) << what;
+            for (int k = 0; k < 32 * 2; ++k)
+                EXPECT_TRUE(same_cell(m->patterns[p].cells[k], plain->patterns[p].cells[k]))
+                    << what << " pattern " << p << " cell " << k;
+        }
+        expect_sample(xm_loader_songs::layout_song().instruments[1].samples[0],
+                      m->instruments[1].samples[0], what);
+    };
+    for (const uint32_t extra : {1u, 4u, 100u})
+        expect_plain(load(xm_loader_songs::longer_pattern_headers(extra)), "longer header");
+
+    Layout layout;
+    const std::vector<uint8_t> written =
+        xmwriter::write_xm(xm_loader_songs::layout_song(), &layout);
+    const size_t at = layout.pattern_headers[0];
+    const size_t packed = written[at + 7] | written[at + 8] << 8;
+    for (const uint32_t length : {0u, 5u, 8u}) {
+        // The pattern holds what the bytes from `length` on unpack to, as a pattern whose packed
+        // data were those bytes would.
+        std::vector<uint8_t> bytes = written;
+        xmwriter::put_u32(bytes, at, length);
+        xmwriter::Song twin = xm_loader_songs::layout_song();
+        twin.patterns[0].raw_data =
+            std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(at + length),
+                                 bytes.begin() + static_cast<std::ptrdiff_t>(at + length + packed));
+        const SongPtr m = load(bytes);
+        const SongPtr t = load(twin);
+        ASSERT_TRUE(m && t) << length;
+        ASSERT_EQ(m->patterns[0].row_count, 32) << length;
+        for (int k = 0; k < 32 * 2; ++k)
+            EXPECT_TRUE(same_cell(m->patterns[0].cells[k], t->patterns[0].cells[k]))
+                << length << " cell " << k;
+    }
+    for (const uint32_t past : {1u, 0xFFFFFFFFu - static_cast<uint32_t>(written.size())}) {
+        std::vector<uint8_t> bytes = written;
+        xmwriter::put_u32(bytes, at, static_cast<uint32_t>(written.size() - at) + past);
+        expect_plain(load(bytes), "past the end");
+    }
+    {
+        // Just up to the end: believed, and nothing is left for the cells or what follows.
+        std::vector<uint8_t> bytes = written;
+        xmwriter::put_u32(bytes, at, static_cast<uint32_t>(written.size() - at));
+        const SongPtr m = load(bytes);
+        ASSERT_TRUE(m);
+        for (int k = 0; k < 32 * 2; ++k)
+            EXPECT_TRUE(same_cell(m->patterns[0].cells[k], NoteCell{})) << k;
+        EXPECT_EQ(m->instruments[1].sample_count, 0);
+    }
+}
+
+// A pattern's packed size bounds its cells and places what follows: bytes it covers after the
+// cells are passed over, cells past it are not read, and a pattern of 0 rows reads 64 rows' cells.
+TEST(XmLoader, PackedSizePlacesTheNextPattern) {
+    const SongPtr plain = load(xm_loader_songs::layout_song());
+    ASSERT_TRUE(plain);
+    for (const uint32_t extra : {1u, 3u, 200u}) {
+        const SongPtr m = load(xm_loader_songs::padded_pattern_data(extra));
+        ASSERT_TRUE(m) << extra;
+        for (int p = 0; p < 2; ++p)
             for (int k = 0; k < 32 * 2; ++k)
                 EXPECT_TRUE(same_cell(m->patterns[p].cells[k], plain->patterns[p].cells[k]))
                     << extra << " pattern " << p << " cell " << k;
-        }
         expect_sample(xm_loader_songs::layout_song().instruments[1].samples[0],
                       m->instruments[1].samples[0], "after the patterns");
     }
-    Layout layout;
-    for (const uint32_t length : {0u, 5u, 8u}) {
-        std::vector<uint8_t> bytes = xmwriter::write_xm(xm_loader_songs::layout_song(), &layout);
-        xmwriter::put_u32(bytes, layout.pattern_headers[0], length);
-        const SongPtr m = load(bytes);
-        ASSERT_TRUE(m) << length;
-        EXPECT_TRUE(same_cell(m->patterns[0].cells[0], plain->patterns[0].cells[0])) << length;
-        EXPECT_TRUE(same_cell(m->patterns[1].cells[2], plain->patterns[1].cells[2])) << length;
-    }
+    Song song;
+    song.channel_count = 1;
+    song.orders = {0, 1, 2};
+    song.add_pattern(0).raw_data = std::vector<uint8_t>{0x80, 0x83, 61, 1};
+    auto& cut = song.add_pattern(4);
+    cut.raw_data = std::vector<uint8_t>{0x83, 49, 1, 0x81, 50, 0x81, 51};
+    cut.packed_size = 5;  // the third row's cell lies past it
+    const SongPtr m = load(song);
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->patterns[0].row_count, 64);
+    EXPECT_TRUE(same_cell(m->patterns[0].cells[1], NoteCell{61, 1, 0, 0, 0}));
+    EXPECT_TRUE(same_cell(m->patterns[1].cells[0], NoteCell{49, 1, 0, 0, 0}));
+    EXPECT_TRUE(same_cell(m->patterns[1].cells[1], NoteCell{50, 0, 0, 0, 0}));
+    EXPECT_TRUE(same_cell(m->patterns[1].cells[2], NoteCell{}));
 }
 
 // Other players take every sample header as 40 bytes whatever the instrument's field says, and
@@ -602,6 +664,7 @@ TEST(XmLoader, OddFormsPlayAsTheirPlainForms) {
     for (const size_t at : layout.instrument_headers) xmwriter::put_u32(odd_field, at + 29, 48);
     const std::pair<const char*, std::vector<uint8_t>> layouts[] = {
         {"pattern headers of 13 bytes", xm_loader_songs::longer_pattern_headers(4)},
+        {"pattern data padded inside its packed size", xm_loader_songs::padded_pattern_data(7)},
         {"sample header size field 48", odd_field},
         {"version 1.02", xm_loader_songs::old_version(0x0102)},
         {"version 1.03", xm_loader_songs::old_version(0x0103)},
