@@ -677,6 +677,77 @@ TEST(XmLoader, OddFormsPlayAsTheirPlainForms) {
     }
 }
 
+// A keyboard map may name a slot past the instrument's samples. FastTracker 2's instrument has 16
+// slots, those not stored empty: such a note stops the one playing and sounds nothing, and the
+// next note of a stored slot plays again. Track 0 (left) has the map; track 1 (right) plays the
+// same sample throughout. The plain equivalent: the middle note a stored slot's at volume 0.
+TEST(XmLoader, KeyboardMapSlotWithoutASampleStopsTheNote) {
+    const auto song_with = [](Cell middle) {
+        Song song = xm_loader_songs::two_sided(xm_loader_songs::sine8(255));
+        song.patterns.resize(1);
+        song.orders = {0};
+        auto& p = song.patterns[0];
+        p.cells.assign(p.cells.size(), Cell{});
+        for (int k = 0; k < 3; ++k) {
+            p.at(k * 8, 0) = k == 1 ? middle : Cell{49, 1, 0, 0, 0};
+            p.at(k * 8, 1) = {49, 2, 0, 0, 0};
+        }
+        auto& ins = song.instruments[0];
+        for (int j = 0; j < 2; ++j) ins.samples.push_back(xm_loader_songs::sine8(0));
+        ins.sample_map.fill(0);
+        for (int n = 60; n < 72; ++n) ins.sample_map[n] = 5;  // two samples: slot 5 is empty
+        return xmwriter::write_xm(song);
+    };
+    const std::vector<uint8_t> rule = song_with({61, 1, 0, 0, 0});
+    const std::vector<uint8_t> plain = song_with({49, 1, 0x10, 0, 0});
+
+    constexpr size_t tick = 882;  // 125 BPM
+    constexpr size_t row = 3 * tick;
+    // Per row of 24, the RMS of one side, leaving out each row's first tick (volume ramps).
+    const auto rows_of = [&](const std::vector<int16_t>& out, int side) {
+        std::vector<double> rms;
+        for (size_t r = 0; r < 24; ++r) {
+            double sum = 0;
+            for (size_t i = r * row + tick; i < (r + 1) * row; ++i)
+                sum += static_cast<double>(out.at(i * 2 + side)) * out.at(i * 2 + side);
+            rms.push_back(std::sqrt(sum / (row - tick)));
+        }
+        return rms;
+    };
+    const auto renders = [&](const std::vector<uint8_t>& bytes) {
+        std::vector<std::vector<int16_t>> out;
+        for (const yolka_rules rules : {YOLKA_RULES_TRACKER, YOLKA_RULES_GREETING}) {
+            library_songs::Player player = library_songs::load(bytes);
+            EXPECT_NE(player, nullptr);
+            if (player == nullptr) return out;
+            EXPECT_EQ(yolka_set_replay_rules(player.get(), rules), YOLKA_OK);
+            out.push_back(library_songs::render(player.get(), 24 * row));
+        }
+        const SongPtr m = load(bytes);
+        EXPECT_TRUE(m);
+        if (m) out.push_back(yolka::render_song(*m, 24 * row));
+        return out;
+    };
+    const auto got = renders(rule);
+    const auto want = renders(plain);
+    const char* names[] = {"tracker rules", "greeting rules", "greeting's layer"};
+    ASSERT_EQ(got.size(), 3u);
+    ASSERT_EQ(want.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        ASSERT_GE(got[k].size(), 24 * row * 2) << names[k];
+        ASSERT_GE(want[k].size(), 24 * row * 2) << names[k];
+        for (const int side : {0, 1}) {
+            const std::vector<double> g = rows_of(got[k], side);
+            const std::vector<double> w = rows_of(want[k], side);
+            for (size_t r = 0; r < 24; ++r)
+                EXPECT_NEAR(g[r], w[r], 0.02 * w[0])
+                    << names[k] << ", side " << side << ", row " << r;
+        }
+        const std::vector<double> left = rows_of(want[k], 0);
+        EXPECT_LT(left[12], 0.1 * left[4]) << names[k] << ": the plain middle note sounds";
+    }
+}
+
 TEST(XmLoader, VersionsBefore102AreRefused) {
     for (const uint16_t version : {0x0000, 0x0100, 0x0101}) {
         Song song = xm_loader_songs::layout_song();
