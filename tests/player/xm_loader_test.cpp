@@ -561,7 +561,7 @@ TEST(XmLoader, PackedSizePlacesTheNextPattern) {
     }
     Song song;
     song.channel_count = 1;
-    song.orders = {0, 1, 2};
+    song.orders = {0, 1};
     song.add_pattern(0).raw_data = std::vector<uint8_t>{0x80, 0x83, 61, 1};
     auto& cut = song.add_pattern(4);
     cut.raw_data = std::vector<uint8_t>{0x83, 49, 1, 0x81, 50, 0x81, 51};
