@@ -473,15 +473,21 @@ TEST(XmLoader, AdpcmSamplesDecodeTheirNibbles) {
         EXPECT_EQ(s.loop_start + s.loop_length, 20u);
     }
     {
-        // Only 16-bit samples of the mark stay plain: ModPlug packed 8-bit ones alone.
-        Song wide;
-        wide.add_instrument().samples.push_back(Sample::from_frames16({300, -300, 7}));
+        // Only 16-bit samples of the mark stay plain: ModPlug packed 8-bit ones alone. The marked
+        // one plays on the left, its plain twin on the right.
+        Sample right = Sample::from_frames16({300, -9000, 7, 12000, -3000, 20000, -20000, 5});
+        right.with_loop(Loop::forward, 0, 8);
+        Song wide = xm_loader_songs::two_sided(right);
+        Sample left = wide.instruments[1].samples[0];
+        left.pan = 0;
+        wide.instruments[0].samples.push_back(left);
         Layout layout;
         std::vector<uint8_t> b = xmwriter::write_xm(wide, &layout);
         xm_loader_songs::mark_adpcm(b, layout, 0, 0);
         const SongPtr m = load(b);
         ASSERT_TRUE(m);
-        expect_sample(wide.instruments[0].samples[0], m->instruments[0].samples[0], "16-bit");
+        expect_sample(left, m->instruments[0].samples[0], "16-bit");
+        expect_sample(wide.instruments[1].samples[0], m->instruments[1].samples[0], "after it");
     }
 }
 
