@@ -298,6 +298,19 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_EQ(m.patterns[1].row_count, 64);
                  EXPECT_EQ(m.instruments[0].sample_count, 0);
              }},
+        Case{"file_ends_inside_a_pattern_of_many_rows_and_tracks", nullptr,
+             [](std::vector<uint8_t>& b, const Layout& l) {
+                 xmwriter::put_u16(b, 68, 60000);                        // tracks
+                 xmwriter::put_u16(b, l.pattern_headers[0] + 5, 60000);  // rows
+                 b.resize(l.pattern_data[0] + 2);  // its packed size reaches past the end
+             },
+             [](const Module& m) {
+                 EXPECT_EQ(m.channel_count, 32);
+                 EXPECT_EQ(m.patterns[0].row_count, 256);
+                 EXPECT_EQ(m.patterns[0].cells[0].note, 49);
+                 EXPECT_EQ(m.patterns[0].cells[1].note, 0);
+                 EXPECT_EQ(m.instruments[0].sample_count, 0);
+             }},
         Case{"file_ends_inside_the_header", nullptr,
              [](std::vector<uint8_t>& b, const Layout&) { b.resize(70); },
              [](const Module& m) {

@@ -71,7 +71,7 @@ void unpack_pattern_cells(Reader& in, int64_t end, int rows, int file_channels, 
         if (available < longest_cell) {
             // Near the end of the data, one at a time; past it every cell reads as empty, with
             // nothing more to store or consume.
-            if (in.position() >= end) return;
+            if (in.position() >= end || in.at_end()) return;
             read_cell(in, end, fields);
             store_cell(cells, r, c, kept_rows, channels, fields);
             next();
