@@ -156,6 +156,25 @@ inline std::vector<uint8_t> longer_pattern_headers(uint32_t extra) {
     return bytes;
 }
 
+// Every pattern's packed data followed by `extra` bytes of cells that would sound (a loud note
+// on every track) inside its packed size: the size, not the cells, places what follows.
+inline std::vector<uint8_t> padded_pattern_data(uint32_t extra) {
+    xmwriter::Layout layout;
+    std::vector<uint8_t> bytes = xmwriter::write_xm(layout_song(), &layout);
+    for (size_t i = layout.pattern_headers.size(); i-- > 0;) {
+        const size_t at = layout.pattern_headers[i];
+        const size_t end = i + 1 < layout.pattern_headers.size() ? layout.pattern_headers[i + 1]
+                                                                 : layout.instrument_headers.at(0);
+        std::vector<uint8_t> junk;
+        while (junk.size() < extra) junk.insert(junk.end(), {0x83, 61, 2});
+        junk.resize(extra);
+        bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(end), junk.begin(), junk.end());
+        const uint16_t packed = static_cast<uint16_t>(bytes[at + 7] | bytes[at + 8] << 8);
+        xmwriter::put_u16(bytes, at + 7, static_cast<uint16_t>(packed + extra));
+    }
+    return bytes;
+}
+
 // Every sample header stored as `size` bytes (40 and more), the instruments' field saying so.
 inline std::vector<uint8_t> longer_sample_headers(uint32_t size) {
     xmwriter::Layout layout;

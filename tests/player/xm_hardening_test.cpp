@@ -173,12 +173,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"pattern_of_0_rows_gets_64",
              [](Song& s) {
                  s.patterns[0].rows = 0;
-                 s.patterns[0].raw_data = std::vector<uint8_t>{};
-                 s.patterns[0].packed_size = 5;  // claims data it does not have
+                 s.patterns[0].raw_data = std::vector<uint8_t>{0x80, 0x80, 0x81, 61};
              },
              nullptr,
              [](const Module& m) {
                  EXPECT_EQ(m.patterns[0].row_count, 64);
+                 EXPECT_EQ(m.patterns[0].cells[2].note, 61);  // row 1, read as one of 64
                  EXPECT_EQ(m.patterns[1].cells[3].note, 50);
              }},
         Case{"rows_past_256_are_read_and_dropped",
@@ -298,6 +298,19 @@ INSTANTIATE_TEST_SUITE_P(
                  EXPECT_EQ(m.patterns[1].row_count, 64);
                  EXPECT_EQ(m.instruments[0].sample_count, 0);
              }},
+        Case{"file_ends_inside_a_pattern_of_many_rows_and_tracks", nullptr,
+             [](std::vector<uint8_t>& b, const Layout& l) {
+                 xmwriter::put_u16(b, 68, 60000);                        // tracks
+                 xmwriter::put_u16(b, l.pattern_headers[0] + 5, 60000);  // rows
+                 b.resize(l.pattern_data[0] + 2);  // its packed size reaches past the end
+             },
+             [](const Module& m) {
+                 EXPECT_EQ(m.channel_count, 32);
+                 EXPECT_EQ(m.patterns[0].row_count, 256);
+                 EXPECT_EQ(m.patterns[0].cells[0].note, 49);
+                 EXPECT_EQ(m.patterns[0].cells[1].note, 0);
+                 EXPECT_EQ(m.instruments[0].sample_count, 0);
+             }},
         Case{"file_ends_inside_the_header", nullptr,
              [](std::vector<uint8_t>& b, const Layout&) { b.resize(70); },
              [](const Module& m) {
@@ -311,9 +324,10 @@ INSTANTIATE_TEST_SUITE_P(
                  xmwriter::put_u32(b, l.pattern_headers[0], 0xFFFFFFF0u);
              },
              [](const Module& m) {
-                 EXPECT_EQ(m.patterns[0].row_count, 4);  // its fields are read, no cells
-                 EXPECT_EQ(m.patterns[0].cells[0].note, 0);
-                 EXPECT_EQ(m.instruments[0].sample_count, 0);
+                 EXPECT_EQ(m.patterns[0].row_count, 4);  // not believed: the cells follow
+                 EXPECT_EQ(m.patterns[0].cells[0].note, 49);
+                 EXPECT_EQ(m.patterns[1].cells[3].note, 50);
+                 EXPECT_EQ(m.instruments[0].sample_count, 1);
              }},
         Case{"samples_declared_by_the_thousand", nullptr,
              [](std::vector<uint8_t>& b, const Layout& l) {

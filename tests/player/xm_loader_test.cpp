@@ -473,44 +473,112 @@ TEST(XmLoader, AdpcmSamplesDecodeTheirNibbles) {
         EXPECT_EQ(s.loop_start + s.loop_length, 20u);
     }
     {
-        // Only 16-bit samples of the mark stay plain: ModPlug packed 8-bit ones alone.
-        Song wide;
-        wide.add_instrument().samples.push_back(Sample::from_frames16({300, -300, 7}));
+        // Only 16-bit samples of the mark stay plain: ModPlug packed 8-bit ones alone. The marked
+        // one plays on the left, its plain twin on the right.
+        Sample right = Sample::from_frames16({300, -9000, 7, 12000, -3000, 20000, -20000, 5});
+        right.with_loop(Loop::forward, 0, 8);
+        Song wide = xm_loader_songs::two_sided(right);
+        Sample left = wide.instruments[1].samples[0];
+        left.pan = 0;
+        wide.instruments[0].samples.push_back(left);
         Layout layout;
         std::vector<uint8_t> b = xmwriter::write_xm(wide, &layout);
         xm_loader_songs::mark_adpcm(b, layout, 0, 0);
         const SongPtr m = load(b);
         ASSERT_TRUE(m);
-        expect_sample(wide.instruments[0].samples[0], m->instruments[0].samples[0], "16-bit");
+        expect_sample(left, m->instruments[0].samples[0], "16-bit");
+        expect_sample(wide.instruments[1].samples[0], m->instruments[1].samples[0], "after it");
     }
 }
 
-// The cells of a pattern start where its header's stored length says; a length too short for
-// the header's own fields reads as just long enough.
+// The cells of a pattern start where its header's stored length says, even among the header's own
+// fields when it is shorter than they are; a length reaching past the end of the file is not
+// believed and the cells follow the fields.
 TEST(XmLoader, PatternHeaderLengthIsHonoured) {
     const SongPtr plain = load(xm_loader_songs::layout_song());
     ASSERT_TRUE(plain);
-    for (const uint32_t extra : {1u, 4u, 100u}) {
-        const SongPtr m = load(xm_loader_songs::longer_pattern_headers(extra));
-        ASSERT_TRUE(m) << extra;
+    const auto expect_plain = [&](const SongPtr& m, const char* what) {
+        ASSERT_TRUE(m) << what;
         for (int p = 0; p < 2; ++p) {
-            ASSERT_EQ(m->patterns[p].row_count, 32);
+            ASSERT_EQ(m->patterns[p].row_count, 32) << what;
+            for (int k = 0; k < 32 * 2; ++k)
+                EXPECT_TRUE(same_cell(m->patterns[p].cells[k], plain->patterns[p].cells[k]))
+                    << what << " pattern " << p << " cell " << k;
+        }
+        expect_sample(xm_loader_songs::layout_song().instruments[1].samples[0],
+                      m->instruments[1].samples[0], what);
+    };
+    for (const uint32_t extra : {1u, 4u, 100u})
+        expect_plain(load(xm_loader_songs::longer_pattern_headers(extra)), "longer header");
+
+    Layout layout;
+    const std::vector<uint8_t> written =
+        xmwriter::write_xm(xm_loader_songs::layout_song(), &layout);
+    const size_t at = layout.pattern_headers[0];
+    const size_t packed = written[at + 7] | written[at + 8] << 8;
+    for (const uint32_t length : {0u, 5u, 8u}) {
+        // The pattern holds what the bytes from `length` on unpack to, as a pattern whose packed
+        // data were those bytes would.
+        std::vector<uint8_t> bytes = written;
+        xmwriter::put_u32(bytes, at, length);
+        xmwriter::Song twin = xm_loader_songs::layout_song();
+        twin.patterns[0].raw_data =
+            std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(at + length),
+                                 bytes.begin() + static_cast<std::ptrdiff_t>(at + length + packed));
+        const SongPtr m = load(bytes);
+        const SongPtr t = load(twin);
+        ASSERT_TRUE(m && t) << length;
+        ASSERT_EQ(m->patterns[0].row_count, 32) << length;
+        for (int k = 0; k < 32 * 2; ++k)
+            EXPECT_TRUE(same_cell(m->patterns[0].cells[k], t->patterns[0].cells[k]))
+                << length << " cell " << k;
+    }
+    for (const uint32_t past : {1u, 0xFFFFFFFFu - static_cast<uint32_t>(written.size())}) {
+        std::vector<uint8_t> bytes = written;
+        xmwriter::put_u32(bytes, at, static_cast<uint32_t>(written.size() - at) + past);
+        expect_plain(load(bytes), "past the end");
+    }
+    {
+        // Just up to the end: believed, and nothing is left for the cells or what follows.
+        std::vector<uint8_t> bytes = written;
+        xmwriter::put_u32(bytes, at, static_cast<uint32_t>(written.size() - at));
+        const SongPtr m = load(bytes);
+        ASSERT_TRUE(m);
+        for (int k = 0; k < 32 * 2; ++k)
+            EXPECT_TRUE(same_cell(m->patterns[0].cells[k], NoteCell{})) << k;
+        EXPECT_EQ(m->instruments[1].sample_count, 0);
+    }
+}
+
+// A pattern's packed size bounds its cells and places what follows: bytes it covers after the
+// cells are passed over, cells past it are not read, and a pattern of 0 rows reads 64 rows' cells.
+TEST(XmLoader, PackedSizePlacesTheNextPattern) {
+    const SongPtr plain = load(xm_loader_songs::layout_song());
+    ASSERT_TRUE(plain);
+    for (const uint32_t extra : {1u, 3u, 200u}) {
+        const SongPtr m = load(xm_loader_songs::padded_pattern_data(extra));
+        ASSERT_TRUE(m) << extra;
+        for (int p = 0; p < 2; ++p)
             for (int k = 0; k < 32 * 2; ++k)
                 EXPECT_TRUE(same_cell(m->patterns[p].cells[k], plain->patterns[p].cells[k]))
                     << extra << " pattern " << p << " cell " << k;
-        }
         expect_sample(xm_loader_songs::layout_song().instruments[1].samples[0],
                       m->instruments[1].samples[0], "after the patterns");
     }
-    Layout layout;
-    for (const uint32_t length : {0u, 5u, 8u}) {
-        std::vector<uint8_t> bytes = xmwriter::write_xm(xm_loader_songs::layout_song(), &layout);
-        xmwriter::put_u32(bytes, layout.pattern_headers[0], length);
-        const SongPtr m = load(bytes);
-        ASSERT_TRUE(m) << length;
-        EXPECT_TRUE(same_cell(m->patterns[0].cells[0], plain->patterns[0].cells[0])) << length;
-        EXPECT_TRUE(same_cell(m->patterns[1].cells[2], plain->patterns[1].cells[2])) << length;
-    }
+    Song song;
+    song.channel_count = 1;
+    song.orders = {0, 1};
+    song.add_pattern(0).raw_data = std::vector<uint8_t>{0x80, 0x83, 61, 1};
+    auto& cut = song.add_pattern(4);
+    cut.raw_data = std::vector<uint8_t>{0x83, 49, 1, 0x81, 50, 0x81, 51};
+    cut.packed_size = 5;  // the third row's cell lies past it
+    const SongPtr m = load(song);
+    ASSERT_TRUE(m);
+    ASSERT_EQ(m->patterns[0].row_count, 64);
+    EXPECT_TRUE(same_cell(m->patterns[0].cells[1], NoteCell{61, 1, 0, 0, 0}));
+    EXPECT_TRUE(same_cell(m->patterns[1].cells[0], NoteCell{49, 1, 0, 0, 0}));
+    EXPECT_TRUE(same_cell(m->patterns[1].cells[1], NoteCell{50, 0, 0, 0, 0}));
+    EXPECT_TRUE(same_cell(m->patterns[1].cells[2], NoteCell{}));
 }
 
 // Other players take every sample header as 40 bytes whatever the instrument's field says, and
@@ -602,6 +670,7 @@ TEST(XmLoader, OddFormsPlayAsTheirPlainForms) {
     for (const size_t at : layout.instrument_headers) xmwriter::put_u32(odd_field, at + 29, 48);
     const std::pair<const char*, std::vector<uint8_t>> layouts[] = {
         {"pattern headers of 13 bytes", xm_loader_songs::longer_pattern_headers(4)},
+        {"pattern data padded inside its packed size", xm_loader_songs::padded_pattern_data(7)},
         {"sample header size field 48", odd_field},
         {"version 1.02", xm_loader_songs::old_version(0x0102)},
         {"version 1.03", xm_loader_songs::old_version(0x0103)},
@@ -611,6 +680,77 @@ TEST(XmLoader, OddFormsPlayAsTheirPlainForms) {
         ASSERT_EQ(got.size(), 2u) << name;
         EXPECT_TRUE(got[0] == plain[0]) << name << " in the library";
         EXPECT_TRUE(got[1] == plain[1]) << name << " in the greeting's layer";
+    }
+}
+
+// A keyboard map may name a slot past the instrument's samples. FastTracker 2's instrument has 16
+// slots, those not stored empty: such a note stops the one playing and sounds nothing, and the
+// next note of a stored slot plays again. Track 0 (left) has the map; track 1 (right) plays the
+// same sample throughout. The plain equivalent: the middle note a stored slot's at volume 0.
+TEST(XmLoader, KeyboardMapSlotWithoutASampleStopsTheNote) {
+    const auto song_with = [](Cell middle) {
+        Song song = xm_loader_songs::two_sided(xm_loader_songs::sine8(255));
+        song.patterns.resize(1);
+        song.orders = {0};
+        auto& p = song.patterns[0];
+        p.cells.assign(p.cells.size(), Cell{});
+        for (int k = 0; k < 3; ++k) {
+            p.at(k * 8, 0) = k == 1 ? middle : Cell{49, 1, 0, 0, 0};
+            p.at(k * 8, 1) = {49, 2, 0, 0, 0};
+        }
+        auto& ins = song.instruments[0];
+        for (int j = 0; j < 2; ++j) ins.samples.push_back(xm_loader_songs::sine8(0));
+        ins.sample_map.fill(0);
+        for (int n = 60; n < 72; ++n) ins.sample_map[n] = 5;  // two samples: slot 5 is empty
+        return xmwriter::write_xm(song);
+    };
+    const std::vector<uint8_t> rule = song_with({61, 1, 0, 0, 0});
+    const std::vector<uint8_t> plain = song_with({49, 1, 0x10, 0, 0});
+
+    constexpr size_t tick = 882;  // 125 BPM
+    constexpr size_t row = 3 * tick;
+    // Per row of 24, the RMS of one side, leaving out each row's first tick (volume ramps).
+    const auto rows_of = [&](const std::vector<int16_t>& out, int side) {
+        std::vector<double> rms;
+        for (size_t r = 0; r < 24; ++r) {
+            double sum = 0;
+            for (size_t i = r * row + tick; i < (r + 1) * row; ++i)
+                sum += static_cast<double>(out.at(i * 2 + side)) * out.at(i * 2 + side);
+            rms.push_back(std::sqrt(sum / (row - tick)));
+        }
+        return rms;
+    };
+    const auto renders = [&](const std::vector<uint8_t>& bytes) {
+        std::vector<std::vector<int16_t>> out;
+        for (const yolka_rules rules : {YOLKA_RULES_TRACKER, YOLKA_RULES_GREETING}) {
+            library_songs::Player player = library_songs::load(bytes);
+            EXPECT_NE(player, nullptr);
+            if (player == nullptr) return out;
+            EXPECT_EQ(yolka_set_replay_rules(player.get(), rules), YOLKA_OK);
+            out.push_back(library_songs::render(player.get(), 24 * row));
+        }
+        const SongPtr m = load(bytes);
+        EXPECT_TRUE(m);
+        if (m) out.push_back(yolka::render_song(*m, 24 * row));
+        return out;
+    };
+    const auto got = renders(rule);
+    const auto want = renders(plain);
+    const char* names[] = {"tracker rules", "greeting rules", "greeting's layer"};
+    ASSERT_EQ(got.size(), 3u);
+    ASSERT_EQ(want.size(), 3u);
+    for (size_t k = 0; k < 3; ++k) {
+        ASSERT_GE(got[k].size(), 24 * row * 2) << names[k];
+        ASSERT_GE(want[k].size(), 24 * row * 2) << names[k];
+        for (const int side : {0, 1}) {
+            const std::vector<double> g = rows_of(got[k], side);
+            const std::vector<double> w = rows_of(want[k], side);
+            for (size_t r = 0; r < 24; ++r)
+                EXPECT_NEAR(g[r], w[r], 0.02 * w[0])
+                    << names[k] << ", side " << side << ", row " << r;
+        }
+        const std::vector<double> left = rows_of(want[k], 0);
+        EXPECT_LT(left[12], 0.1 * left[4]) << names[k] << ": the plain middle note sounds";
     }
 }
 

@@ -45,16 +45,18 @@ bool load_pattern(Reader& in, Pattern& pattern, int file_channels, int channels,
     const int64_t start = in.position();
     const uint32_t header_length = in.u32();
     in.skip(1);  // packing type
-    const int rows = byte_rows ? in.u8() + 1 : in.u16();
+    const int stored_rows = byte_rows ? in.u8() + 1 : in.u16();
     const int packed_size = in.u16();
-    // The cells start where the stored length says, as FastTracker 2 reads it; a length too short
-    // for the fields above is taken as just long enough.
-    const int64_t fields = in.position() - start;
-    in.seek(start + std::max<int64_t>(header_length, fields));
+    // The cells start where the stored length says, shorter than the fields or longer, as other
+    // players read it; a length that reaches past the end of the file is not believed, and the
+    // cells follow the fields.
+    if (start + static_cast<int64_t>(header_length) <= in.size())
+        in.seek(start + static_cast<int64_t>(header_length));
 
-    // Rows a tracker cannot have written are clamped: 0 rows get the length of a missing
-    // pattern, and rows past the 256th are read but dropped.
-    const int kept_rows = rows == 0 ? 64 : std::min(rows, max_rows);
+    // Rows a tracker cannot have written are clamped: 0 rows are read as 64, the length of a
+    // missing pattern, and rows past the 256th are read but dropped.
+    const int rows = stored_rows == 0 ? 64 : stored_rows;
+    const int kept_rows = std::min(rows, max_rows);
     const bool has_cells = packed_size != 0 && file_channels != 0 && !in.at_end();
     if (keep) {
         pattern.row_count = kept_rows;
@@ -64,8 +66,11 @@ bool load_pattern(Reader& in, Pattern& pattern, int file_channels, int channels,
         if (!pattern.cells) return false;
     }
     if (!has_cells) return true;
-    unpack_pattern_cells(in, rows, file_channels, keep ? pattern.cells : nullptr, kept_rows,
-                         channels);
+    // The packed size bounds the cells and places the next pattern, whatever the cells take.
+    const int64_t data_end = in.position() + packed_size;
+    unpack_pattern_cells(in, data_end, rows, file_channels, keep ? pattern.cells : nullptr,
+                         kept_rows, channels);
+    in.seek(data_end);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "pattern_cells.h"
 
+#include <algorithm>
+
 namespace yolka {
 
 namespace {
@@ -24,15 +26,16 @@ int64_t unpack_cell(const uint8_t* src, uint8_t (&fields)[5]) {
     return taken;
 }
 
-// The same near the end of the file, where missing bytes read as zero.
-void read_cell(Reader& in, uint8_t (&fields)[5]) {
-    const uint8_t packing = in.u8();
+// The same near the end of the data, where missing bytes read as zero.
+void read_cell(Reader& in, int64_t end, uint8_t (&fields)[5]) {
+    const auto byte = [&] { return in.position() < end ? in.u8() : uint8_t{0}; };
+    const uint8_t packing = byte();
     if ((packing & 0x80) == 0) {
         fields[0] = packing;
-        in.read(fields + 1, 4);
+        for (int i = 1; i < 5; ++i) fields[i] = byte();
         return;
     }
-    for (int i = 0; i < 5; ++i) fields[i] = (packing & (1u << i)) != 0 ? in.u8() : 0;
+    for (int i = 0; i < 5; ++i) fields[i] = (packing & (1u << i)) != 0 ? byte() : 0;
 }
 
 // The cell of row `r` and track `c`, kept when both are.
@@ -49,8 +52,8 @@ void store_cell(NoteCell* cells, int r, int c, int kept_rows, int channels,
 
 }  // namespace
 
-void unpack_pattern_cells(Reader& in, int rows, int file_channels, NoteCell* cells, int kept_rows,
-                          int channels) {
+void unpack_pattern_cells(Reader& in, int64_t end, int rows, int file_channels, NoteCell* cells,
+                          int kept_rows, int channels) {
     // Cells are read row by row; those of rows and tracks not kept are read and dropped.
     int r = 0;
     int c = 0;
@@ -64,11 +67,12 @@ void unpack_pattern_cells(Reader& in, int rows, int file_channels, NoteCell* cel
     while (r < rows) {
         int64_t available = 0;
         const uint8_t* src = in.peek(longest_cell, available);
+        available = std::min(available, end - in.position());
         if (available < longest_cell) {
-            // Near the end of the file, one at a time; past it every cell reads as empty, with
+            // Near the end of the data, one at a time; past it every cell reads as empty, with
             // nothing more to store or consume.
-            if (in.at_end()) return;
-            read_cell(in, fields);
+            if (in.position() >= end || in.at_end()) return;
+            read_cell(in, end, fields);
             store_cell(cells, r, c, kept_rows, channels, fields);
             next();
             continue;
