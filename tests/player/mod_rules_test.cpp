@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "format.h"
@@ -139,8 +140,9 @@ TEST(ModRules, SampleChangeWithoutANoteKeepsTheSoundingSample) {
 
 // A sample number without a note gives its volume at once and its sample where the sounding
 // one (or its loop) ends, as ProTracker plays it: there the new sample plays its loop (an empty
-// slot or a sample without a loop, nothing); a stopped voice stays stopped; E9x beside the
-// number starts the new sample at once. The voice is mixed tick by tick to get there.
+// slot or a sample without a loop, nothing); a stopped voice stays stopped. E9x beside the number
+// starts the sounding sample again at the new volume and calls the swap off. The voice is mixed
+// tick by tick to get there.
 TEST(ModRules, SampleNumberWithoutANoteSwapsTheSample) {
     struct Swap {
         const char* name;
@@ -148,13 +150,13 @@ TEST(ModRules, SampleNumberWithoutANoteSwapsTheSample) {
         uint8_t number;            // named alone on row 1 (3: an empty slot)
         uint8_t effect, param;     // beside it
         int32_t volume;            // heard from row 1 on
-        int sample_after_the_end;  // the voice's sample then: 2, or 0 for none
+        int sample_after_the_end;  // the voice's sample then: 1, 2, or 0 for none
     };
     const Swap cases[] = {
         {"to sample 2 at the loop's end", true, 2, 0, 0, 40, 2},
         {"to an empty slot", true, 3, 0, 0, 0, 0},
         {"from a sample without a loop", false, 2, 0, 0, 40, 2},
-        {"beside E91, at once", true, 2, 0xE, 0x91, 40, 2},
+        {"beside E91, sample 1 again", true, 2, 0xE, 0x91, 40, 1},
     };
     for (const Swap& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,15 +173,20 @@ TEST(ModRules, SampleNumberWithoutANoteSwapsTheSample) {
         };
         for (int i = 0; i < 3; ++i) tick();
         ASSERT_EQ(p.ch().voice->sample, one);
+        const int first_voice = p.ch().voice->index;
         p.tick();  // row 1: the volume at once
         EXPECT_EQ(p.ch().volume, c.volume);
-        EXPECT_EQ(p.ch().voice->sample, c.effect == 0xE ? two : one);
+        EXPECT_EQ(p.ch().voice->sample, one);
+        // E91 started it again (on the partner voice).
+        EXPECT_EQ(p.ch().voice->index != first_voice, c.effect == 0xE);
         // Row 0 left the voice 497.2 of its 512 frames in (8287 Hz over 2646 output frames):
         // the sample ends 78.6 output frames into row 1.
         yolka::mix_voices(*p.engine, buffer.data(), 70);
-        EXPECT_EQ(p.ch().voice->sample, c.effect == 0xE ? two : one);
+        EXPECT_EQ(p.ch().voice->sample, one);
         yolka::mix_voices(*p.engine, buffer.data(), 20);
-        const Sample* expected = c.sample_after_the_end == 2 ? two : nullptr;
+        const Sample* expected = c.sample_after_the_end == 2   ? two
+                                 : c.sample_after_the_end == 1 ? one
+                                                               : nullptr;
         EXPECT_EQ(p.ch().voice->sample, expected);
         // And so it stays.
         for (int i = 0; i < 12; ++i) {
@@ -188,17 +195,39 @@ TEST(ModRules, SampleNumberWithoutANoteSwapsTheSample) {
         }
         EXPECT_EQ(p.ch().voice->sample, expected);
     }
-    // A voice whose one-shot sample has ended stays silent.
-    modwriter::Song song = track_song({{period("C-2"), 1, 0, 0}, {}, {}, {}, {0, 2, 0, 0}});
-    song.samples[0].loop_length = 0;
-    Play p(song);
-    std::vector<float> buffer(2 * 4096);
-    for (int i = 0; i < 16; ++i) {
-        p.tick();
-        yolka::mix_voices(*p.engine, buffer.data(), p.song->samples_per_tick);
+    // A voice whose one-shot sample has ended stays silent; E93 beside the number plays the
+    // ended sample again at the new volume, and so does the next note without a number.
+    struct Ended {
+        uint8_t effect, param;
+        const Sample* (*heard)(const Module&);  // on row 4 and on row 5's note
+    };
+    const auto none = [](const Module&) -> const Sample* { return nullptr; };
+    const auto first = [](const Module& m) -> const Sample* { return m.instruments[0].samples[0]; };
+    const auto second = [](const Module& m) -> const Sample* {
+        return m.instruments[1].samples[0];
+    };
+    for (const auto& [effect, param, on_row_4, on_row_5] :
+         {std::tuple{0, 0, +none, +second}, std::tuple{0xE, 0x93, +first, +first}}) {
+        SCOPED_TRACE(effect);
+        modwriter::Song song =
+            track_song({{period("C-2"), 1, 0, 0},
+                        {},
+                        {},
+                        {},
+                        {0, 2, static_cast<uint8_t>(effect), static_cast<uint8_t>(param)},
+                        {period("C-2"), 0, 0, 0}});
+        song.samples[0].loop_length = 0;
+        Play p(song);
+        std::vector<float> buffer(2 * 4096);
+        for (int i = 0; i < 13; ++i) {
+            p.tick();
+            yolka::mix_voices(*p.engine, buffer.data(), p.song->samples_per_tick);
+        }
+        EXPECT_EQ(p.ch().volume, 40);
+        EXPECT_EQ(p.ch().voice->sample, on_row_4(*p.song));
+        for (int i = 0; i < 3; ++i) p.tick();
+        EXPECT_EQ(p.ch().voice->sample, on_row_5(*p.song));
     }
-    EXPECT_EQ(p.ch().volume, 40);
-    EXPECT_EQ(p.ch().voice->sample, nullptr);
 }
 
 // E9x starts the note again every x ticks; on a row without a note, tick 0 too. Every start on

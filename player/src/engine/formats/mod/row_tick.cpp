@@ -23,6 +23,10 @@ bool delays_note(const NoteCell& c) {
     return c.effect == extended && (c.param >> 4) == 0xD && (c.param & 0x0F) != 0;
 }
 
+bool retriggers(const NoteCell& c) {
+    return c.effect == extended && (c.param >> 4) == 0x9 && (c.param & 0x0F) != 0;
+}
+
 void process_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_seen,
                   const StepScale& steps) {
     ch.volume_offset = 0;
@@ -36,10 +40,13 @@ void process_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jum
 
     if (c.instrument != 0 && c.instrument <= module.instrument_count) {
         ch.instrument_index = static_cast<uint8_t>(c.instrument - 1);
-        ch.sample = mod_channel_sample(module, ch);
-        ch.volume = ch.sample->volume;
-        ch.finetune = static_cast<int8_t>(ch.sample->finetune / 16);
+        Sample* chosen = mod_channel_sample(module, ch);
+        ch.volume = chosen->volume;
+        ch.finetune = static_cast<int8_t>(chosen->finetune / 16);
         ch.sample_start = 0;
+        // E9x beside a lone number starts the channel's sample again at the new volume, and
+        // the swap is off: later notes without a number play the old sample too.
+        if (c.note != 0 || !retriggers(c)) ch.sample = chosen;
     }
 
     bool triggered = false;
