@@ -99,6 +99,23 @@ InstrumentOutcome load_instrument(Reader& in, Module& module, Instrument& ins, i
     for (Sample*& slot : ins.samples) slot = &empty_sample;
     in.seek(at);
     const uint8_t type = in.u8();
+    if (type >= 2 && type <= 7 && at < in.size()) {
+        // An AdLib instrument sounds nothing here, but its volume counts: beside a tone
+        // portamento its number gives the PCM note sliding on that volume.
+        auto* s = alloc_records<Sample>(1);
+        if (s == nullptr) return InstrumentOutcome::no_memory;
+        ins.samples[0] = s;
+        ins.sample_count = 1;
+        in.seek(at + 0x1C);
+        s->volume = std::min<uint8_t>(in.u8(), 64);
+        in.seek(at + 0x20);
+        const uint32_t c2spd = in.u32();
+        s->pan = 128;
+        s->bits = 16;
+        s->loop_mode = 1;
+        s->base_rate = c2spd == 0 ? default_c2spd : std::min<uint32_t>(c2spd, 0xFFFFF);
+        return InstrumentOutcome::silent;
+    }
     if (type != 1 || at >= in.size()) return InstrumentOutcome::silent;
     in.seek(at + 0x0D);
     const uint32_t high = in.u8();
