@@ -17,6 +17,11 @@ constexpr uint8_t order_skip = 254;
 constexpr uint8_t order_end = 255;
 constexpr uint32_t default_c2spd = 8363;
 
+// A rate of 0 plays as the usual middle C; rates below 1024 Hz play at 1024.
+uint32_t kept_rate(uint32_t c2spd) {
+    return c2spd == 0 ? default_c2spd : std::clamp<uint32_t>(c2spd, 1024, 0xFFFFF);
+}
+
 template <typename T>
 T* alloc_records(size_t count) {
     return static_cast<T*>(song_alloc(count * sizeof(T)));
@@ -113,7 +118,7 @@ InstrumentOutcome load_instrument(Reader& in, Module& module, Instrument& ins, i
         s->pan = 128;
         s->bits = 16;
         s->loop_mode = 1;
-        s->base_rate = c2spd == 0 ? default_c2spd : std::min<uint32_t>(c2spd, 0xFFFFF);
+        s->base_rate = kept_rate(c2spd);
         return InstrumentOutcome::silent;
     }
     if (type != 1 || at >= in.size()) return InstrumentOutcome::silent;
@@ -137,8 +142,7 @@ InstrumentOutcome load_instrument(Reader& in, Module& module, Instrument& ins, i
     s->pan = 128;
     s->bits = 16;
     s->loop_mode = 1;
-    // A rate of 0 plays as the usual middle C.
-    s->base_rate = c2spd == 0 ? default_c2spd : std::min<uint32_t>(c2spd, 0xFFFFF);
+    s->base_rate = kept_rate(c2spd);
     if (pack != 0) return InstrumentOutcome::silent;  // ADPCM: never in a released tracker
 
     // Only the frames the file holds, both halves of a stereo sample included.
