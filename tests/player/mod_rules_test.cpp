@@ -81,7 +81,6 @@ TEST(ModRules, PeriodsTickByTick) {
         {"E31 glissando", {{C2, 1, 0xE, 0x31}, {D2, 0, 3, 5}}, {428, 428, 428, 428, 404, 404}},
         // ED2: the old note sounds until tick 2; ED with a delay past the row never plays.
         {"ED2 note delay", {{C2, 1, 0, 0}, {D2, 1, 0xE, 0xD2}}, {428, 428, 428, 428, 428, 381}},
-        {"ED7 beyond the row", {{C2, 1, 0, 0}, {D2, 1, 0xE, 0xD7}}, {428, 428, 428, 428, 428, 428}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -119,6 +118,45 @@ TEST(ModRules, VolumesTickByTick) {
         Play p(track_song(c.rows));
         ASSERT_EQ(p.outcome, yolka::LoadOutcome::ok);
         EXPECT_EQ(p.volumes(static_cast<int>(c.expected.size())), c.expected);
+    }
+}
+
+// A note delayed to the row's end or past it (EDx, x at least the speed) plays on the next row's
+// first tick when that row has no note, as if written there: with that row's sample number and
+// effects. A note there plays instead.
+TEST(ModRules, NoteDelayPastTheRowPlaysOnTheNextRow) {
+    struct Late {
+        const char* name;
+        Cell delayed;    // row 1, after C-2 on row 0 (speed 3)
+        Cell next;       // row 2
+        int32_t period;  // heard on rows 1 and 2
+        int32_t volume;
+        int sample;  // the voice's on row 2
+    };
+    const uint16_t C2 = period("C-2"), D2 = period("D-2"), E2 = period("E-2");
+    const Late cases[] = {
+        {"ED7, an empty row", {D2, 1, 0xE, 0xD7}, {}, 381, 64, 1},
+        {"ED3 at speed 3", {D2, 1, 0xE, 0xD3}, {}, 381, 64, 1},
+        {"without a sample number", {D2, 0, 0xE, 0xD7}, {}, 381, 64, 1},
+        {"beside C20", {D2, 1, 0xE, 0xD7}, {0, 0, 0xC, 0x20}, 381, 32, 1},
+        {"with the next row's sample", {D2, 1, 0xE, 0xD7}, {0, 2, 0, 0}, 381, 40, 2},
+        {"a note on the next row", {D2, 1, 0xE, 0xD7}, {E2, 1, 0, 0}, 339, 64, 1},
+    };
+    for (const Late& c : cases) {
+        SCOPED_TRACE(c.name);
+        Play p(track_song({{C2, 1, 0, 0}, c.delayed, c.next}));
+        p.periods(3);
+        const int first_voice = p.ch().voice->index;
+        EXPECT_EQ(p.periods(3), (Values{428, 428, 428}));
+        EXPECT_EQ(p.ch().voice->index, first_voice);  // nothing started on row 1
+        EXPECT_EQ(p.periods(3), (Values{c.period, c.period, c.period}));
+        EXPECT_NE(p.ch().voice->index, first_voice);
+        EXPECT_EQ(p.ch().volume, c.volume);
+        EXPECT_EQ(p.ch().voice->sample, p.song->instruments[c.sample - 1].samples[0]);
+        // Played once: row 3 goes on with it.
+        const int started = p.ch().voice->index;
+        p.periods(3);
+        EXPECT_EQ(p.ch().voice->index, started);
     }
 }
 

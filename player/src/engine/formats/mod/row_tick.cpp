@@ -27,8 +27,13 @@ bool retriggers(const NoteCell& c) {
     return c.effect == extended && (c.param >> 4) == 0x9 && (c.param & 0x0F) != 0;
 }
 
-void process_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_seen,
+void process_cell(Module& module, MusicChannel& ch, const NoteCell& stored, bool& jump_seen,
                   const StepScale& steps) {
+    // A note delayed past its row's end plays on the next row's first tick, when that row has
+    // no note of its own, as if written there.
+    NoteCell c = stored;
+    if (c.note == 0) c.note = ch.late_note;
+    ch.late_note = delays_note(c) ? c.note : 0;
     ch.volume_offset = 0;
     ch.period_offset = 0;
     ch.update_flags = UPDATE_FREQUENCY | UPDATE_VOLUME;
