@@ -364,6 +364,19 @@ TEST(ModRules, FinetuneWithoutANote) {
     const uint16_t C2 = period("C-2");
     Play p(track_song({{C2, 1, 0, 0}, {0, 0, 0xE, 0x58}, {C2, 0, 0, 0}, {C2, 1, 0, 0}}));
     EXPECT_EQ(p.periods(12), (Values{428, 428, 428, 428, 428, 428, 453, 453, 453, 428, 428, 428}));
+    // A tone portamento after it slides to its note at that finetune, and stops there.
+    for (const int finetune : {7, -8}) {
+        SCOPED_TRACE(finetune);
+        const auto e5x = static_cast<uint8_t>(0x50 | (finetune & 0x0F));
+        Play q(track_song({{C2, 1, 0, 0},
+                           {0, 0, 0xE, e5x},
+                           {period("D-2"), 0, 3, 0x10},
+                           {0, 0, 3, 0},
+                           {0, 0, 3, 0}}));
+        const int32_t target = yolka::protracker_period(14, finetune);
+        EXPECT_EQ(q.periods(15).back(), target);
+        EXPECT_EQ(q.ch().porta_target, 0);  // reached
+    }
 }
 
 // An arpeggio past B-3 reads on beyond ProTracker's table: the first note above plays at period
