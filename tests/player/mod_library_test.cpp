@@ -117,8 +117,10 @@ TEST(ModSongs, TimingEffectsAndTheirCombinations) {
         {"F40 on a later row: its first tick at the tempo before",
          {{0, 1, 0, {0, 0, 0xF, 0x40}}},
          (6 * 882 + 882 + (2LL * 64 * 6 - 7) * (44100 * 5 / 128)) * 1000 / 44100},
-        // The 15-sample form is timed by the vertical blank: every Fxx is a speed.
-        {"15 samples: F40 is a speed", {{0, 0, 0, {0, 0, 0xF, 0x40}}}, 2 * 64 * 64 * 20, true},
+        // The 15-sample form is timed by the vertical blank: Fxx is a speed, of its low digit.
+        {"15 samples: F03 is a speed", {{0, 0, 0, {0, 0, 0xF, 0x03}}}, 2 * 64 * 3 * 20, true},
+        {"15 samples: F1F is speed 15", {{0, 0, 0, {0, 0, 0xF, 0x1F}}}, 2 * 64 * 15 * 20, true},
+        {"15 samples: F40 does nothing", {{0, 0, 0, {0, 0, 0xF, 0x40}}}, 2 * 7680, true},
         {"15 samples: F00 does nothing", {{0, 0, 0, {0, 0, 0xF, 0x00}}}, 2 * 7680, true},
     };
     for (const Case& c : cases) {

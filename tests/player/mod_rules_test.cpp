@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "format.h"
@@ -80,7 +81,6 @@ TEST(ModRules, PeriodsTickByTick) {
         {"E31 glissando", {{C2, 1, 0xE, 0x31}, {D2, 0, 3, 5}}, {428, 428, 428, 428, 404, 404}},
         // ED2: the old note sounds until tick 2; ED with a delay past the row never plays.
         {"ED2 note delay", {{C2, 1, 0, 0}, {D2, 1, 0xE, 0xD2}}, {428, 428, 428, 428, 428, 381}},
-        {"ED7 beyond the row", {{C2, 1, 0, 0}, {D2, 1, 0xE, 0xD7}}, {428, 428, 428, 428, 428, 428}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,6 +121,45 @@ TEST(ModRules, VolumesTickByTick) {
     }
 }
 
+// A note delayed to the row's end or past it (EDx, x at least the speed) plays on the next row's
+// first tick when that row has no note, as if written there: with that row's sample number and
+// effects. A note there plays instead.
+TEST(ModRules, NoteDelayPastTheRowPlaysOnTheNextRow) {
+    struct Late {
+        const char* name;
+        Cell delayed;    // row 1, after C-2 on row 0 (speed 3)
+        Cell next;       // row 2
+        int32_t period;  // heard on rows 1 and 2
+        int32_t volume;
+        int sample;  // the voice's on row 2
+    };
+    const uint16_t C2 = period("C-2"), D2 = period("D-2"), E2 = period("E-2");
+    const Late cases[] = {
+        {"ED7, an empty row", {D2, 1, 0xE, 0xD7}, {}, 381, 64, 1},
+        {"ED3 at speed 3", {D2, 1, 0xE, 0xD3}, {}, 381, 64, 1},
+        {"without a sample number", {D2, 0, 0xE, 0xD7}, {}, 381, 64, 1},
+        {"beside C20", {D2, 1, 0xE, 0xD7}, {0, 0, 0xC, 0x20}, 381, 32, 1},
+        {"with the next row's sample", {D2, 1, 0xE, 0xD7}, {0, 2, 0, 0}, 381, 40, 2},
+        {"a note on the next row", {D2, 1, 0xE, 0xD7}, {E2, 1, 0, 0}, 339, 64, 1},
+    };
+    for (const Late& c : cases) {
+        SCOPED_TRACE(c.name);
+        Play p(track_song({{C2, 1, 0, 0}, c.delayed, c.next}));
+        p.periods(3);
+        const int first_voice = p.ch().voice->index;
+        EXPECT_EQ(p.periods(3), (Values{428, 428, 428}));
+        EXPECT_EQ(p.ch().voice->index, first_voice);  // nothing started on row 1
+        EXPECT_EQ(p.periods(3), (Values{c.period, c.period, c.period}));
+        EXPECT_NE(p.ch().voice->index, first_voice);
+        EXPECT_EQ(p.ch().volume, c.volume);
+        EXPECT_EQ(p.ch().voice->sample, p.song->instruments[c.sample - 1].samples[0]);
+        // Played once: row 3 goes on with it.
+        const int started = p.ch().voice->index;
+        p.periods(3);
+        EXPECT_EQ(p.ch().voice->index, started);
+    }
+}
+
 // A sample number alone changes the volume at once but not the sound: unmixed, the voice plays
 // the old sample until the next note starts the new one (the swap at the loop's end is below).
 TEST(ModRules, SampleChangeWithoutANoteKeepsTheSoundingSample) {
@@ -139,8 +178,9 @@ TEST(ModRules, SampleChangeWithoutANoteKeepsTheSoundingSample) {
 
 // A sample number without a note gives its volume at once and its sample where the sounding
 // one (or its loop) ends, as ProTracker plays it: there the new sample plays its loop (an empty
-// slot or a sample without a loop, nothing); a stopped voice stays stopped; E9x beside the
-// number starts the new sample at once. The voice is mixed tick by tick to get there.
+// slot or a sample without a loop, nothing); a stopped voice stays stopped. E9x beside the number
+// starts the sounding sample again at the new volume and calls the swap off. The voice is mixed
+// tick by tick to get there.
 TEST(ModRules, SampleNumberWithoutANoteSwapsTheSample) {
     struct Swap {
         const char* name;
@@ -148,13 +188,13 @@ TEST(ModRules, SampleNumberWithoutANoteSwapsTheSample) {
         uint8_t number;            // named alone on row 1 (3: an empty slot)
         uint8_t effect, param;     // beside it
         int32_t volume;            // heard from row 1 on
-        int sample_after_the_end;  // the voice's sample then: 2, or 0 for none
+        int sample_after_the_end;  // the voice's sample then: 1, 2, or 0 for none
     };
     const Swap cases[] = {
         {"to sample 2 at the loop's end", true, 2, 0, 0, 40, 2},
         {"to an empty slot", true, 3, 0, 0, 0, 0},
         {"from a sample without a loop", false, 2, 0, 0, 40, 2},
-        {"beside E91, at once", true, 2, 0xE, 0x91, 40, 2},
+        {"beside E91, sample 1 again", true, 2, 0xE, 0x91, 40, 1},
     };
     for (const Swap& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,15 +211,20 @@ TEST(ModRules, SampleNumberWithoutANoteSwapsTheSample) {
         };
         for (int i = 0; i < 3; ++i) tick();
         ASSERT_EQ(p.ch().voice->sample, one);
+        const int first_voice = p.ch().voice->index;
         p.tick();  // row 1: the volume at once
         EXPECT_EQ(p.ch().volume, c.volume);
-        EXPECT_EQ(p.ch().voice->sample, c.effect == 0xE ? two : one);
+        EXPECT_EQ(p.ch().voice->sample, one);
+        // E91 started it again (on the partner voice).
+        EXPECT_EQ(p.ch().voice->index != first_voice, c.effect == 0xE);
         // Row 0 left the voice 497.2 of its 512 frames in (8287 Hz over 2646 output frames):
         // the sample ends 78.6 output frames into row 1.
         yolka::mix_voices(*p.engine, buffer.data(), 70);
-        EXPECT_EQ(p.ch().voice->sample, c.effect == 0xE ? two : one);
+        EXPECT_EQ(p.ch().voice->sample, one);
         yolka::mix_voices(*p.engine, buffer.data(), 20);
-        const Sample* expected = c.sample_after_the_end == 2 ? two : nullptr;
+        const Sample* expected = c.sample_after_the_end == 2   ? two
+                                 : c.sample_after_the_end == 1 ? one
+                                                               : nullptr;
         EXPECT_EQ(p.ch().voice->sample, expected);
         // And so it stays.
         for (int i = 0; i < 12; ++i) {
@@ -188,17 +233,39 @@ TEST(ModRules, SampleNumberWithoutANoteSwapsTheSample) {
         }
         EXPECT_EQ(p.ch().voice->sample, expected);
     }
-    // A voice whose one-shot sample has ended stays silent.
-    modwriter::Song song = track_song({{period("C-2"), 1, 0, 0}, {}, {}, {}, {0, 2, 0, 0}});
-    song.samples[0].loop_length = 0;
-    Play p(song);
-    std::vector<float> buffer(2 * 4096);
-    for (int i = 0; i < 16; ++i) {
-        p.tick();
-        yolka::mix_voices(*p.engine, buffer.data(), p.song->samples_per_tick);
+    // A voice whose one-shot sample has ended stays silent; E93 beside the number plays the
+    // ended sample again at the new volume, and so does the next note without a number.
+    struct Ended {
+        uint8_t effect, param;
+        const Sample* (*heard)(const Module&);  // on row 4 and on row 5's note
+    };
+    const auto none = [](const Module&) -> const Sample* { return nullptr; };
+    const auto first = [](const Module& m) -> const Sample* { return m.instruments[0].samples[0]; };
+    const auto second = [](const Module& m) -> const Sample* {
+        return m.instruments[1].samples[0];
+    };
+    for (const auto& [effect, param, on_row_4, on_row_5] :
+         {std::tuple{0, 0, +none, +second}, std::tuple{0xE, 0x93, +first, +first}}) {
+        SCOPED_TRACE(effect);
+        modwriter::Song song =
+            track_song({{period("C-2"), 1, 0, 0},
+                        {},
+                        {},
+                        {},
+                        {0, 2, static_cast<uint8_t>(effect), static_cast<uint8_t>(param)},
+                        {period("C-2"), 0, 0, 0}});
+        song.samples[0].loop_length = 0;
+        Play p(song);
+        std::vector<float> buffer(2 * 4096);
+        for (int i = 0; i < 13; ++i) {
+            p.tick();
+            yolka::mix_voices(*p.engine, buffer.data(), p.song->samples_per_tick);
+        }
+        EXPECT_EQ(p.ch().volume, 40);
+        EXPECT_EQ(p.ch().voice->sample, on_row_4(*p.song));
+        for (int i = 0; i < 3; ++i) p.tick();
+        EXPECT_EQ(p.ch().voice->sample, on_row_5(*p.song));
     }
-    EXPECT_EQ(p.ch().volume, 40);
-    EXPECT_EQ(p.ch().voice->sample, nullptr);
 }
 
 // E9x starts the note again every x ticks; on a row without a note, tick 0 too. Every start on
@@ -297,6 +364,19 @@ TEST(ModRules, FinetuneWithoutANote) {
     const uint16_t C2 = period("C-2");
     Play p(track_song({{C2, 1, 0, 0}, {0, 0, 0xE, 0x58}, {C2, 0, 0, 0}, {C2, 1, 0, 0}}));
     EXPECT_EQ(p.periods(12), (Values{428, 428, 428, 428, 428, 428, 453, 453, 453, 428, 428, 428}));
+    // A tone portamento after it slides to its note at that finetune, and stops there.
+    for (const int finetune : {7, -8}) {
+        SCOPED_TRACE(finetune);
+        const auto e5x = static_cast<uint8_t>(0x50 | (finetune & 0x0F));
+        Play q(track_song({{C2, 1, 0, 0},
+                           {0, 0, 0xE, e5x},
+                           {period("D-2"), 0, 3, 0x10},
+                           {0, 0, 3, 0},
+                           {0, 0, 3, 0}}));
+        const int32_t target = yolka::protracker_period(14, finetune);
+        EXPECT_EQ(q.periods(15).back(), target);
+        EXPECT_EQ(q.ch().porta_target, 0);  // reached
+    }
 }
 
 // An arpeggio past B-3 reads on beyond ProTracker's table: the first note above plays at period

@@ -421,10 +421,45 @@ TEST(S3mAdlib, PcmNotesAroundAdlibNotes) {
     for (int i = 0; i < 10; ++i) {
         SCOPED_TRACE(i);
         p.tick();
-        EXPECT_EQ(p.ch(0).sample, &empty_sample);
+        // The AdLib instrument's sample, which holds no frames, plays on.
+        EXPECT_EQ(p.ch(0).sample, p.song->instruments[1].samples[0]);
+        EXPECT_EQ(p.ch(0).sample->length, 0u);
+        EXPECT_EQ(p.ch(0).voice->sample, p.ch(0).sample);
         EXPECT_EQ(p.ch(1).sample, p.song->instruments[0].samples[0]);
         EXPECT_EQ(p.ch(1).volume, 64);
     }
+}
+
+// An AdLib instrument's number beside a tone portamento on a sounding PCM note gives its own
+// volume and the PCM note slides on: track 0 names the AdLib instrument (volume 20), track 1
+// sets 20 in the volume column.
+TEST(S3mAdlib, NumberBesideAToneSlideGivesItsVolume) {
+    s3mwriter::Song song = two_tracks(5);
+    s3mwriter::Instrument adlib;
+    adlib.type = s3mwriter::InstrumentType::adlib_melody;
+    adlib.adlib = {1, 1, 0, 0, 0xF0, 0xF0, 0, 0, 0, 0, 0, 0};
+    adlib.volume = 20;
+    song.instruments.push_back(adlib);
+    auto& rows = song.patterns[0];
+    rows.at(0, 0) = {note(5, 0), 1, 64, 0, 0};
+    rows.at(0, 1) = rows.at(0, 0);
+    rows.at(1, 0) = {note(5, 7), 2, s3mwriter::no_volume, command('G'), 0x08};
+    rows.at(1, 1) = {note(5, 7), 0, 20, command('G'), 0x08};
+    rows.at(2, 0) = {s3mwriter::no_note, 0, s3mwriter::no_volume, command('G'), 0};
+    rows.at(2, 1) = rows.at(2, 0);
+    Played p(song);
+    ASSERT_EQ(p.outcome, LoadOutcome::ok);
+    p.skip(5);
+    for (int i = 0; i < 10; ++i) {
+        SCOPED_TRACE(i);
+        p.tick();
+        EXPECT_EQ(p.ch(0).sample, p.song->instruments[0].samples[0]);
+        EXPECT_EQ(p.ch(0).sample, p.ch(1).sample);
+        EXPECT_EQ(p.ch(0).volume, p.ch(1).volume);
+        EXPECT_EQ(p.ch(0).period, p.ch(1).period);
+    }
+    EXPECT_EQ(p.ch(0).volume, 20);
+    EXPECT_LT(p.ch(0).period, p.ch(0).note_period);  // on its way up to G-5
 }
 
 // ScreamTracker 3 keeps one pattern loop for all tracks: SBx on any track counts and jumps with

@@ -519,6 +519,10 @@ TEST(S3mLoader, LoopsRatesAndVolumes) {
         {"a loop that ends before it starts is none", true, 60, 50, 8363, 64, 1, 0, 100, 8363, 64},
         {"no loop flag", false, 10, 50, 8363, 64, 1, 0, 100, 8363, 64},
         {"a rate of 0 plays at 8363 Hz", false, 0, 0, 0, 64, 1, 0, 100, 8363, 64},
+        // Rates below 1024 Hz play at 1024 (openmpt123; xmp plays them as stored).
+        {"a rate of 1 plays at 1024 Hz", false, 0, 0, 1, 64, 1, 0, 100, 1024, 64},
+        {"a rate of 1023 plays at 1024 Hz", false, 0, 0, 1023, 64, 1, 0, 100, 1024, 64},
+        {"a rate of 1025 stays", false, 0, 0, 1025, 64, 1, 0, 100, 1025, 64},
         {"a volume past 64 plays at 64", false, 0, 0, 8363, 99, 1, 0, 100, 8363, 64},
     };
     for (const Case& c : cases) {

@@ -24,6 +24,7 @@ void process_track(Module& module, MusicChannel& ch, const NoteCell& c, const St
     }
     if (ch.retrigger == 2) {
         // The delayed note starts now, at the period it was given on the row's first tick.
+        ch.late_note = 0;
         ch.period = ch.note_period;
         ch.pan = ch.track_pan;
         ch.update_flags |= UPDATE_PAN;

@@ -23,8 +23,17 @@ bool delays_note(const NoteCell& c) {
     return c.effect == extended && (c.param >> 4) == 0xD && (c.param & 0x0F) != 0;
 }
 
-void process_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_seen,
+bool retriggers(const NoteCell& c) {
+    return c.effect == extended && (c.param >> 4) == 0x9 && (c.param & 0x0F) != 0;
+}
+
+void process_cell(Module& module, MusicChannel& ch, const NoteCell& stored, bool& jump_seen,
                   const StepScale& steps) {
+    // A note delayed past its row's end plays on the next row's first tick, when that row has
+    // no note of its own, as if written there.
+    NoteCell c = stored;
+    if (c.note == 0) c.note = ch.late_note;
+    ch.late_note = delays_note(c) ? c.note : 0;
     ch.volume_offset = 0;
     ch.period_offset = 0;
     ch.update_flags = UPDATE_FREQUENCY | UPDATE_VOLUME;
@@ -36,10 +45,13 @@ void process_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jum
 
     if (c.instrument != 0 && c.instrument <= module.instrument_count) {
         ch.instrument_index = static_cast<uint8_t>(c.instrument - 1);
-        ch.sample = mod_channel_sample(module, ch);
-        ch.volume = ch.sample->volume;
-        ch.finetune = static_cast<int8_t>(ch.sample->finetune / 16);
+        Sample* chosen = mod_channel_sample(module, ch);
+        ch.volume = chosen->volume;
+        ch.finetune = static_cast<int8_t>(chosen->finetune / 16);
         ch.sample_start = 0;
+        // E9x beside a lone number starts the channel's sample again at the new volume, and
+        // the swap is off: later notes without a number play the old sample too.
+        if (c.note != 0 || !retriggers(c)) ch.sample = chosen;
     }
 
     bool triggered = false;

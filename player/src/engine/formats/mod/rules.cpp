@@ -5,7 +5,8 @@
 // Timing: ProTracker's Fxx sets the speed below 0x20 and the tempo (CIA timer) from 0x20; F00
 // does nothing (ProTracker stopped the song there, but the players in use play on and the
 // songs are written for them). The 15-sample Soundtracker form predates the CIA tempo: it is
-// timed by the vertical blank, every Fxx being a speed, the tempo staying at 125.
+// timed by the vertical blank, the tempo staying at 125, and its Fxx is a speed of 4 bits: the
+// high digit counts for nothing (F40, like F00, does nothing; F1F is speed 15).
 #include "format.h"
 #include "ft2_rules.h"
 #include "mod_effects.h"
@@ -35,8 +36,12 @@ void timing(Module& m, const NoteCell& c, int32_t& loop_row, int32_t& loop_count
             if (tempo && pending_delay_rows(m) > 0) ++m.next_row;
             return;
         case speed_or_tempo:
+            if (!tempo) {
+                if ((c.param & 0x0F) != 0) m.speed = c.param & 0x0F;
+                return;
+            }
             if (c.param == 0) return;
-            if (tempo && c.param >= 0x20) {
+            if (c.param >= 0x20) {
                 // The CIA timer takes the tempo after the row's first tick (mod_row_tick and
                 // mod_later_tick make it the tick length).
                 m.bpm = c.param;

@@ -17,6 +17,11 @@ constexpr uint8_t order_skip = 254;
 constexpr uint8_t order_end = 255;
 constexpr uint32_t default_c2spd = 8363;
 
+// A rate of 0 plays as the usual middle C; rates below 1024 Hz play at 1024.
+uint32_t kept_rate(uint32_t c2spd) {
+    return c2spd == 0 ? default_c2spd : std::clamp<uint32_t>(c2spd, 1024, 0xFFFFF);
+}
+
 template <typename T>
 T* alloc_records(size_t count) {
     return static_cast<T*>(song_alloc(count * sizeof(T)));
@@ -99,6 +104,23 @@ InstrumentOutcome load_instrument(Reader& in, Module& module, Instrument& ins, i
     for (Sample*& slot : ins.samples) slot = &empty_sample;
     in.seek(at);
     const uint8_t type = in.u8();
+    if (type >= 2 && type <= 7 && at < in.size()) {
+        // An AdLib instrument sounds nothing here, but its volume counts: beside a tone
+        // portamento its number gives the PCM note sliding on that volume.
+        auto* s = alloc_records<Sample>(1);
+        if (s == nullptr) return InstrumentOutcome::no_memory;
+        ins.samples[0] = s;
+        ins.sample_count = 1;
+        in.seek(at + 0x1C);
+        s->volume = std::min<uint8_t>(in.u8(), 64);
+        in.seek(at + 0x20);
+        const uint32_t c2spd = in.u32();
+        s->pan = 128;
+        s->bits = 16;
+        s->loop_mode = 1;
+        s->base_rate = kept_rate(c2spd);
+        return InstrumentOutcome::silent;
+    }
     if (type != 1 || at >= in.size()) return InstrumentOutcome::silent;
     in.seek(at + 0x0D);
     const uint32_t high = in.u8();
@@ -120,8 +142,7 @@ InstrumentOutcome load_instrument(Reader& in, Module& module, Instrument& ins, i
     s->pan = 128;
     s->bits = 16;
     s->loop_mode = 1;
-    // A rate of 0 plays as the usual middle C.
-    s->base_rate = c2spd == 0 ? default_c2spd : std::min<uint32_t>(c2spd, 0xFFFFF);
+    s->base_rate = kept_rate(c2spd);
     if (pack != 0) return InstrumentOutcome::silent;  // ADPCM: never in a released tracker
 
     // Only the frames the file holds, both halves of a stereo sample included.
