@@ -446,6 +446,46 @@ TEST(ItRules, S79AndS7BPauseThePanningAndPitchEnvelopes) {
     }
 }
 
+// The pitch envelope moves in eighths of its unit (a 16th of a semitone), its value between
+// nodes rounded to the nearest eighth, halves upwards, on every tick: a slope of an eighth every
+// six ticks that starts three ticks late rising (two falling, where halves round towards it)
+// steps on each row's first tick, as EF1 (or EE1) on every row of the right track does.
+// Truncated to whole units it would not move at all; truncated to eighths, or halves rounded
+// away from 0, it would step off the rows' starts.
+TEST(ItRules, PitchEnvelopeMovesInEighthsRounded) {
+    for (const int direction : {1, -1}) {
+        const auto song_of = [&](bool envelope) {
+            Song song = two_sides(true, 10);
+            song.instruments.push_back(Instrument::of_sample("square", 1));
+            if (envelope) {
+                itwriter::Envelope& e = song.instruments[0].pitch;
+                e.flags = 0x01;
+                const uint16_t start = direction > 0 ? 3 : 2;
+                e.nodes = {{0, 0},
+                           {0, start},
+                           {static_cast<int8_t>(direction), static_cast<uint16_t>(start + 48)}};
+            }
+            auto& p = song.patterns[0];
+            p.at(0, 0) = {note("C-5"), 1, 64};
+            p.at(0, 1) = {note("C-5"), 2, 64};
+            for (int row = 1; row < 9; ++row) p.at(row, 1) = fx(direction > 0 ? 'F' : 'E', 0xF1);
+            return song;
+        };
+        const auto pcm = render(song_of(true), 10);
+        const auto flat = render(song_of(false), 10);
+        const char* what = direction > 0 ? "rising" : "falling";
+        ASSERT_EQ(pcm.size(), 10 * row_frames * 2) << what;
+        int worst = 0;
+        int moved = 0;
+        for (size_t i = 0; i < pcm.size(); i += 2) {
+            worst = std::max(worst, std::abs(pcm[i] - pcm[i + 1]));
+            moved = std::max(moved, std::abs(pcm[i] - flat[i]));
+        }
+        EXPECT_LE(worst, 1) << what << ": the envelope's pitch against EFx's";
+        EXPECT_GT(moved, 1000) << what << ": the envelope moves the pitch";
+    }
+}
+
 // Tone portamento to another sample (without Compatible Gxx) starts the new sample from its
 // beginning, its sustain loop held again even after a note-off; a later note-off lets it go, and
 // it plays out to its end. The same as a new note of the new sample on the right, with the note-off

@@ -418,19 +418,30 @@ void it_take_cell(ItContext& c) {
 
 namespace {
 
-// The envelope's value at the track's position (volume 0..64; panning and pitch -32..32), then
-// the position moves on, round the sustain loop while the note is held, else round the loop.
-// Returns false once the envelope has passed its last node for good.
-bool envelope_tick(const ItEnvelope& e, int32_t& pos, bool released, int32_t& value) {
+// The envelope's value at the track's position (volume 0..64; panning and pitch -32..32), and
+// in eighths of a unit, rounded to the nearest (the pitch envelope moves in those steps, a 16th
+// of a semitone each), then the position moves on, round the sustain loop while the note is
+// held, else round the loop. Returns false once the envelope has passed its last node for good.
+bool envelope_tick(const ItEnvelope& e, int32_t& pos, bool released, int32_t& value,
+                   int32_t* eighths = nullptr) {
     const int count = e.count;
     if (count == 0) return false;
     int i = 0;
     while (i + 1 < count && pos >= e.tick[i + 1]) ++i;
     if (i + 1 >= count || pos <= e.tick[i]) {
         value = e.value[i];
+        if (eighths != nullptr) *eighths = 8 * value;
     } else {
         const int32_t span = e.tick[i + 1] - e.tick[i];
-        value = e.value[i] + (e.value[i + 1] - e.value[i]) * (pos - e.tick[i]) / span;
+        const int32_t rise = (e.value[i + 1] - e.value[i]) * (pos - e.tick[i]);
+        value = e.value[i] + rise / span;
+        if (eighths != nullptr) {
+            // Half an eighth up, then down to the eighth below (the rise may be negative).
+            const int32_t twice = 16 * rise + span;
+            const int32_t whole = 2 * span;
+            *eighths =
+                8 * e.value[i] + (twice >= 0 ? twice / whole : -((whole - 1 - twice) / whole));
+        }
     }
     ++pos;
     if ((e.flags & it_env_sustain) != 0 && !released) {
@@ -484,7 +495,7 @@ void it_update_track(ItContext& c) {
 
     int32_t volume_env = 64;
     int32_t pan_env = 0;
-    int32_t pitch_env = 0;
+    int32_t pitch_env = 0;    // eighths of the envelope's unit, 1/16 semitone each
     int32_t filter_env = 32;  // -32..32: the cut-off's share, (filter_env + 32) / 64
     if (ins != nullptr && t.playing != 0) {
         int32_t value = 0;
@@ -521,8 +532,9 @@ void it_update_track(ItContext& c) {
         int32_t pitch_value = 0;
         const bool pitch_running = on(it_pitch_env);
         if (pitch_running) {
-            envelope_tick(p, t.env_pos[it_pitch_env], t.released != 0, value);
-            pitch_value = value;
+            int32_t eighths = 0;
+            envelope_tick(p, t.env_pos[it_pitch_env], t.released != 0, value, &eighths);
+            pitch_value = (p.flags & it_env_filter) == 0 ? eighths : value;
         } else if (paused(it_pitch_env)) {
             pitch_value = t.env_value[it_pitch_env];
         }
@@ -583,12 +595,12 @@ void it_update_track(ItContext& c) {
     double hz = 0.0;
     if ((song.flags & it_linear_slides) != 0) {
         const double units =
-            static_cast<double>(ch.period) + t.pitch_shift + auto_units + pitch_env * 32.0;
+            static_cast<double>(ch.period) + t.pitch_shift + auto_units + pitch_env * 4.0;
         hz = t.c5speed * std::pow(2.0, units / 768.0);
     } else {
         const int64_t period = static_cast<int64_t>(ch.period) - t.pitch_shift - auto_units;
         hz = period > 0 ? it_period_clock / static_cast<double>(period) : 0.0;
-        if (pitch_env != 0) hz *= std::pow(2.0, pitch_env / 24.0);
+        if (pitch_env != 0) hz *= std::pow(2.0, pitch_env / 192.0);
     }
     t.pitch_shift = 0;
     t.volume_shift = 0;
