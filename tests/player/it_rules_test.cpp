@@ -730,6 +730,52 @@ TEST(ItRules, LoneSampleNumberNamingAnotherSampleStartsIt) {
     }
 }
 
+// The note a lone sample number starts again in sample mode plays its new sample from the
+// beginning, whether the sample loops or not: an offset (Oxx) the note began with is not taken
+// again, nor one beside the lone number. On the right the note written out without an offset;
+// two rising ramps of a frame per output frame, so that any other start shows.
+TEST(ItRules, LoneSampleNumberStartsItsSampleFromTheBeginning) {
+    struct Case {
+        const char* name;
+        bool loop;
+        uint8_t first_offset, lone_offset;  // Oxx on row 0 (both tracks) and beside the number
+    };
+    for (const Case& c :
+         {Case{"one-shot, offset before", false, 0x40, 0},
+          Case{"looped, offset before", true, 0x40, 0},
+          Case{"one-shot, offset beside", false, 0, 0x40}, Case{"looped, no offset", true, 0, 0}}) {
+        Song song = two_sides(false, 12);
+        song.samples.clear();
+        for (const int k : {0, 1}) {
+            Sample ramp;
+            ramp.name = k == 0 ? "a" : "b";
+            ramp.sixteen_bit = true;
+            ramp.c5speed = 44100;
+            for (int i = 0; i < 65536; ++i) {
+                ramp.data.push_back(static_cast<int16_t>(i / 4 - (k == 0 ? 16384 : 0)));
+            }
+            ramp.loop = c.loop;
+            ramp.loop_end = 65536;
+            song.samples.push_back(ramp);
+        }
+        auto& p = song.patterns[0];
+        p.at(0, 0) = p.at(0, 1) = fx('O', c.first_offset, note("C-5"), 1, 64);
+        p.at(4, 0) = fx(c.lone_offset != 0 ? 'O' : 0, c.lone_offset, no_note, 2);
+        p.at(4, 1) = {note("C-5"), 2};
+        const auto pcm = render(song, 8);
+        ASSERT_EQ(pcm.size(), 8 * row_frames * 2) << c.name;
+        int worst = 0;
+        for (size_t i = 0; i < pcm.size(); i += 2) {
+            worst = std::max(worst, std::abs(pcm[i] - pcm[i + 1]));
+        }
+        EXPECT_LE(worst, 1) << c.name;
+        // Sample 2 is heard from its start: near 0, rising.
+        const size_t at = 4 * row_frames + 1000;
+        EXPECT_GT(pcm[2 * at], 0) << c.name;
+        EXPECT_LT(pcm[2 * at], 200) << c.name;
+    }
+}
+
 // A tone portamento after a note-off leaves the note released (its envelope goes on past the
 // sustain loop to its end) unless an instrument number is beside it with Compatible Gxx: then the
 // envelope starts again and holds at its sustain loop, as a new note does (on the right). Old
