@@ -1035,3 +1035,71 @@ TEST(ItRules, PingPongLoopIsOneFrameShort) {
 }
 
 }  // namespace
+
+// A voice's level at every mix volume, as the tracker computes it: the sample's and the
+// instrument's global volumes make one of 0..64 (the instrument's halved first, both truncated);
+// that, the note's volume, the channel's, the mix volume and the envelope make a whole number of
+// 4096ths, and so is each side's share of them; the song's global volume scales that finely.
+// The peaks of a 16-bit square of 32000 on a hard-left track and a centred one, as openmpt123
+// plays them. Rounded to the mixer's 255 steps a quiet mix was up to a third off.
+TEST(ItRules, VoiceLevelsAtEveryMixVolume) {
+    struct Case {
+        int mix, global, channel, note, sample, instrument, envelope, peak, centred;
+    };
+    const Case cases[] = {
+        {128, 128, 64, 64, 64, 128, 64, 32000, 16000}, {128, 128, 64, 7, 64, 128, 64, 3500, 1750},
+        {24, 128, 64, 64, 64, 128, 64, 6000, 3000},    {128, 128, 40, 7, 64, 128, 64, 2188, 1094},
+        {24, 128, 40, 7, 64, 128, 64, 406, 203},       {24, 90, 40, 7, 64, 128, 64, 286, 143},
+        {48, 77, 33, 17, 64, 128, 64, 987, 493},       {16, 100, 50, 30, 64, 128, 64, 1141, 568},
+        {16, 128, 64, 3, 64, 128, 64, 188, 94},        {128, 128, 64, 64, 64, 77, 64, 19000, 9500},
+        {128, 128, 64, 64, 63, 127, 64, 31000, 15500}, {128, 128, 64, 7, 37, 77, 64, 1148, 570},
+        {128, 128, 64, 64, 33, 3, 64, 0, 0},           {24, 128, 40, 7, 37, 128, 64, 234, 117},
+        {24, 128, 40, 7, 64, 90, 64, 281, 141},        {24, 128, 40, 7, 64, 128, 40, 250, 125},
+    };
+    for (const Case& c : cases) {
+        const std::string what =
+            "mix " + std::to_string(c.mix) + ", global " + std::to_string(c.global) + ", channel " +
+            std::to_string(c.channel) + ", note " + std::to_string(c.note) + ", sample " +
+            std::to_string(c.sample) + ", instrument " + std::to_string(c.instrument) +
+            ", envelope " + std::to_string(c.envelope);
+        for (const int pan : {0, 32}) {
+            Song song = two_sides(true, 2);
+            song.channels = 1;
+            song.channel_pan[0] = static_cast<uint8_t>(pan);
+            Sample square;
+            square.name = "square";
+            square.sixteen_bit = true;
+            for (int i = 0; i < 64; ++i) square.data.push_back(i < 32 ? 32000 : -32000);
+            square.loop = true;
+            square.loop_end = 64;
+            square.global_volume = static_cast<uint8_t>(c.sample);
+            song.samples = {square};
+            Instrument& ins = song.instruments[0];
+            ins.global_volume = static_cast<uint8_t>(c.instrument);
+            if (c.envelope != 64) {
+                ins.volume.flags = 0x01;
+                const auto level = static_cast<int8_t>(c.envelope);
+                ins.volume.nodes = {{level, 0}, {level, 100}};
+            }
+            song.mix_volume = static_cast<uint8_t>(c.mix);
+            song.global_volume = static_cast<uint8_t>(c.global);
+            song.channel_volume[0] = static_cast<uint8_t>(c.channel);
+            song.patterns[0].at(0, 0) = {note("C-5"), 1, static_cast<int16_t>(c.note)};
+            const auto pcm = render(song, 2);
+            ASSERT_EQ(pcm.size(), 2 * row_frames * 2) << what;
+            int left = 0;
+            int right = 0;
+            for (size_t i = 2 * 2000; i < pcm.size(); i += 2) {
+                left = std::max<int>(left, pcm[i]);
+                right = std::max<int>(right, pcm[i + 1]);
+            }
+            if (pan == 0) {
+                EXPECT_NEAR(left, c.peak, 1) << what;
+                EXPECT_EQ(right, 0) << what;
+            } else {
+                EXPECT_NEAR(left, c.centred, 1) << what << ", centred";
+                EXPECT_EQ(left, right) << what << ", centred";
+            }
+        }
+    }
+}

@@ -5,7 +5,8 @@
 // Volume: the note's (0..64), its sample's (0..64), its instrument's (0..128), the channel's
 // (0..64), the song's (0..128), the envelope's (0..64) and the fade-out (0..1024), all as
 // fractions of their tops, then the song's mix volume (0..128): a voice at the top of all and
-// a mix volume of 64 plays as loud as an XM voice at full volume.
+// a mix volume of 64 plays as loud as an XM voice at full volume. Some of the product is whole
+// steps, as in the tracker (see it_update_track).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -568,18 +569,23 @@ void it_update_track(ItContext& c) {
         }
     }
 
-    // Volume.
-    const double note_volume = std::clamp(ch.volume + t.volume_shift, 0, 64);
-    const double sample_volume = t.sample >= 1 && t.sample <= c.module.instrument_count
-                                     ? song.samples[t.sample - 1].global_volume
-                                     : 64;
-    const double instrument_volume = ins != nullptr ? ins->global_volume : 128;
-    double level = note_volume / 64.0 * sample_volume / 64.0 * instrument_volume / 128.0 *
-                   t.channel_volume / 64.0 * std::clamp(c.module.global_volume, 0, 128) / 128.0 *
-                   volume_env / 64.0 * t.fade / 1024.0;
-    if (t.playing == 0 || ch.sample == nullptr) level = 0.0;
-    const double scaled = level * 127.5 * song.mix_volume / 64.0;
-    const auto vol = static_cast<int32_t>(scaled);
+    // Volume. The sample's and the instrument's global volumes make one of 0..64 (the
+    // instrument's halved first); that, the note's, the channel's, the mix volume and the
+    // envelope make a whole number of 4096ths of the top, and the song's global volume and the
+    // fade-out scale that finely.
+    const int64_t note_volume = std::clamp(ch.volume + t.volume_shift, 0, 64);
+    const int64_t sample_volume = t.sample >= 1 && t.sample <= c.module.instrument_count
+                                      ? song.samples[t.sample - 1].global_volume
+                                      : 64;
+    const int64_t instrument_volume = ins != nullptr ? ins->global_volume : 128;
+    const int64_t global_volumes = (sample_volume * (instrument_volume >> 1)) >> 6;
+    const int64_t units =
+        (note_volume * t.channel_volume * song.mix_volume * global_volumes * volume_env) >> 19;
+    // The mixer's 0..255 for a 4096th of the top, times the finer factors.
+    double per_unit =
+        (255.0 / 4096.0) * std::clamp(c.module.global_volume, 0, 128) / 128.0 * t.fade / 1024.0;
+    if (t.playing == 0 || ch.sample == nullptr) per_unit = 0.0;
+    const auto vol = static_cast<int32_t>(static_cast<double>(units) * per_unit);
 
     // Panning, 0..64. Surround sits in the middle (pan swing, panbrello and the pan envelope
     // leave it there). The header's separation byte is not heard: Impulse Tracker leaves the
@@ -628,8 +634,17 @@ void it_update_track(ItContext& c) {
     const uint64_t step = c.engine.steps.step(static_cast<uint32_t>(f));
     const auto increment = static_cast<int32_t>(step >> 32);
     const auto fraction = static_cast<uint32_t>(step);
-    const bool same_gains =
-        voice->volume == vol && voice->pan == voice_pan && voice->surround == surround;
+    // Each side's share of the 4096ths is whole too; the targets are in 1/256 of the mixer's
+    // unit, so that low mix volumes keep their steps.
+    const int64_t left_units = (units * (64 - pan)) >> 6;
+    const int64_t right_units = (units * pan) >> 6;
+    const auto left_target =
+        static_cast<int32_t>(std::lround(static_cast<double>(left_units) * per_unit * 256.0));
+    const auto right_target =
+        static_cast<int32_t>(std::lround(static_cast<double>(right_units) * per_unit * 256.0));
+    const bool same_gains = voice->volume == vol && voice->pan == voice_pan &&
+                            voice->surround == surround && voice->left_target == left_target &&
+                            voice->right_target == right_target && voice->fine_gain != 0;
     if (same_gains && voice->increment == increment && voice->increment_frac == fraction) return;
     if (voice->increment != increment || voice->increment_frac != fraction) {
         if (same_gains) {
@@ -651,8 +666,9 @@ void it_update_track(ItContext& c) {
     voice->mix_pan = voice_pan;
     // Impulse Tracker's law: each side in proportion to its share of 0..64, from one volume, so
     // that the middle is equal on both sides to the sample.
-    voice->left_target = static_cast<int32_t>(std::lround(scaled * (64 - pan) / 64.0));
-    voice->right_target = static_cast<int32_t>(std::lround(scaled * pan / 64.0));
+    voice->fine_gain = 1;
+    voice->left_target = left_target;
+    voice->right_target = right_target;
     voice->surround = surround;
 }
 
