@@ -202,8 +202,9 @@ uint64_t frames_to_boundary(uint64_t distance, uint64_t step, uint64_t left, con
     return n;
 }
 
-// The level a ramp reached: gain * 255 * 256 to the nearest integer, ties to even (adding and
-// removing 1.5 * 2^52 rounds in the default mode, without a library call).
+// The level a ramp reached: gain * 255 * 256 (256 times that with fine gains) to the nearest
+// integer, ties to even (adding and removing 1.5 * 2^52 rounds in the default mode, without a
+// library call).
 int32_t level_of(float gain, bool fine) {
     constexpr double round_even = 0x1.8p52;
     const double scale = fine ? 65280.0 * 256.0 : 65280.0;
