@@ -251,6 +251,39 @@ TEST_F(PlayScreen, ThePatternViewScrollsThroughChannels) {
     shows_from(0, 24);
 }
 
+// The channel cursor shows in reverse on its meter's number and its heading, and the pattern view
+// moves just far enough to show it, either way.
+TEST_F(PlayScreen, TheCursorIsShownAndKeptInView) {
+    start(100, 40);
+    play::Moment moment;
+    moment.position.pattern = 5;
+    moment.position.row = 8;
+    moment.has_levels = true;
+    const auto cells = pattern(64, 64);
+    for (const auto& [cursor, from] :
+         {std::pair{0, 0}, {23, 0}, {24, 1}, {63, 40}, {50, 40}, {39, 39}, {0, 0}}) {
+        SCOPED_TRACE("cursor on channel " + std::to_string(cursor + 1));
+        moment.cursor = cursor;
+        screen_.show_channel(cursor);
+        screen_.show(facts(64), moment, cells);
+        const std::string number = std::to_string(from + 1);
+        const int heading = find_line("    " + number + std::string(4 - number.size(), ' ') +
+                                      std::to_string(from + 2));
+        ASSERT_GE(heading, 0) << "the view starts at channel " << from + 1;
+        for (int i = 0; i < 24; ++i) {
+            EXPECT_EQ(highlighted(heading, 4 + i * 4), from + i == cursor)
+                << "heading of channel " << from + i + 1;
+        }
+        // Two bands of 32 meters, three columns each.
+        const int labels = find_line("1  2  3 ");
+        ASSERT_GT(labels, 0);
+        for (int c = 0; c < 64; ++c) {
+            EXPECT_EQ(highlighted(labels + c / 32 * 5, c % 32 * 3), c == cursor)
+                << "meter of channel " << c + 1;
+        }
+    }
+}
+
 TEST_F(PlayScreen, WithoutPatternCellsTheInstrumentsShow) {
     start(100, 40);
     play::Moment moment;

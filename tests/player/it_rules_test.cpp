@@ -446,6 +446,46 @@ TEST(ItRules, S79AndS7BPauseThePanningAndPitchEnvelopes) {
     }
 }
 
+// The pitch envelope moves in eighths of its unit (a 16th of a semitone), its value between
+// nodes rounded to the nearest eighth, halves upwards, on every tick: a slope of an eighth every
+// six ticks that starts three ticks late rising (two falling, where halves round towards it)
+// steps on each row's first tick, as EF1 (or EE1) on every row of the right track does.
+// Truncated to whole units it would not move at all; truncated to eighths, or halves rounded
+// away from 0, it would step off the rows' starts.
+TEST(ItRules, PitchEnvelopeMovesInEighthsRounded) {
+    for (const int direction : {1, -1}) {
+        const auto song_of = [&](bool envelope) {
+            Song song = two_sides(true, 10);
+            song.instruments.push_back(Instrument::of_sample("square", 1));
+            if (envelope) {
+                itwriter::Envelope& e = song.instruments[0].pitch;
+                e.flags = 0x01;
+                const uint16_t start = direction > 0 ? 3 : 2;
+                e.nodes = {{0, 0},
+                           {0, start},
+                           {static_cast<int8_t>(direction), static_cast<uint16_t>(start + 48)}};
+            }
+            auto& p = song.patterns[0];
+            p.at(0, 0) = {note("C-5"), 1, 64};
+            p.at(0, 1) = {note("C-5"), 2, 64};
+            for (int row = 1; row < 9; ++row) p.at(row, 1) = fx(direction > 0 ? 'F' : 'E', 0xF1);
+            return song;
+        };
+        const auto pcm = render(song_of(true), 10);
+        const auto flat = render(song_of(false), 10);
+        const char* what = direction > 0 ? "rising" : "falling";
+        ASSERT_EQ(pcm.size(), 10 * row_frames * 2) << what;
+        int worst = 0;
+        int moved = 0;
+        for (size_t i = 0; i < pcm.size(); i += 2) {
+            worst = std::max(worst, std::abs(pcm[i] - pcm[i + 1]));
+            moved = std::max(moved, std::abs(pcm[i] - flat[i]));
+        }
+        EXPECT_LE(worst, 1) << what << ": the envelope's pitch against EFx's";
+        EXPECT_GT(moved, 1000) << what << ": the envelope moves the pitch";
+    }
+}
+
 // Tone portamento to another sample (without Compatible Gxx) starts the new sample from its
 // beginning, its sustain loop held again even after a note-off; a later note-off lets it go, and
 // it plays out to its end. The same as a new note of the new sample on the right, with the note-off
@@ -687,6 +727,52 @@ TEST(ItRules, LoneSampleNumberNamingAnotherSampleStartsIt) {
         // The named sample is heard: sample 1 at full level, sample 2 at half.
         const double full = level_at(left, 2);
         EXPECT_NEAR(level_at(left, 10), c.heard == 1 ? full : full / 2, 0.03 * full) << c.name;
+    }
+}
+
+// The note a lone sample number starts again in sample mode plays its new sample from the
+// beginning, whether the sample loops or not: an offset (Oxx) the note began with is not taken
+// again, nor one beside the lone number. On the right the note written out without an offset;
+// two rising ramps of a frame per output frame, so that any other start shows.
+TEST(ItRules, LoneSampleNumberStartsItsSampleFromTheBeginning) {
+    struct Case {
+        const char* name;
+        bool loop;
+        uint8_t first_offset, lone_offset;  // Oxx on row 0 (both tracks) and beside the number
+    };
+    for (const Case& c :
+         {Case{"one-shot, offset before", false, 0x40, 0},
+          Case{"looped, offset before", true, 0x40, 0},
+          Case{"one-shot, offset beside", false, 0, 0x40}, Case{"looped, no offset", true, 0, 0}}) {
+        Song song = two_sides(false, 12);
+        song.samples.clear();
+        for (const int k : {0, 1}) {
+            Sample ramp;
+            ramp.name = k == 0 ? "a" : "b";
+            ramp.sixteen_bit = true;
+            ramp.c5speed = 44100;
+            for (int i = 0; i < 65536; ++i) {
+                ramp.data.push_back(static_cast<int16_t>(i / 4 - (k == 0 ? 16384 : 0)));
+            }
+            ramp.loop = c.loop;
+            ramp.loop_end = 65536;
+            song.samples.push_back(ramp);
+        }
+        auto& p = song.patterns[0];
+        p.at(0, 0) = p.at(0, 1) = fx('O', c.first_offset, note("C-5"), 1, 64);
+        p.at(4, 0) = fx(c.lone_offset != 0 ? 'O' : 0, c.lone_offset, no_note, 2);
+        p.at(4, 1) = {note("C-5"), 2};
+        const auto pcm = render(song, 8);
+        ASSERT_EQ(pcm.size(), 8 * row_frames * 2) << c.name;
+        int worst = 0;
+        for (size_t i = 0; i < pcm.size(); i += 2) {
+            worst = std::max(worst, std::abs(pcm[i] - pcm[i + 1]));
+        }
+        EXPECT_LE(worst, 1) << c.name;
+        // Sample 2 is heard from its start: near 0, rising.
+        const size_t at = 4 * row_frames + 1000;
+        EXPECT_GT(pcm[2 * at], 0) << c.name;
+        EXPECT_LT(pcm[2 * at], 200) << c.name;
     }
 }
 
@@ -949,3 +1035,71 @@ TEST(ItRules, PingPongLoopIsOneFrameShort) {
 }
 
 }  // namespace
+
+// A voice's level at every mix volume, as the tracker computes it: the sample's and the
+// instrument's global volumes make one of 0..64 (the instrument's halved first, both truncated);
+// that, the note's volume, the channel's, the mix volume and the envelope make a whole number of
+// 4096ths, and so is each side's share of them; the song's global volume scales that finely.
+// The peaks of a 16-bit square of 32000 on a hard-left track and a centred one, as openmpt123
+// plays them. Rounded to the mixer's 255 steps a quiet mix was up to a third off.
+TEST(ItRules, VoiceLevelsAtEveryMixVolume) {
+    struct Case {
+        int mix, global, channel, note, sample, instrument, envelope, peak, centred;
+    };
+    const Case cases[] = {
+        {128, 128, 64, 64, 64, 128, 64, 32000, 16000}, {128, 128, 64, 7, 64, 128, 64, 3500, 1750},
+        {24, 128, 64, 64, 64, 128, 64, 6000, 3000},    {128, 128, 40, 7, 64, 128, 64, 2188, 1094},
+        {24, 128, 40, 7, 64, 128, 64, 406, 203},       {24, 90, 40, 7, 64, 128, 64, 286, 143},
+        {48, 77, 33, 17, 64, 128, 64, 987, 493},       {16, 100, 50, 30, 64, 128, 64, 1141, 568},
+        {16, 128, 64, 3, 64, 128, 64, 188, 94},        {128, 128, 64, 64, 64, 77, 64, 19000, 9500},
+        {128, 128, 64, 64, 63, 127, 64, 31000, 15500}, {128, 128, 64, 7, 37, 77, 64, 1148, 570},
+        {128, 128, 64, 64, 33, 3, 64, 0, 0},           {24, 128, 40, 7, 37, 128, 64, 234, 117},
+        {24, 128, 40, 7, 64, 90, 64, 281, 141},        {24, 128, 40, 7, 64, 128, 40, 250, 125},
+    };
+    for (const Case& c : cases) {
+        const std::string what =
+            "mix " + std::to_string(c.mix) + ", global " + std::to_string(c.global) + ", channel " +
+            std::to_string(c.channel) + ", note " + std::to_string(c.note) + ", sample " +
+            std::to_string(c.sample) + ", instrument " + std::to_string(c.instrument) +
+            ", envelope " + std::to_string(c.envelope);
+        for (const int pan : {0, 32}) {
+            Song song = two_sides(true, 2);
+            song.channels = 1;
+            song.channel_pan[0] = static_cast<uint8_t>(pan);
+            Sample square;
+            square.name = "square";
+            square.sixteen_bit = true;
+            for (int i = 0; i < 64; ++i) square.data.push_back(i < 32 ? 32000 : -32000);
+            square.loop = true;
+            square.loop_end = 64;
+            square.global_volume = static_cast<uint8_t>(c.sample);
+            song.samples = {square};
+            Instrument& ins = song.instruments[0];
+            ins.global_volume = static_cast<uint8_t>(c.instrument);
+            if (c.envelope != 64) {
+                ins.volume.flags = 0x01;
+                const auto level = static_cast<int8_t>(c.envelope);
+                ins.volume.nodes = {{level, 0}, {level, 100}};
+            }
+            song.mix_volume = static_cast<uint8_t>(c.mix);
+            song.global_volume = static_cast<uint8_t>(c.global);
+            song.channel_volume[0] = static_cast<uint8_t>(c.channel);
+            song.patterns[0].at(0, 0) = {note("C-5"), 1, static_cast<int16_t>(c.note)};
+            const auto pcm = render(song, 2);
+            ASSERT_EQ(pcm.size(), 2 * row_frames * 2) << what;
+            int left = 0;
+            int right = 0;
+            for (size_t i = 2 * 2000; i < pcm.size(); i += 2) {
+                left = std::max<int>(left, pcm[i]);
+                right = std::max<int>(right, pcm[i + 1]);
+            }
+            if (pan == 0) {
+                EXPECT_NEAR(left, c.peak, 1) << what;
+                EXPECT_EQ(right, 0) << what;
+            } else {
+                EXPECT_NEAR(left, c.centred, 1) << what << ", centred";
+                EXPECT_EQ(left, right) << what << ", centred";
+            }
+        }
+    }
+}

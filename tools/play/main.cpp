@@ -46,6 +46,7 @@ class Player {
   private:
     Step play(yolka_player* song, SongFacts& facts);
     bool handle_key(int key, yolka_player* song, const SongFacts& facts, Step& step);
+    void toggle_mute(yolka_player* song, const SongFacts& facts, int channel);
     void seek_by(yolka_player* song, int64_t delta_ms);
     void seek_order(yolka_player* song, const SongFacts& facts, int direction);
     void report(const std::string& message);
@@ -55,6 +56,7 @@ class Player {
     Screen* screen_;  // null without a screen
     int volume_;
     uint64_t muted_ = 0;                 // bit per channel of the song playing
+    int cursor_ = 0;                     // the channel m mutes or unmutes
     std::vector<std::string> messages_;  // shown again once the screen is gone
 };
 
@@ -144,6 +146,7 @@ int Player::run() {
 Step Player::play(yolka_player* song, SongFacts& facts) {
     // The volume carries over from song to song; mutes belong to one song's channels.
     muted_ = 0;
+    cursor_ = 0;
     yolka_set_gain(song, static_cast<float>(volume_) / 100.0f);
     yolka_set_stereo_separation(song, options_.separation);
     if (options_.greeting) yolka_set_replay_rules(song, YOLKA_RULES_GREETING);
@@ -183,6 +186,7 @@ Step Player::play(yolka_player* song, SongFacts& facts) {
         });
         moment.volume_percent = volume_;
         moment.muted = muted_;
+        moment.cursor = cursor_;
         moment.paused = audio_.paused();
         audio_.take_peaks(moment.peak_left, moment.peak_right);
         if (screen_ != nullptr) {
@@ -225,6 +229,19 @@ bool Player::handle_key(int key, yolka_player* song, const SongFacts& facts, Ste
         case KEY_UP:
             seek_order(song, facts, -1);
             break;
+        case '<':
+        case ',':
+        case '>':
+        case '.':
+            // The digits reach the first ten channels; the cursor, every one.
+            cursor_ = std::clamp(cursor_ + (key == '<' || key == ',' ? -1 : 1), 0,
+                                 std::max(std::min(facts.channels, 64) - 1, 0));
+            if (screen_ != nullptr) screen_->show_channel(cursor_);
+            break;
+        case 'm':
+        case 'M':
+            toggle_mute(song, facts, cursor_);
+            break;
         case '[':
         case ']':
             if (screen_ != nullptr) screen_->scroll_channels(key == ']' ? 1 : -1);
@@ -239,17 +256,16 @@ bool Player::handle_key(int key, yolka_player* song, const SongFacts& facts, Ste
             break;
         }
         default:
-            if (key >= '0' && key <= '9') {
-                const int channel = key == '0' ? 9 : key - '1';
-                if (channel < facts.channels) {
-                    muted_ ^= uint64_t{1} << channel;
-                    audio_.locked(
-                        [&] { yolka_set_channel_mute(song, channel, (muted_ >> channel) & 1); });
-                }
-            }
+            if (key >= '0' && key <= '9') toggle_mute(song, facts, key == '0' ? 9 : key - '1');
             break;
     }
     return false;
+}
+
+void Player::toggle_mute(yolka_player* song, const SongFacts& facts, int channel) {
+    if (channel < 0 || channel >= facts.channels || channel >= 64) return;
+    muted_ ^= uint64_t{1} << channel;
+    audio_.locked([&] { yolka_set_channel_mute(song, channel, (muted_ >> channel) & 1); });
 }
 
 void Player::seek_by(yolka_player* song, int64_t delta_ms) {

@@ -35,6 +35,7 @@ const char* const help_text =
     "  space        pause or resume          Left/Right   back/forward 5 seconds\n"
     "  Up/Down      previous/next order      p/n          previous/next song\n"
     "  +/-          volume up/down           1-9, 0       mute or unmute channel 1-10\n"
+    "  </>          channel cursor           m            mute or unmute at the cursor\n"
     "  [/]          channels shown: page     q, Escape    quit\n"
     "\n"
     "Exit status: 0 when done or stopped, 1 when no sound device could be opened or no file\n"

@@ -134,6 +134,7 @@ void Screen::show(const SongFacts& facts, const Moment& moment, const PatternCel
     if (facts.file != song_file_) {
         song_file_ = facts.file;
         first_channel_ = 0;
+        wanted_channel_ = -1;
     }
     // Rows 0-2 the song, 4 progress, 5 position, 6 output meter; then the channel meters and the
     // pattern as the height allows; the last line for messages.
@@ -169,6 +170,10 @@ void Screen::show(const SongFacts& facts, const Moment& moment, const PatternCel
 
 void Screen::scroll_channels(int pages) {
     first_channel_ = std::max(first_channel_ + pages * std::max(channels_shown_, 1), 0);
+}
+
+void Screen::show_channel(int channel) {
+    wanted_channel_ = channel;
 }
 
 void Screen::draw_header(const SongFacts& facts) {
@@ -264,7 +269,8 @@ void Screen::draw_channel_meters(const SongFacts& facts, const Moment& moment) {
     const int step = std::clamp(columns_ / per_band, 1, 4);
     const int shown = std::min(channels, meter_bands_ * (columns_ / step));
     const int height = meter_band_rows - 1;  // the last row holds the channel numbers
-    std::string key = std::to_string(step) + '/' + std::to_string(meter_bands_);
+    std::string key = std::to_string(step) + '/' + std::to_string(meter_bands_) + '/' +
+                      std::to_string(moment.cursor);
     int heights[max_channels];
     for (int c = 0; c < shown; ++c) {
         heights[c] = static_cast<int>(
@@ -290,8 +296,9 @@ void Screen::draw_channel_meters(const SongFacts& facts, const Moment& moment) {
         }
         const int label_width = std::max(step - 1, 1);
         const std::string label = muted ? "M" : channel_label(c, label_width);
+        const attr_t cursor = c == moment.cursor ? A_REVERSE : A_NORMAL;
         put(top + height, x, fit(label, label_width),
-            muted && colors_ ? COLOR_PAIR(muted_channel) : A_NORMAL);
+            (muted && colors_ ? COLOR_PAIR(muted_channel) : A_NORMAL) | cursor);
     }
 }
 
@@ -312,13 +319,18 @@ void Screen::draw_pattern(const SongFacts& facts, const Moment& moment,
     }
     const int cell_columns = play::cell_columns(width, style) + 1;
     const int shown = std::clamp(room / cell_columns, 0, channels);
+    if (wanted_channel_ >= 0 && shown > 0) {
+        if (wanted_channel_ < first_channel_) first_channel_ = wanted_channel_;
+        if (wanted_channel_ >= first_channel_ + shown) first_channel_ = wanted_channel_ - shown + 1;
+        wanted_channel_ = -1;
+    }
     const int first = std::clamp(first_channel_, 0, std::max(channels - shown, 0));
     first_channel_ = first;
     channels_shown_ = shown;
     std::string key = std::to_string(pattern.pattern) + '/' + std::to_string(row) + '/' +
                       std::to_string(moment.muted) + '/' + std::to_string(first) + '+' +
                       std::to_string(shown) + '/' + std::to_string(static_cast<int>(width)) + '/' +
-                      facts.file;
+                      std::to_string(moment.cursor) + '/' + facts.file;
     if (key == pattern_key_) return;
     pattern_key_ = key;
     // Heading: channel numbers over their columns, as wide as the cells.
@@ -329,8 +341,9 @@ void Screen::draw_pattern(const SongFacts& facts, const Moment& moment,
         const bool muted = (moment.muted >> c) & 1;
         std::string label = muted ? "mute" : channel_label(c, label_width);
         if (!muted && label_width >= 6) label = "Ch " + label;
+        const attr_t cursor = c == moment.cursor ? A_REVERSE : A_NORMAL;
         put(pattern_top_, 4 + i * cell_columns, fit(label, label_width),
-            muted && colors_ ? COLOR_PAIR(muted_channel) : A_UNDERLINE);
+            (muted && colors_ ? COLOR_PAIR(muted_channel) : A_UNDERLINE) | cursor);
     }
     const int rows = pattern_height_ - 1;
     const int middle_line = rows / 2;
@@ -389,7 +402,7 @@ void Screen::draw_message() {
     clear_line(lines_ - 1);
     put(lines_ - 1, 0,
         message_.empty()
-            ? "space pause  <-/-> seek 5 s  up/down order  n/p song  +/- volume  1-0 mute  [/] "
+            ? "space pause  <-/-> seek  up/down order  n/p song  +/- vol  1-0 </> m mute  [/] "
               "channels  q quit"
             : message_,
         message_.empty() ? A_DIM : A_BOLD);

@@ -38,6 +38,8 @@ class Screen {
     // Moves the pattern view a page of channels right (+1) or left (-1) when not all fit; a new
     // song starts at its first channel.
     void scroll_channels(int pages);
+    // Brings a channel into the pattern view at its next drawing.
+    void show_channel(int channel);
 
   private:
     void layout();
@@ -58,6 +60,7 @@ class Screen {
     int meter_bands_ = 0;                   // rows of meters, for channels too many for one
     int pattern_top_ = 0, pattern_height_ = 0;
     int first_channel_ = 0, channels_shown_ = 0;  // of the pattern view
+    int wanted_channel_ = -1;                     // to bring into view; -1 none
     std::string song_file_;
     std::string message_;
     std::chrono::steady_clock::time_point message_until_;

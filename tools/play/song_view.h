@@ -41,6 +41,7 @@ struct Moment {
     yolka_position position{};
     int volume_percent = 100;
     uint64_t muted = 0;  // bit per channel
+    int cursor = 0;      // the channel m mutes, moved with < and >
     bool paused = false;
     int peak_left = 0;  // 0..32768
     int peak_right = 0;

@@ -55,8 +55,9 @@ yolka_status yolka_get_channel_levels(const yolka_player* player, float* levels,
         if (voice.sample == nullptr) continue;
         const int c = track_of_voice(voice, i);
         if (c >= count || c >= channels || ((engine.muted_tracks >> c) & 1) != 0) continue;
-        const float left = static_cast<float>(voice.left_level);
-        const float right = static_cast<float>(voice.right_level);
+        const float unit = voice.fine_gain != 0 ? 1.0f / 256 : 1.0f;
+        const float left = static_cast<float>(voice.left_level) * unit;
+        const float right = static_cast<float>(voice.right_level) * unit;
         const float sum =
             equal_power ? std::sqrt(2.0f * (left * left + right * right)) : left + right;
         levels[c] = std::max(levels[c], std::clamp(sum / full, 0.0f, 1.0f));

@@ -202,11 +202,13 @@ uint64_t frames_to_boundary(uint64_t distance, uint64_t step, uint64_t left, con
     return n;
 }
 
-// The level a ramp reached: gain * 255 * 256 to the nearest integer, ties to even (adding and
-// removing 1.5 * 2^52 rounds in the default mode, without a library call).
-int32_t level_of(float gain) {
+// The level a ramp reached: gain * 255 * 256 (256 times that with fine gains) to the nearest
+// integer, ties to even (adding and removing 1.5 * 2^52 rounds in the default mode, without a
+// library call).
+int32_t level_of(float gain, bool fine) {
     constexpr double round_even = 0x1.8p52;
-    return static_cast<int32_t>((static_cast<double>(gain) * 65280.0 + round_even) - round_even);
+    const double scale = fine ? 65280.0 * 256.0 : 65280.0;
+    return static_cast<int32_t>((static_cast<double>(gain) * scale + round_even) - round_even);
 }
 
 // Works one voice through `frames` frames in runs. With Silent, nothing is added to the buffer
@@ -256,6 +258,8 @@ void run_voice(MixVoice& v, Loop loop, float* out, int frames, int32_t ramp_leng
             }
         }
 
+        // A voice with fine gains counts its targets in 1/256 of the unit.
+        const float unit = v.fine_gain != 0 ? gain_unit * (1.0f / 256) : gain_unit;
         bool ramp = v.ramp_frames > 0 && v.left_target == v.ramp_left_target &&
                     v.right_target == v.ramp_right_target;
         if (!ramp) {
@@ -265,8 +269,8 @@ void run_voice(MixVoice& v, Loop loop, float* out, int frames, int32_t ramp_leng
                 v.left_target - static_cast<int32_t>(static_cast<uint32_t>(v.left_level) >> 8);
             const int32_t dr =
                 v.right_target - static_cast<int32_t>(static_cast<uint32_t>(v.right_level) >> 8);
-            v.left_step = dl != 0 ? static_cast<float>(dl) * gain_unit * ramp_reciprocal : 0.0f;
-            v.right_step = dr != 0 ? static_cast<float>(dr) * gain_unit * ramp_reciprocal : 0.0f;
+            v.left_step = dl != 0 ? static_cast<float>(dl) * unit * ramp_reciprocal : 0.0f;
+            v.right_step = dr != 0 ? static_cast<float>(dr) * unit * ramp_reciprocal : 0.0f;
             v.ramp_frames = (dl != 0 || dr != 0) ? ramp_length : 0;
             ramp = v.ramp_frames > 0;
         }
@@ -276,8 +280,8 @@ void run_voice(MixVoice& v, Loop loop, float* out, int frames, int32_t ramp_leng
         }
 
         if (ramp) {
-            const float gl = static_cast<float>(v.left_level) * (1.0f / 256) * gain_unit;
-            const float gr = static_cast<float>(v.right_level) * (1.0f / 256) * gain_unit;
+            const float gl = static_cast<float>(v.left_level) * (1.0f / 256) * unit;
+            const float gr = static_cast<float>(v.right_level) * (1.0f / 256) * unit;
             const float mr = v.surround != 0 ? -gr : gr;
             const float mr_step = v.surround != 0 ? -v.right_step : v.right_step;
             if constexpr (Capture) {
@@ -298,8 +302,8 @@ void run_voice(MixVoice& v, Loop loop, float* out, int frames, int32_t ramp_leng
             }
             v.ramp_frames -= run;
             if (v.ramp_frames > 0) {
-                v.left_level = level_of(gl + static_cast<float>(run) * v.left_step);
-                v.right_level = level_of(gr + static_cast<float>(run) * v.right_step);
+                v.left_level = level_of(gl + static_cast<float>(run) * v.left_step, v.fine_gain);
+                v.right_level = level_of(gr + static_cast<float>(run) * v.right_step, v.fine_gain);
             } else {
                 v.left_step = 0.0f;
                 v.right_step = 0.0f;
@@ -307,8 +311,8 @@ void run_voice(MixVoice& v, Loop loop, float* out, int frames, int32_t ramp_leng
                 v.right_level = v.right_target * 256;
             }
         } else if (run > 0) {
-            const float gl = static_cast<float>(v.left_target) * gain_unit;
-            const float plain_gr = static_cast<float>(v.right_target) * gain_unit;
+            const float gl = static_cast<float>(v.left_target) * unit;
+            const float plain_gr = static_cast<float>(v.right_target) * unit;
             const float gr = v.surround != 0 ? -plain_gr : plain_gr;
             if constexpr (Capture) {
                 pos = capture_filtered(loop.data, pos, step, !forward, *capture, frames - left, run,

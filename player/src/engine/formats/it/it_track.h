@@ -28,7 +28,9 @@ struct ItTrack {
     int32_t fade;            // 0..1024
     int32_t env_pos[3];
     uint8_t env_on[3];
-    int32_t env_value[3];   // volume 0..64 (64 without one); panning and pitch -32..32 (0)
+    // Volume 0..64 (64 without one); panning -32..32; pitch in eighths of a unit (a filter
+    // envelope in units).
+    int32_t env_value[3];
     int32_t volume_shift;   // tremolo, tremor: this tick only
     int32_t pan_shift;      // panbrello's offset, held until a new note or pan
     int32_t pitch_shift;    // vibrato, arpeggio: this tick only (linear units or period)

@@ -5,7 +5,8 @@
 // Volume: the note's (0..64), its sample's (0..64), its instrument's (0..128), the channel's
 // (0..64), the song's (0..128), the envelope's (0..64) and the fade-out (0..1024), all as
 // fractions of their tops, then the song's mix volume (0..128): a voice at the top of all and
-// a mix volume of 64 plays as loud as an XM voice at full volume.
+// a mix volume of 64 plays as loud as an XM voice at full volume. Some of the product is whole
+// steps, as in the tracker (see it_update_track).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -418,19 +419,30 @@ void it_take_cell(ItContext& c) {
 
 namespace {
 
-// The envelope's value at the track's position (volume 0..64; panning and pitch -32..32), then
-// the position moves on, round the sustain loop while the note is held, else round the loop.
-// Returns false once the envelope has passed its last node for good.
-bool envelope_tick(const ItEnvelope& e, int32_t& pos, bool released, int32_t& value) {
+// The envelope's value at the track's position (volume 0..64; panning and pitch -32..32), and
+// in eighths of a unit, rounded to the nearest (the pitch envelope moves in those steps, a 16th
+// of a semitone each), then the position moves on, round the sustain loop while the note is
+// held, else round the loop. Returns false once the envelope has passed its last node for good.
+bool envelope_tick(const ItEnvelope& e, int32_t& pos, bool released, int32_t& value,
+                   int32_t* eighths = nullptr) {
     const int count = e.count;
     if (count == 0) return false;
     int i = 0;
     while (i + 1 < count && pos >= e.tick[i + 1]) ++i;
     if (i + 1 >= count || pos <= e.tick[i]) {
         value = e.value[i];
+        if (eighths != nullptr) *eighths = 8 * value;
     } else {
         const int32_t span = e.tick[i + 1] - e.tick[i];
-        value = e.value[i] + (e.value[i + 1] - e.value[i]) * (pos - e.tick[i]) / span;
+        const int32_t rise = (e.value[i + 1] - e.value[i]) * (pos - e.tick[i]);
+        value = e.value[i] + rise / span;
+        if (eighths != nullptr) {
+            // Half an eighth up, then down to the eighth below (the rise may be negative).
+            const int32_t twice = 16 * rise + span;
+            const int32_t whole = 2 * span;
+            *eighths =
+                8 * e.value[i] + (twice >= 0 ? twice / whole : -((whole - 1 - twice) / whole));
+        }
     }
     ++pos;
     if ((e.flags & it_env_sustain) != 0 && !released) {
@@ -484,7 +496,7 @@ void it_update_track(ItContext& c) {
 
     int32_t volume_env = 64;
     int32_t pan_env = 0;
-    int32_t pitch_env = 0;
+    int32_t pitch_env = 0;    // eighths of the envelope's unit, 1/16 semitone each
     int32_t filter_env = 32;  // -32..32: the cut-off's share, (filter_env + 32) / 64
     if (ins != nullptr && t.playing != 0) {
         int32_t value = 0;
@@ -521,8 +533,9 @@ void it_update_track(ItContext& c) {
         int32_t pitch_value = 0;
         const bool pitch_running = on(it_pitch_env);
         if (pitch_running) {
-            envelope_tick(p, t.env_pos[it_pitch_env], t.released != 0, value);
-            pitch_value = value;
+            int32_t eighths = 0;
+            envelope_tick(p, t.env_pos[it_pitch_env], t.released != 0, value, &eighths);
+            pitch_value = (p.flags & it_env_filter) == 0 ? eighths : value;
         } else if (paused(it_pitch_env)) {
             pitch_value = t.env_value[it_pitch_env];
         }
@@ -556,18 +569,23 @@ void it_update_track(ItContext& c) {
         }
     }
 
-    // Volume.
-    const double note_volume = std::clamp(ch.volume + t.volume_shift, 0, 64);
-    const double sample_volume = t.sample >= 1 && t.sample <= c.module.instrument_count
-                                     ? song.samples[t.sample - 1].global_volume
-                                     : 64;
-    const double instrument_volume = ins != nullptr ? ins->global_volume : 128;
-    double level = note_volume / 64.0 * sample_volume / 64.0 * instrument_volume / 128.0 *
-                   t.channel_volume / 64.0 * std::clamp(c.module.global_volume, 0, 128) / 128.0 *
-                   volume_env / 64.0 * t.fade / 1024.0;
-    if (t.playing == 0 || ch.sample == nullptr) level = 0.0;
-    const double scaled = level * 127.5 * song.mix_volume / 64.0;
-    const auto vol = static_cast<int32_t>(scaled);
+    // Volume. The sample's and the instrument's global volumes make one of 0..64 (the
+    // instrument's halved first); that, the note's, the channel's, the mix volume and the
+    // envelope make a whole number of 4096ths of the top, and the song's global volume and the
+    // fade-out scale that finely.
+    const int64_t note_volume = std::clamp(ch.volume + t.volume_shift, 0, 64);
+    const int64_t sample_volume = t.sample >= 1 && t.sample <= c.module.instrument_count
+                                      ? song.samples[t.sample - 1].global_volume
+                                      : 64;
+    const int64_t instrument_volume = ins != nullptr ? ins->global_volume : 128;
+    const int64_t global_volumes = (sample_volume * (instrument_volume >> 1)) >> 6;
+    const int64_t units =
+        (note_volume * t.channel_volume * song.mix_volume * global_volumes * volume_env) >> 19;
+    // The mixer's 0..255 for a 4096th of the top, times the finer factors.
+    double per_unit =
+        (255.0 / 4096.0) * std::clamp(c.module.global_volume, 0, 128) / 128.0 * t.fade / 1024.0;
+    if (t.playing == 0 || ch.sample == nullptr) per_unit = 0.0;
+    const auto vol = static_cast<int32_t>(static_cast<double>(units) * per_unit);
 
     // Panning, 0..64. Surround sits in the middle (pan swing, panbrello and the pan envelope
     // leave it there). The header's separation byte is not heard: Impulse Tracker leaves the
@@ -583,12 +601,12 @@ void it_update_track(ItContext& c) {
     double hz = 0.0;
     if ((song.flags & it_linear_slides) != 0) {
         const double units =
-            static_cast<double>(ch.period) + t.pitch_shift + auto_units + pitch_env * 32.0;
+            static_cast<double>(ch.period) + t.pitch_shift + auto_units + pitch_env * 4.0;
         hz = t.c5speed * std::pow(2.0, units / 768.0);
     } else {
         const int64_t period = static_cast<int64_t>(ch.period) - t.pitch_shift - auto_units;
         hz = period > 0 ? it_period_clock / static_cast<double>(period) : 0.0;
-        if (pitch_env != 0) hz *= std::pow(2.0, pitch_env / 24.0);
+        if (pitch_env != 0) hz *= std::pow(2.0, pitch_env / 192.0);
     }
     t.pitch_shift = 0;
     t.volume_shift = 0;
@@ -616,8 +634,17 @@ void it_update_track(ItContext& c) {
     const uint64_t step = c.engine.steps.step(static_cast<uint32_t>(f));
     const auto increment = static_cast<int32_t>(step >> 32);
     const auto fraction = static_cast<uint32_t>(step);
-    const bool same_gains =
-        voice->volume == vol && voice->pan == voice_pan && voice->surround == surround;
+    // Each side's share of the 4096ths is whole too; the targets are in 1/256 of the mixer's
+    // unit, so that low mix volumes keep their steps.
+    const int64_t left_units = (units * (64 - pan)) >> 6;
+    const int64_t right_units = (units * pan) >> 6;
+    const auto left_target =
+        static_cast<int32_t>(std::lround(static_cast<double>(left_units) * per_unit * 256.0));
+    const auto right_target =
+        static_cast<int32_t>(std::lround(static_cast<double>(right_units) * per_unit * 256.0));
+    const bool same_gains = voice->volume == vol && voice->pan == voice_pan &&
+                            voice->surround == surround && voice->left_target == left_target &&
+                            voice->right_target == right_target && voice->fine_gain != 0;
     if (same_gains && voice->increment == increment && voice->increment_frac == fraction) return;
     if (voice->increment != increment || voice->increment_frac != fraction) {
         if (same_gains) {
@@ -639,8 +666,9 @@ void it_update_track(ItContext& c) {
     voice->mix_pan = voice_pan;
     // Impulse Tracker's law: each side in proportion to its share of 0..64, from one volume, so
     // that the middle is equal on both sides to the sample.
-    voice->left_target = static_cast<int32_t>(std::lround(scaled * (64 - pan) / 64.0));
-    voice->right_target = static_cast<int32_t>(std::lround(scaled * pan / 64.0));
+    voice->fine_gain = 1;
+    voice->left_target = left_target;
+    voice->right_target = right_target;
     voice->surround = surround;
 }
 
