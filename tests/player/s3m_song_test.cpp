@@ -221,46 +221,66 @@ TEST(S3mPanning, LinearWithAnExactMiddle) {
     }
 }
 
-// The balance and the loudness hold at low volumes: each side stays in proportion to the
-// volume, so X10 is 7 : 1 and X30 5 : 3 at volume 4 as at 64 (as ScreamTracker 3 plays them).
+// The balance and the loudness hold at low volumes: each side's gain is the linear law's share
+// of the volume, unrounded, so the left/right ratio is (256 - p) : p at volume 1 as at 64, the
+// middle gives both sides the very same samples, and the loudness follows the volume (as
+// ScreamTracker 3 plays them).
 TEST(S3mPanning, BalanceAndLevelHoldAtLowVolumes) {
     struct Pan {
+        char letter;
         uint8_t info;
-        double ratio;  // left / right
+        int of_256;  // the pan on the law's scale, 0 left .. 256 right
     };
-    const Pan pans[] = {{0x10, 7.0}, {0x20, 3.0}, {0x30, 5.0 / 3}, {0x60, 1.0 / 3}};
-    const uint8_t volumes[] = {64, 32, 16, 8, 4};
+    std::vector<Pan> pans;
+    for (int x = 0; x <= 0x80; x += 0x10) pans.push_back({'X', static_cast<uint8_t>(x), 2 * x});
+    for (const int y : {1, 7, 8, 14}) {
+        pans.push_back({'S', static_cast<uint8_t>(0x80 | y), (y * 256 + 8) / 15});
+    }
+    const uint8_t volumes[] = {64, 33, 16, 8, 5, 4, 3, 2, 1};
     s3mwriter::Song song;
     song.use_channels(1);
-    song.orders = {0};
-    s3mwriter::Pattern& rows = song.add_pattern();
     song.instruments.push_back(
         s3mwriter::Instrument::pcm8(std::vector<int16_t>(4000, 120)).with_loop(0, 4000));
     int row = 0;
     for (const uint8_t volume : volumes) {
-        for (const Pan& pan : pans)
-            rows.at(row++, 0) = {note(4, 0), 1, volume, command('X'), pan.info};
+        for (const Pan& pan : pans) {
+            if (row % 64 == 0) {
+                song.add_pattern();
+                song.orders.push_back(static_cast<uint8_t>(row / 64));
+            }
+            song.patterns.back().at(row % 64, 0) = {note(4, 0), 1, volume, command(pan.letter),
+                                                    pan.info};
+            ++row;
+        }
     }
-    put(song, 0, row, 0, 'C', 0x00);
+    put(song, static_cast<int>(song.patterns.size()) - 1, row % 64, 0, 'C', 0x00);
     Player p = load(s3mwriter::write_s3m(song));
     ASSERT_NE(p, nullptr);
-    const std::vector<int16_t> out = render(p.get(), 44100 * 4);
     const size_t step = static_cast<size_t>(6 * tick_frames(125));
+    std::vector<float> out(2 * step * (row + 1));
+    ASSERT_EQ(yolka_render_f32(p.get(), out.data(), step * row), step * row);
     double full_total = 0;
     row = 0;
     for (const uint8_t volume : volumes) {
         for (const Pan& pan : pans) {
-            SCOPED_TRACE(testing::Message()
-                         << "volume " << int(volume) << " X" << std::hex << int(pan.info));
+            SCOPED_TRACE(testing::Message() << "volume " << int(volume) << " " << pan.letter
+                                            << std::hex << int(pan.info));
             // Ticks 2 to 4 of the row, past the volume ramps.
             double left = 0;
             double right = 0;
+            bool same = true;
             for (size_t f = row * step + step / 3; f < row * step + 5 * step / 6; ++f) {
-                left += std::abs(out.at(2 * f));
-                right += std::abs(out.at(2 * f + 1));
+                left += std::abs(out[2 * f]);
+                right += std::abs(out[2 * f + 1]);
+                same = same && out[2 * f] == out[2 * f + 1];
             }
-            ASSERT_GT(right, 0);
-            EXPECT_NEAR(left / right / pan.ratio, 1.0, 0.01);
+            ASSERT_GT(left + right, 0);
+            EXPECT_EQ(same, pan.of_256 == 128);
+            EXPECT_EQ(left == 0, pan.of_256 == 256);
+            EXPECT_EQ(right == 0, pan.of_256 == 0);
+            if (left > 0 && right > 0) {
+                EXPECT_NEAR(left / right * pan.of_256 / (256 - pan.of_256), 1.0, 1e-5);
+            }
             if (row == 0) full_total = left + right;
             EXPECT_NEAR((left + right) / full_total * 64 / volume, 1.0, 0.01);
             ++row;

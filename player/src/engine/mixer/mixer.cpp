@@ -202,6 +202,16 @@ uint64_t frames_to_boundary(uint64_t distance, uint64_t step, uint64_t left, con
     return n;
 }
 
+// A level (24.8) in the voice's target units, cut as the targets are.
+inline int32_t level_in_targets(const MixVoice& v, int32_t level) {
+    return static_cast<int32_t>(static_cast<uint32_t>(level) >> (v.fine_gains != 0 ? 0 : 8));
+}
+
+// The gain of one target unit.
+inline float target_unit(const MixVoice& v) {
+    return v.fine_gains != 0 ? gain_unit * (1.0f / 256) : gain_unit;
+}
+
 // The level a ramp reached: gain * 255 * 256 to the nearest integer, ties to even (adding and
 // removing 1.5 * 2^52 rounds in the default mode, without a library call).
 int32_t level_of(float gain) {
@@ -261,12 +271,11 @@ void run_voice(MixVoice& v, Loop loop, float* out, int frames, int32_t ramp_leng
         if (!ramp) {
             v.ramp_left_target = v.left_target;
             v.ramp_right_target = v.right_target;
-            const int32_t dl =
-                v.left_target - static_cast<int32_t>(static_cast<uint32_t>(v.left_level) >> 8);
-            const int32_t dr =
-                v.right_target - static_cast<int32_t>(static_cast<uint32_t>(v.right_level) >> 8);
-            v.left_step = dl != 0 ? static_cast<float>(dl) * gain_unit * ramp_reciprocal : 0.0f;
-            v.right_step = dr != 0 ? static_cast<float>(dr) * gain_unit * ramp_reciprocal : 0.0f;
+            const int32_t dl = v.left_target - level_in_targets(v, v.left_level);
+            const int32_t dr = v.right_target - level_in_targets(v, v.right_level);
+            const float unit = target_unit(v);
+            v.left_step = dl != 0 ? static_cast<float>(dl) * unit * ramp_reciprocal : 0.0f;
+            v.right_step = dr != 0 ? static_cast<float>(dr) * unit * ramp_reciprocal : 0.0f;
             v.ramp_frames = (dl != 0 || dr != 0) ? ramp_length : 0;
             ramp = v.ramp_frames > 0;
         }
@@ -303,12 +312,14 @@ void run_voice(MixVoice& v, Loop loop, float* out, int frames, int32_t ramp_leng
             } else {
                 v.left_step = 0.0f;
                 v.right_step = 0.0f;
-                v.left_level = v.left_target * 256;
-                v.right_level = v.right_target * 256;
+                const int32_t per_target = v.fine_gains != 0 ? 1 : 256;
+                v.left_level = v.left_target * per_target;
+                v.right_level = v.right_target * per_target;
             }
         } else if (run > 0) {
-            const float gl = static_cast<float>(v.left_target) * gain_unit;
-            const float plain_gr = static_cast<float>(v.right_target) * gain_unit;
+            const float unit = target_unit(v);
+            const float gl = static_cast<float>(v.left_target) * unit;
+            const float plain_gr = static_cast<float>(v.right_target) * unit;
             const float gr = v.surround != 0 ? -plain_gr : plain_gr;
             if constexpr (Capture) {
                 pos = capture_filtered(loop.data, pos, step, !forward, *capture, frames - left, run,
@@ -388,8 +399,8 @@ void run_voice(MixVoice& v, Loop loop, float* out, int frames, int32_t ramp_leng
 // 2^-32, so that moment must be found. The closed forms below reproduce run_voice<false> exactly.
 bool is_silent(const MixVoice& v) {
     if (v.left_target != 0 || v.right_target != 0) return false;
-    if ((static_cast<uint32_t>(v.left_level) >> 8) != 0) return false;
-    if ((static_cast<uint32_t>(v.right_level) >> 8) != 0) return false;
+    if (level_in_targets(v, v.left_level) != 0) return false;
+    if (level_in_targets(v, v.right_level) != 0) return false;
     // A ramp toward 0 that is still running keeps its stored, nonzero steps.
     return !(v.ramp_frames > 0 && v.ramp_left_target == 0 && v.ramp_right_target == 0);
 }
@@ -398,10 +409,8 @@ bool is_silent(const MixVoice& v) {
 // bookkeeping does not depend on how the frames are cut into runs, so advance_silent moves it
 // on exactly when nothing is to be heard.
 bool is_steady(const MixVoice& v) {
-    const int32_t dl =
-        v.left_target - static_cast<int32_t>(static_cast<uint32_t>(v.left_level) >> 8);
-    const int32_t dr =
-        v.right_target - static_cast<int32_t>(static_cast<uint32_t>(v.right_level) >> 8);
+    const int32_t dl = v.left_target - level_in_targets(v, v.left_level);
+    const int32_t dr = v.right_target - level_in_targets(v, v.right_level);
     if (dl != 0 || dr != 0) return false;
     return !(v.ramp_frames > 0 && v.left_target == v.ramp_left_target &&
              v.right_target == v.ramp_right_target);

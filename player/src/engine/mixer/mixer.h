@@ -48,6 +48,10 @@ struct MixVoice {
     // The track (plus one) whose note this is when it sounds away from the track's own voices
     // (IT's background notes); 0: the voice's index says (voices i and i + 32 are track i's).
     uint8_t owner;
+    // Targets in 256ths of a level rather than whole levels (MOD, S3M): a pan law's left/right
+    // ratio then holds at every volume, where whole levels would round it away at low ones.
+    // The levels (24.8) mean the same either way.
+    uint8_t fine_gains;
 };
 
 // IT's 256 channels each have a voice and a partner that lets a cut note ramp down; the other
