@@ -522,6 +522,27 @@ TEST(S3mLoader, SampleWidthsSignsAndStereo) {
     }
 }
 
+// A packing byte other than ModPlug's ADPCM (4) stores plain data: the sample reads as if it
+// were 0 (as the other players read it); the ADPCM one stays silent.
+TEST(S3mLoader, PackingBytesButAdpcmReadAsPlainData) {
+    const std::vector<int16_t> frames = {-128, -3, 0, 5, 127, 64};
+    for (const uint8_t pack : {0, 1, 2, 4, 255}) {
+        SCOPED_TRACE(int(pack));
+        s3mwriter::Song song = plain_song();
+        song.instruments[0] = s3mwriter::Instrument::pcm8(frames);
+        song.instruments[0].pack = pack;
+        Loaded l(song);
+        ASSERT_EQ(l.outcome, yolka::LoadOutcome::ok);
+        const Sample& s = l.sample(0);
+        if (pack == 4) {
+            EXPECT_EQ(s.data, nullptr);
+            continue;
+        }
+        ASSERT_EQ(s.length, frames.size());
+        for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(s.data[i], frames[i] * 256) << i;
+    }
+}
+
 TEST(S3mLoader, LoopsRatesAndVolumes) {
     struct Case {
         const char* name;

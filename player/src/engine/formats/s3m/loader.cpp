@@ -122,7 +122,9 @@ InstrumentOutcome load_instrument(Reader& in, Module& module, Instrument& ins, i
     s->loop_mode = 1;
     // A rate of 0 plays as the usual middle C.
     s->base_rate = c2spd == 0 ? default_c2spd : std::min<uint32_t>(c2spd, 0xFFFFF);
-    if (pack != 0) return InstrumentOutcome::silent;  // ADPCM: never in a released tracker
+    // ModPlug's 4-bit ADPCM (4) is not played; the other values (1 was meant for an ADPCM no
+    // released tracker wrote) mark plain data, as the other players read it.
+    if (pack == 4) return InstrumentOutcome::silent;
 
     // Only the frames the file holds, both halves of a stereo sample included.
     const bool sixteen = (flags & 4) != 0;
