@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "library_songs.h"
@@ -74,12 +75,14 @@ TEST(S3mTiming, CommandsThatMoveTheSongPosition) {
              put(s, 0, 0, 1, 'C', 0x00);
          },
          1, 64 * t125},
-        {"T1F is ignored",
+        {"T1F slides the tempo up by 15 on each later tick",
          [](s3mwriter::Song& s) {
              put(s, 0, 0, 0, 'T', 0x1F);
              put(s, 0, 3, 0, 'C', 0x00);
          },
-         1, 4 * 6 * t125},
+         1,
+         t125 + tick_frames(140) + tick_frames(155) + tick_frames(170) + tick_frames(185) +
+             19 * tick_frames(200)},
         {"T20 is the slowest tempo",
          [](s3mwriter::Song& s) {
              put(s, 0, 0, 0, 'T', 0x20);
@@ -144,6 +147,93 @@ TEST(S3mTiming, CommandsThatMoveTheSongPosition) {
         ASSERT_EQ(yolka_get_song_info(p.get(), &info), YOLKA_OK);
         EXPECT_EQ(info.pass_ms, c.frames * 1000 / 44100);
         EXPECT_EQ(render(p.get(), 44100 * 60).size() / 2, static_cast<size_t>(c.frames));
+    }
+}
+
+// Tempo slides: T0x slides down and T1x up by x on each later tick of the row (every
+// repetition's, under SEx), down to 33 (T20 sets 32) and up to 255; T00 repeats the track's own
+// last T, a slide or a set tempo, not the memory D and the others share (as openmpt123 plays
+// them; xmp ignores T under 20). Both the song's length and its render count so.
+TEST(S3mTiming, TempoSlidesAndTheirMemory) {
+    struct Tempo {
+        int ticks;
+        int bpm;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::tuple<int, int, char, uint8_t>> cells;  // row, track, command, info
+        std::vector<Tempo> ticks;                                // until the break
+    };
+    const Case cases[] = {
+        {"T02 on row 1",
+         {{1, 0, 'T', 0x02}, {3, 1, 'C', 0x00}},
+         {{7, 125}, {1, 123}, {1, 121}, {1, 119}, {1, 117}, {13, 115}}},
+        {"T00 repeats T02",
+         {{1, 0, 'T', 0x02}, {2, 0, 'T', 0x00}, {3, 1, 'C', 0x00}},
+         {{7, 125},
+          {1, 123},
+          {1, 121},
+          {1, 119},
+          {1, 117},
+          {2, 115},
+          {1, 113},
+          {1, 111},
+          {1, 109},
+          {1, 107},
+          {7, 105}}},
+        {"T00 repeats T60, a tempo set, after T02",
+         {{1, 0, 'T', 0x02}, {2, 0, 'T', 0x60}, {3, 0, 'T', 0x00}, {4, 1, 'C', 0x00}},
+         {{7, 125}, {1, 123}, {1, 121}, {1, 119}, {1, 117}, {1, 115}, {18, 96}}},
+        {"T00 takes T's own memory, not D04's",
+         {{1, 0, 'T', 0x12}, {2, 0, 'D', 0x04}, {3, 0, 'T', 0x00}, {4, 1, 'C', 0x00}},
+         {{7, 125},
+          {1, 127},
+          {1, 129},
+          {1, 131},
+          {1, 133},
+          {8, 135},
+          {1, 137},
+          {1, 139},
+          {1, 141},
+          {1, 143},
+          {7, 145}}},
+        {"slides stop at 33",
+         {{1, 0, 'T', 0x21}, {2, 0, 'T', 0x05}, {3, 1, 'C', 0x00}},
+         {{6, 125}, {18, 33}}},
+        {"and at 255",
+         {{1, 0, 'T', 0xFA}, {2, 0, 'T', 0x1F}, {3, 1, 'C', 0x00}},
+         {{6, 125}, {7, 250}, {11, 255}}},
+        {"every repetition of a delayed row slides",
+         {{1, 0, 'T', 0x05}, {1, 1, 'S', 0xE1}, {2, 1, 'C', 0x00}},
+         {{7, 125},
+          {1, 120},
+          {1, 115},
+          {1, 110},
+          {1, 105},
+          {2, 100},
+          {1, 95},
+          {1, 90},
+          {1, 85},
+          {1, 80},
+          {7, 75}}},
+        {"at speed 1 there is no later tick",
+         {{0, 1, 'A', 0x01}, {1, 0, 'T', 0x05}, {3, 1, 'C', 0x00}},
+         {{4, 125}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s3mwriter::Song song = plain_song();
+        song.use_channels(2);
+        for (const auto& [row, track, letter, info] : c.cells)
+            put(song, 0, row, track, letter, info);
+        int64_t frames = 0;
+        for (const Tempo& t : c.ticks) frames += t.ticks * tick_frames(t.bpm);
+        Player p = load(s3mwriter::write_s3m(song));
+        ASSERT_NE(p, nullptr);
+        yolka_song_info info;
+        ASSERT_EQ(yolka_get_song_info(p.get(), &info), YOLKA_OK);
+        EXPECT_EQ(info.pass_ms, frames * 1000 / 44100);
+        EXPECT_EQ(render(p.get(), 44100 * 60).size() / 2, static_cast<size_t>(frames));
     }
 }
 

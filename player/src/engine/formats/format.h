@@ -53,6 +53,8 @@ struct ModuleFormat {
     // One pattern loop for the whole song (ScreamTracker 3): every track's loop cells work on the
     // first track's loop start and count.
     bool shared_pattern_loop = false;
+    // The lowest tempo a tempo slide reaches (ScreamTracker 3's stop at 33, though T20 sets 32).
+    int32_t lowest_slid_tempo = 32;
 };
 
 namespace yolka {
