@@ -403,6 +403,90 @@ TEST(S3mMemory, AParameterWithoutACommandFeedsTheSharedMemory) {
     EXPECT_LT(std::abs(out.at(2 * (3 * 5292 + 100))), loudest / 2);
 }
 
+// Rule left, plain equivalent right: B and C feed the memory the commands share as any other
+// command does (D00 after B01 slides as D01), while H00 and U00 read only their own (no
+// vibrato after D44 alone; after H44 and D82, H44), as ScreamTracker 3 plays them.
+TEST(S3mMemory, JumpsAndBreaksFeedItVibratosKeepTheirOwn) {
+    struct Case {
+        const char* name;
+        void (*make)(s3mwriter::Song&);
+    };
+    const Case cases[] = {
+        {"B01, then D00 slides as D01",
+         [](s3mwriter::Song& s) {
+             put(s, 0, 1, 0, 'B', 0x01);
+             put(s, 1, 0, 0, 'D', 0x00);
+             put(s, 1, 0, 1, 'D', 0x01);
+             put(s, 1, 3, 1, 'C', 0x00);
+         }},
+        {"C05, then D00 slides as D05",
+         [](s3mwriter::Song& s) {
+             put(s, 0, 1, 0, 'C', 0x05);
+             put(s, 1, 5, 0, 'D', 0x00);
+             put(s, 1, 5, 1, 'D', 0x05);
+             put(s, 1, 8, 1, 'C', 0x00);
+         }},
+        {"D44, then H00 has no vibrato",
+         [](s3mwriter::Song& s) {
+             for (const int track : {0, 1}) put(s, 0, 1, track, 'D', 0x44);
+             for (int row = 2; row < 6; ++row) put(s, 0, row, 0, 'H', 0x00);
+         }},
+        {"D44, then U00 has no vibrato",
+         [](s3mwriter::Song& s) {
+             for (const int track : {0, 1}) put(s, 0, 1, track, 'D', 0x44);
+             for (int row = 2; row < 6; ++row) put(s, 0, row, 0, 'U', 0x00);
+         }},
+        {"H44 and D82, then H00 is H44",
+         [](s3mwriter::Song& s) {
+             for (const int track : {0, 1}) {
+                 put(s, 0, 1, track, 'H', 0x44);
+                 put(s, 0, 2, track, 'D', 0x82);
+             }
+             for (int row = 3; row < 6; ++row) {
+                 put(s, 0, row, 0, 'H', 0x00);
+                 put(s, 0, row, 1, 'H', 0x44);
+             }
+         }},
+        {"U44 and D82, then U00 is U44",
+         [](s3mwriter::Song& s) {
+             for (const int track : {0, 1}) {
+                 put(s, 0, 1, track, 'U', 0x44);
+                 put(s, 0, 2, track, 'D', 0x82);
+             }
+             for (int row = 3; row < 6; ++row) {
+                 put(s, 0, row, 0, 'U', 0x00);
+                 put(s, 0, row, 1, 'U', 0x44);
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s3mwriter::Song song;
+        song.use_channels(2);
+        song.orders = {0, 1};
+        song.add_pattern();
+        song.add_pattern();
+        // A square of 32 frames, so that a vibrato is heard.
+        std::vector<int16_t> wave(8000);
+        for (size_t i = 0; i < wave.size(); ++i) wave[i] = i % 32 < 16 ? 100 : -100;
+        song.instruments.push_back(s3mwriter::Instrument::pcm8(wave).with_loop(0, 8000));
+        for (const int track : {0, 1}) song.patterns[0].at(0, track) = {note(4, 0), 1, 48, 0, 0};
+        put(song, 0, 8, 1, 'C', 0x00);
+        put(song, 1, 63, 1, 'C', 0x00);
+        c.make(song);
+        Player p = load(s3mwriter::write_s3m(song));
+        ASSERT_NE(p, nullptr);
+        const std::vector<int16_t> out = render(p.get(), 44100 * 4);
+        ASSERT_GT(out.size(), 2u * 4 * 6 * tick_frames(125));
+        int16_t loudest = 0;
+        for (size_t f = 0; f < out.size() / 2; ++f) {
+            ASSERT_EQ(out[2 * f], out[2 * f + 1]) << f;
+            loudest = std::max(loudest, out[2 * f]);
+        }
+        EXPECT_GT(loudest, 1000);
+    }
+}
+
 // Rule left, plain equivalent right: after SCx has cut the note, Qxy with a rising volume has
 // nothing to start again (ScreamTracker 3 stays silent), as after a cut in the note column.
 TEST(S3mNotes, RetriggerDoesNotBringBackACutNote) {
