@@ -697,10 +697,10 @@ TEST(S3mLoader, SampleWidthsSignsAndStereo) {
 }
 
 // A packing byte other than ModPlug's ADPCM (4) stores plain data: the sample reads as if it
-// were 0 (as the other players read it); the ADPCM one stays silent.
+// were 0 (as the other players read it).
 TEST(S3mLoader, PackingBytesButAdpcmReadAsPlainData) {
     const std::vector<int16_t> frames = {-128, -3, 0, 5, 127, 64};
-    for (const uint8_t pack : {0, 1, 2, 4, 255}) {
+    for (const uint8_t pack : {0, 1, 2, 255}) {
         SCOPED_TRACE(int(pack));
         s3mwriter::Song song = plain_song();
         song.instruments[0] = s3mwriter::Instrument::pcm8(frames);
@@ -708,13 +708,91 @@ TEST(S3mLoader, PackingBytesButAdpcmReadAsPlainData) {
         Loaded l(song);
         ASSERT_EQ(l.outcome, yolka::LoadOutcome::ok);
         const Sample& s = l.sample(0);
-        if (pack == 4) {
-            EXPECT_EQ(s.data, nullptr);
-            continue;
-        }
         ASSERT_EQ(s.length, frames.size());
         for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(s.data[i], frames[i] * 256) << i;
     }
+}
+
+// ModPlug's ADPCM (packing byte 4): 16 signed deltas, then a nibble a frame, the low one first,
+// each adding its delta to a running byte, signed in a song of unsigned samples too; only the
+// nibbles the file holds; a 16-bit one is not played.
+// 0, 1, 3, 7, ... 127, then -1, -3, -7, ... -127, -128.
+const std::vector<uint8_t> adpcm_deltas = {0x00, 0x01, 0x03, 0x07, 0x0F, 0x1F, 0x3F, 0x7F,
+                                           0xFF, 0xFD, 0xF9, 0xF1, 0xE1, 0xC1, 0x81, 0x80};
+
+TEST(S3mLoader, AdpcmSamplesDecodeTheirNibbles) {
+    struct Case {
+        const char* name;
+        uint32_t length;
+        std::vector<uint8_t> nibbles;
+        uint8_t flags;
+        std::vector<int16_t> data;  // 8-bit values
+    };
+    const Case cases[] = {
+        {"low nibble first", 4, {0x44, 0xB4}, 0, {15, 30, 45, 30}},
+        {"an odd length reads half a byte", 3, {0x44, 0xB4}, 0, {15, 30, 45}},
+        {"the running byte wraps", 2, {0x17}, 0, {127, -128}},
+        {"only the nibbles the file holds", 9, {0x44, 0x44}, 0, {15, 30, 45, 60}},
+        {"16-bit is not played", 4, {0x44, 0xB4}, 4, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s3mwriter::Song song = plain_song();
+        s3mwriter::Instrument& ins = song.instruments[0];
+        ins = s3mwriter::Instrument::pcm8(std::vector<int16_t>(c.length, 0));
+        ins.pack = 4;
+        ins.flags = c.flags;
+        std::vector<uint8_t> raw = adpcm_deltas;
+        raw.insert(raw.end(), c.nibbles.begin(), c.nibbles.end());
+        ins.raw_data = raw;
+        Loaded l(song);
+        ASSERT_EQ(l.outcome, yolka::LoadOutcome::ok);
+        const Sample& s = l.sample(0);
+        if (c.data.empty()) {
+            EXPECT_EQ(s.data, nullptr);
+            continue;
+        }
+        ASSERT_EQ(s.length, c.data.size());
+        for (size_t i = 0; i < c.data.size(); ++i) EXPECT_EQ(s.data[i], c.data[i] * 256) << i;
+    }
+}
+
+// Rule left, plain equivalent right: an ADPCM sample plays as the plain sample of the frames it
+// decodes to, sample for sample (as openmpt123 plays it).
+TEST(S3mLoader, AdpcmSamplePlaysAsItsPlainTwin) {
+    constexpr uint32_t length = 2000;
+    std::vector<uint8_t> raw = adpcm_deltas;
+    std::vector<int16_t> plain;
+    int8_t sum = 0;
+    for (uint32_t k = 0; k < length; k += 2) {
+        // Eight steps up by 15, eight down: a triangle.
+        const uint8_t nibble = (k / 8) % 2 == 0 ? 4 : 11;
+        raw.push_back(static_cast<uint8_t>(nibble | nibble << 4));
+        for (int half = 0; half < 2; ++half) {
+            sum = static_cast<int8_t>(sum + static_cast<int8_t>(adpcm_deltas[nibble]));
+            plain.push_back(sum);
+        }
+    }
+    s3mwriter::Song song = plain_song();
+    song.use_channels(2);
+    song.instruments[0] = s3mwriter::Instrument::pcm8(std::vector<int16_t>(length, 0));
+    song.instruments[0].with_loop(0, length);
+    song.instruments[0].pack = 4;
+    song.instruments[0].raw_data = raw;
+    song.instruments.push_back(s3mwriter::Instrument::pcm8(plain).with_loop(0, length));
+    song.patterns[0].at(0, 0) = {note(4, 0), 1, 48, 0, 0};
+    song.patterns[0].at(0, 1) = {note(4, 0), 2, 48, 0, 0};
+    put(song, 0, 8, 0, 'C', 0x00);
+    Player p = load(s3mwriter::write_s3m(song));
+    ASSERT_NE(p, nullptr);
+    const std::vector<int16_t> out = render(p.get(), 44100 * 2);
+    ASSERT_EQ(out.size() / 2, static_cast<size_t>(9 * 6 * tick_frames(125)));
+    int16_t loudest = 0;
+    for (size_t f = 0; f < out.size() / 2; ++f) {
+        ASSERT_EQ(out[2 * f], out[2 * f + 1]) << f;
+        loudest = std::max(loudest, out[2 * f]);
+    }
+    EXPECT_GT(loudest, 1000);
 }
 
 TEST(S3mLoader, LoopsRatesAndVolumes) {
