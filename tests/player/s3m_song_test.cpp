@@ -224,6 +224,10 @@ TEST(S3mTiming, TempoSlidesAndTheirMemory) {
         SCOPED_TRACE(c.name);
         s3mwriter::Song song = plain_song();
         song.use_channels(2);
+        // A square, whose pitch the agreement script can follow (a constant has none).
+        std::vector<int16_t> square(4000);
+        for (size_t i = 0; i < square.size(); ++i) square[i] = i % 32 < 16 ? 60 : -60;
+        song.instruments[0] = s3mwriter::Instrument::pcm8(square).with_loop(0, 4000);
         for (const auto& [row, track, letter, info] : c.cells)
             put(song, 0, row, track, letter, info);
         int64_t frames = 0;
