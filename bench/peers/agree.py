@@ -27,14 +27,19 @@
 # within ±0.1 s (for players whose clocks drift apart), then cut into 100 ms windows and
 # compared window by window:
 #   mid, side  correlation of the per-window RMS of (L+R)/2 and (L-R)/2 in dB, each floored 60 dB
-#              under its own loudest window ("mono" where both renders have no side signal,
+#              under its own loudest window ("mono" where neither render has a side signal, one
+#              whose loudest window stays 40 dB under the loudest of its mid: a pan law's residue
+#              of rounding, whose shape would be a correlation of noise; "mono≠" where only one
+#              of the two has a side signal, which never agrees;
 #              "silent" where both are silent, "steady" where both hold one level, within
 #              0.1 dB rms, as a held note does: nothing to correlate but noise, so the verdict
 #              counts it as a correlation of 1; "none" for the mid signal where both renders
 #              have only a side signal, a surround voice);
 #   bal        correlation of the balance L/(L+R) of the per-window RMS, over the windows that
 #              sound in both (a left/right exchange gives -1); "flat" where both stay put on the
-#              same side of the centre or on it, "flat≠" where not (--detail prints the means);
+#              same side of the centre or on it, "flat≠" where not (--detail prints the means),
+#              "1flat" where one stays put and the other moves (never agrees: the one that stays
+#              put has nothing but noise to correlate);
 #   cents      the pitch of the first render against the second (+: the first is sharper; for
 #              yolka~openmpt, yolka against openmpt): the shift, in cents, of the
 #              log-frequency magnitude spectra (8192-point windows, 150 Hz to 10 kHz) that
@@ -75,6 +80,7 @@ except ImportError:
 SONG_EXTENSIONS = (".xm", ".mod", ".s3m", ".it")
 WINDOW_S = 0.1
 FLOOR_DB = 60.0
+MONO_DB = 40.0
 SOUNDING_DB = 40.0
 STEADY_DB = 0.1
 MAX_LAG_S = 0.2
@@ -304,7 +310,7 @@ def compare(a, b, rate):
                       cents_range=None)
         return result
     def has_side(p):
-        return p["side"].max() > p["mid"].max() * 10 ** (-FLOOR_DB / 20)
+        return p["side"].max() > p["mid"].max() * 10 ** (-MONO_DB / 20)
 
     def has_mid(p):
         return p["mid"].max() > p["side"].max() * 10 ** (-FLOOR_DB / 20)
@@ -316,6 +322,8 @@ def compare(a, b, rate):
 
     if not has_side(pa) and not has_side(pb):
         result["side"] = "mono"
+    elif not has_side(pa) or not has_side(pb):
+        result["side"] = "mono≠"
     else:
         result["side"] = loudness_likeness(pa["side"], pb["side"])
 
@@ -333,6 +341,8 @@ def compare(a, b, rate):
         side_a, side_b = (0 if abs(x.mean() - 0.5) <= 0.02 else np.sign(x.mean() - 0.5)
                           for x in (bal_a, bal_b))
         result["bal"] = "flat" if side_a == side_b else "flat≠"
+    elif bal_a.std() < 0.005 or bal_b.std() < 0.005:
+        result["bal"] = "1flat"
     else:
         result["bal"] = correlation(bal_a, bal_b)
     result["balances"] = (float(bal_a.mean()), float(bal_b.mean())) if len(bal_a) else None

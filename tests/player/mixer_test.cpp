@@ -631,11 +631,13 @@ TEST_F(MixerTest, VoicesLetOffBySilentRunsSettleWhereVoicesMovedRunByRunStand) {
     int kept_distance = 0;
     for (int i = 0; i < 3000; ++i) {
         const SilentCase c = random_silent_case(rng, std::array<uint8_t, 4>{1, 2, 4, 4});
-        // Silent, sounding, or sounding with a ramp still to make.
-        const int32_t target = std::array<int32_t, 3>{0, 40, 40}[i % 3];
-        const int32_t level = i % 3 == 2 ? 10 * 256 : target * 256;
-        SCOPED_TRACE(::testing::Message()
-                     << "case " << i << ": " << c << " target " << target << " level " << level);
+        // Silent, sounding, or sounding with a ramp still to make; in whole levels or in 256ths
+        // (where a target under one whole level still sounds).
+        const bool fine = (i / 3) % 2 == 1;
+        const int32_t target = std::array<int32_t, 3>{0, 40, 40}[i % 3] * (fine ? 263 : 1);
+        const int32_t level = i % 3 == 2 ? (fine ? 100 : 10) * 256 : target * 256;
+        SCOPED_TRACE(::testing::Message() << "case " << i << ": " << c << " target " << target
+                                          << " level " << level << " fine " << fine);
         TestSample s(c.length, c.mode, c.loop_start, c.loop_length);
         for (Engine* e : {eager.get(), lazy.get()}) {
             MixVoice& v = e->voices[5];
@@ -650,6 +652,7 @@ TEST_F(MixerTest, VoicesLetOffBySilentRunsSettleWhereVoicesMovedRunByRunStand) {
             v.left_target = v.right_target = target;
             v.ramp_left_target = v.ramp_right_target = 99;  // stale, as after an earlier ramp
             v.left_level = v.right_level = level;
+            v.fine_gain = fine ? 1 : 0;
         }
         const MixVoice& a = eager->voices[5];
         const MixVoice& b = lazy->voices[5];
@@ -735,8 +738,13 @@ TEST_F(MixerTest, SoundingFramesMatchThePlainFormula) {
         v.direction = forward ? 1 : 2;
         v.increment = static_cast<int32_t>(step >> 32);
         v.increment_frac = static_cast<uint32_t>(step);
-        v.left_target = static_cast<int32_t>(rng() % 128);
-        v.right_target = static_cast<int32_t>(rng() % 128);
+        // Targets and levels in whole levels or in 256ths of one.
+        const bool fine = round % 2 == 1;
+        const int32_t per_target = fine ? 1 : 256;
+        const float unit = fine ? gain_unit / 256 : gain_unit;
+        v.fine_gain = fine ? 1 : 0;
+        v.left_target = static_cast<int32_t>(rng() % (128 * 256 / per_target));
+        v.right_target = static_cast<int32_t>(rng() % (128 * 256 / per_target));
         v.left_level = static_cast<int32_t>(rng() % (128 * 256));
         v.right_level = rng() % 3 == 0 ? v.right_target * 256 : static_cast<int32_t>(rng() % 32768);
         const MixVoice start = v;
@@ -749,14 +757,14 @@ TEST_F(MixerTest, SoundingFramesMatchThePlainFormula) {
         const int32_t dl = start.left_target - (start.left_level >> 8);
         const int32_t dr = start.right_target - (start.right_level >> 8);
         const bool ramp = dl != 0 || dr != 0;
-        const float step_l = dl != 0 ? static_cast<float>(dl) * gain_unit * (1 / 128.f) : 0.0f;
-        const float step_r = dr != 0 ? static_cast<float>(dr) * gain_unit * (1 / 128.f) : 0.0f;
-        const float g0l = static_cast<float>(start.left_level) * (1.0f / 256) * gain_unit;
-        const float g0r = static_cast<float>(start.right_level) * (1.0f / 256) * gain_unit;
+        const float step_l = dl != 0 ? static_cast<float>(dl) * unit * (1 / 128.f) : 0.0f;
+        const float step_r = dr != 0 ? static_cast<float>(dr) * unit * (1 / 128.f) : 0.0f;
+        const float g0l = static_cast<float>(start.left_level) * (1.0f / 256) * unit;
+        const float g0r = static_cast<float>(start.right_level) * (1.0f / 256) * unit;
         for (int k = 0; k < frames; ++k) {
             const float value = reference_value(data, pos);
-            float gl = static_cast<float>(start.left_target) * gain_unit;
-            float gr = static_cast<float>(start.right_target) * gain_unit;
+            float gl = static_cast<float>(start.left_target) * unit;
+            float gr = static_cast<float>(start.right_target) * unit;
             if (ramp && k < 128) {
                 gl = g0l + static_cast<float>(k) * step_l;
                 gr = g0r + static_cast<float>(k) * step_r;

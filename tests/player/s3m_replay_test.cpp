@@ -172,6 +172,39 @@ TEST(S3mMemory, OneParameterSharedByAllCommands) {
     }
 }
 
+// V00 and X00 take their zero, after the shared memory was fed and after a V or X of their own:
+// the song falls silent, the track goes to the left (as openmpt123 and xmp play them).
+TEST(S3mMemory, VAndXTakeTheirZero) {
+    struct Case {
+        const char* name;
+        char first;
+        uint8_t first_info;
+        char second;
+    };
+    const Case cases[] = {
+        {"D20 then V00", 'D', 0x20, 'V'},
+        {"V20 then V00", 'V', 0x20, 'V'},
+        {"D40 then X00", 'D', 0x40, 'X'},
+        {"X20 then X00", 'X', 0x20, 'X'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s3mwriter::Song song = one_track();
+        put(song, 0, 'X', 0x40);
+        put(song, 1, c.first, c.first_info);
+        put(song, 2, c.second, 0x00);
+        Played p(song);
+        p.skip(12);
+        const int32_t global = p.song->global_volume;
+        const int32_t pan = p.ch().pan;
+        ASSERT_GT(global, 0);
+        ASSERT_GT(pan, 0);
+        p.tick();
+        EXPECT_EQ(p.song->global_volume, c.second == 'V' ? 0 : global);
+        EXPECT_EQ(p.ch().pan, c.second == 'X' ? 0 : pan);
+    }
+}
+
 TEST(S3mPortamento, NormalFineAndExtraFineAtTheLimits) {
     struct Case {
         const char* name;

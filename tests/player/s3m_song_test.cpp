@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "library_songs.h"
@@ -74,12 +75,14 @@ TEST(S3mTiming, CommandsThatMoveTheSongPosition) {
              put(s, 0, 0, 1, 'C', 0x00);
          },
          1, 64 * t125},
-        {"T1F is ignored",
+        {"T1F slides the tempo up by 15 on each later tick",
          [](s3mwriter::Song& s) {
              put(s, 0, 0, 0, 'T', 0x1F);
              put(s, 0, 3, 0, 'C', 0x00);
          },
-         1, 4 * 6 * t125},
+         1,
+         t125 + tick_frames(140) + tick_frames(155) + tick_frames(170) + tick_frames(185) +
+             19 * tick_frames(200)},
         {"T20 is the slowest tempo",
          [](s3mwriter::Song& s) {
              put(s, 0, 0, 0, 'T', 0x20);
@@ -144,6 +147,97 @@ TEST(S3mTiming, CommandsThatMoveTheSongPosition) {
         ASSERT_EQ(yolka_get_song_info(p.get(), &info), YOLKA_OK);
         EXPECT_EQ(info.pass_ms, c.frames * 1000 / 44100);
         EXPECT_EQ(render(p.get(), 44100 * 60).size() / 2, static_cast<size_t>(c.frames));
+    }
+}
+
+// Tempo slides: T0x slides down and T1x up by x on each later tick of the row (every
+// repetition's, under SEx), down to 33 (T20 sets 32) and up to 255; T00 repeats the track's own
+// last T, a slide or a set tempo, not the memory D and the others share (as openmpt123 plays
+// them; xmp ignores T under 20). Both the song's length and its render count so.
+TEST(S3mTiming, TempoSlidesAndTheirMemory) {
+    struct Tempo {
+        int ticks;
+        int bpm;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::tuple<int, int, char, uint8_t>> cells;  // row, track, command, info
+        std::vector<Tempo> ticks;                                // until the break
+    };
+    const Case cases[] = {
+        {"T02 on row 1",
+         {{1, 0, 'T', 0x02}, {3, 1, 'C', 0x00}},
+         {{7, 125}, {1, 123}, {1, 121}, {1, 119}, {1, 117}, {13, 115}}},
+        {"T00 repeats T02",
+         {{1, 0, 'T', 0x02}, {2, 0, 'T', 0x00}, {3, 1, 'C', 0x00}},
+         {{7, 125},
+          {1, 123},
+          {1, 121},
+          {1, 119},
+          {1, 117},
+          {2, 115},
+          {1, 113},
+          {1, 111},
+          {1, 109},
+          {1, 107},
+          {7, 105}}},
+        {"T00 repeats T60, a tempo set, after T02",
+         {{1, 0, 'T', 0x02}, {2, 0, 'T', 0x60}, {3, 0, 'T', 0x00}, {4, 1, 'C', 0x00}},
+         {{7, 125}, {1, 123}, {1, 121}, {1, 119}, {1, 117}, {1, 115}, {18, 96}}},
+        {"T00 takes T's own memory, not D04's",
+         {{1, 0, 'T', 0x12}, {2, 0, 'D', 0x04}, {3, 0, 'T', 0x00}, {4, 1, 'C', 0x00}},
+         {{7, 125},
+          {1, 127},
+          {1, 129},
+          {1, 131},
+          {1, 133},
+          {8, 135},
+          {1, 137},
+          {1, 139},
+          {1, 141},
+          {1, 143},
+          {7, 145}}},
+        {"slides stop at 33",
+         {{1, 0, 'T', 0x21}, {2, 0, 'T', 0x05}, {3, 1, 'C', 0x00}},
+         {{6, 125}, {18, 33}}},
+        {"and at 255",
+         {{1, 0, 'T', 0xFA}, {2, 0, 'T', 0x1F}, {3, 1, 'C', 0x00}},
+         {{6, 125}, {7, 250}, {11, 255}}},
+        {"every repetition of a delayed row slides",
+         {{1, 0, 'T', 0x05}, {1, 1, 'S', 0xE1}, {2, 1, 'C', 0x00}},
+         {{7, 125},
+          {1, 120},
+          {1, 115},
+          {1, 110},
+          {1, 105},
+          {2, 100},
+          {1, 95},
+          {1, 90},
+          {1, 85},
+          {1, 80},
+          {7, 75}}},
+        {"at speed 1 there is no later tick",
+         {{0, 1, 'A', 0x01}, {1, 0, 'T', 0x05}, {3, 1, 'C', 0x00}},
+         {{4, 125}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s3mwriter::Song song = plain_song();
+        song.use_channels(2);
+        // A square, whose pitch the agreement script can follow (a constant has none).
+        std::vector<int16_t> square(4000);
+        for (size_t i = 0; i < square.size(); ++i) square[i] = i % 32 < 16 ? 60 : -60;
+        song.instruments[0] = s3mwriter::Instrument::pcm8(square).with_loop(0, 4000);
+        for (const auto& [row, track, letter, info] : c.cells)
+            put(song, 0, row, track, letter, info);
+        int64_t frames = 0;
+        for (const Tempo& t : c.ticks) frames += t.ticks * tick_frames(t.bpm);
+        Player p = load(s3mwriter::write_s3m(song));
+        ASSERT_NE(p, nullptr);
+        yolka_song_info info;
+        ASSERT_EQ(yolka_get_song_info(p.get(), &info), YOLKA_OK);
+        EXPECT_EQ(info.pass_ms, frames * 1000 / 44100);
+        EXPECT_EQ(render(p.get(), 44100 * 60).size() / 2, static_cast<size_t>(frames));
     }
 }
 
@@ -221,46 +315,66 @@ TEST(S3mPanning, LinearWithAnExactMiddle) {
     }
 }
 
-// The balance and the loudness hold at low volumes: each side stays in proportion to the
-// volume, so X10 is 7 : 1 and X30 5 : 3 at volume 4 as at 64 (as ScreamTracker 3 plays them).
+// The balance and the loudness hold at low volumes: each side's gain is the linear law's share
+// of the volume, unrounded, so the left/right ratio is (256 - p) : p at volume 1 as at 64, the
+// middle gives both sides the very same samples, and the loudness follows the volume (as
+// ScreamTracker 3 plays them).
 TEST(S3mPanning, BalanceAndLevelHoldAtLowVolumes) {
     struct Pan {
+        char letter;
         uint8_t info;
-        double ratio;  // left / right
+        int of_256;  // the pan on the law's scale, 0 left .. 256 right
     };
-    const Pan pans[] = {{0x10, 7.0}, {0x20, 3.0}, {0x30, 5.0 / 3}, {0x60, 1.0 / 3}};
-    const uint8_t volumes[] = {64, 32, 16, 8, 4};
+    std::vector<Pan> pans;
+    for (int x = 0; x <= 0x80; x += 0x10) pans.push_back({'X', static_cast<uint8_t>(x), 2 * x});
+    for (const int y : {1, 7, 8, 14}) {
+        pans.push_back({'S', static_cast<uint8_t>(0x80 | y), (y * 256 + 8) / 15});
+    }
+    const uint8_t volumes[] = {64, 33, 16, 8, 5, 4, 3, 2, 1};
     s3mwriter::Song song;
     song.use_channels(1);
-    song.orders = {0};
-    s3mwriter::Pattern& rows = song.add_pattern();
     song.instruments.push_back(
         s3mwriter::Instrument::pcm8(std::vector<int16_t>(4000, 120)).with_loop(0, 4000));
     int row = 0;
     for (const uint8_t volume : volumes) {
-        for (const Pan& pan : pans)
-            rows.at(row++, 0) = {note(4, 0), 1, volume, command('X'), pan.info};
+        for (const Pan& pan : pans) {
+            if (row % 64 == 0) {
+                song.add_pattern();
+                song.orders.push_back(static_cast<uint8_t>(row / 64));
+            }
+            song.patterns.back().at(row % 64, 0) = {note(4, 0), 1, volume, command(pan.letter),
+                                                    pan.info};
+            ++row;
+        }
     }
-    put(song, 0, row, 0, 'C', 0x00);
+    put(song, static_cast<int>(song.patterns.size()) - 1, row % 64, 0, 'C', 0x00);
     Player p = load(s3mwriter::write_s3m(song));
     ASSERT_NE(p, nullptr);
-    const std::vector<int16_t> out = render(p.get(), 44100 * 4);
     const size_t step = static_cast<size_t>(6 * tick_frames(125));
+    std::vector<float> out(2 * step * (row + 1));
+    ASSERT_EQ(yolka_render_f32(p.get(), out.data(), step * row), step * row);
     double full_total = 0;
     row = 0;
     for (const uint8_t volume : volumes) {
         for (const Pan& pan : pans) {
-            SCOPED_TRACE(testing::Message()
-                         << "volume " << int(volume) << " X" << std::hex << int(pan.info));
+            SCOPED_TRACE(testing::Message() << "volume " << int(volume) << " " << pan.letter
+                                            << std::hex << int(pan.info));
             // Ticks 2 to 4 of the row, past the volume ramps.
             double left = 0;
             double right = 0;
+            bool same = true;
             for (size_t f = row * step + step / 3; f < row * step + 5 * step / 6; ++f) {
-                left += std::abs(out.at(2 * f));
-                right += std::abs(out.at(2 * f + 1));
+                left += std::abs(out[2 * f]);
+                right += std::abs(out[2 * f + 1]);
+                same = same && out[2 * f] == out[2 * f + 1];
             }
-            ASSERT_GT(right, 0);
-            EXPECT_NEAR(left / right / pan.ratio, 1.0, 0.01);
+            ASSERT_GT(left + right, 0);
+            EXPECT_EQ(same, pan.of_256 == 128);
+            EXPECT_EQ(left == 0, pan.of_256 == 256);
+            EXPECT_EQ(right == 0, pan.of_256 == 0);
+            if (left > 0 && right > 0) {
+                EXPECT_NEAR(left / right * pan.of_256 / (256 - pan.of_256), 1.0, 1e-5);
+            }
             if (row == 0) full_total = left + right;
             EXPECT_NEAR((left + right) / full_total * 64 / volume, 1.0, 0.01);
             ++row;
@@ -291,6 +405,90 @@ TEST(S3mMemory, AParameterWithoutACommandFeedsTheSharedMemory) {
     }
     // And the slide happened: row 3 is quieter than row 0.
     EXPECT_LT(std::abs(out.at(2 * (3 * 5292 + 100))), loudest / 2);
+}
+
+// Rule left, plain equivalent right: B and C feed the memory the commands share as any other
+// command does (D00 after B01 slides as D01), while H00 and U00 read only their own (no
+// vibrato after D44 alone; after H44 and D82, H44), as ScreamTracker 3 plays them.
+TEST(S3mMemory, JumpsAndBreaksFeedItVibratosKeepTheirOwn) {
+    struct Case {
+        const char* name;
+        void (*make)(s3mwriter::Song&);
+    };
+    const Case cases[] = {
+        {"B01, then D00 slides as D01",
+         [](s3mwriter::Song& s) {
+             put(s, 0, 1, 0, 'B', 0x01);
+             put(s, 1, 0, 0, 'D', 0x00);
+             put(s, 1, 0, 1, 'D', 0x01);
+             put(s, 1, 3, 1, 'C', 0x00);
+         }},
+        {"C05, then D00 slides as D05",
+         [](s3mwriter::Song& s) {
+             put(s, 0, 1, 0, 'C', 0x05);
+             put(s, 1, 5, 0, 'D', 0x00);
+             put(s, 1, 5, 1, 'D', 0x05);
+             put(s, 1, 8, 1, 'C', 0x00);
+         }},
+        {"D44, then H00 has no vibrato",
+         [](s3mwriter::Song& s) {
+             for (const int track : {0, 1}) put(s, 0, 1, track, 'D', 0x44);
+             for (int row = 2; row < 6; ++row) put(s, 0, row, 0, 'H', 0x00);
+         }},
+        {"D44, then U00 has no vibrato",
+         [](s3mwriter::Song& s) {
+             for (const int track : {0, 1}) put(s, 0, 1, track, 'D', 0x44);
+             for (int row = 2; row < 6; ++row) put(s, 0, row, 0, 'U', 0x00);
+         }},
+        {"H44 and D82, then H00 is H44",
+         [](s3mwriter::Song& s) {
+             for (const int track : {0, 1}) {
+                 put(s, 0, 1, track, 'H', 0x44);
+                 put(s, 0, 2, track, 'D', 0x82);
+             }
+             for (int row = 3; row < 6; ++row) {
+                 put(s, 0, row, 0, 'H', 0x00);
+                 put(s, 0, row, 1, 'H', 0x44);
+             }
+         }},
+        {"U44 and D82, then U00 is U44",
+         [](s3mwriter::Song& s) {
+             for (const int track : {0, 1}) {
+                 put(s, 0, 1, track, 'U', 0x44);
+                 put(s, 0, 2, track, 'D', 0x82);
+             }
+             for (int row = 3; row < 6; ++row) {
+                 put(s, 0, row, 0, 'U', 0x00);
+                 put(s, 0, row, 1, 'U', 0x44);
+             }
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s3mwriter::Song song;
+        song.use_channels(2);
+        song.orders = {0, 1};
+        song.add_pattern();
+        song.add_pattern();
+        // A square of 32 frames, so that a vibrato is heard.
+        std::vector<int16_t> wave(8000);
+        for (size_t i = 0; i < wave.size(); ++i) wave[i] = i % 32 < 16 ? 100 : -100;
+        song.instruments.push_back(s3mwriter::Instrument::pcm8(wave).with_loop(0, 8000));
+        for (const int track : {0, 1}) song.patterns[0].at(0, track) = {note(4, 0), 1, 48, 0, 0};
+        put(song, 0, 8, 1, 'C', 0x00);
+        put(song, 1, 63, 1, 'C', 0x00);
+        c.make(song);
+        Player p = load(s3mwriter::write_s3m(song));
+        ASSERT_NE(p, nullptr);
+        const std::vector<int16_t> out = render(p.get(), 44100 * 4);
+        ASSERT_GT(out.size(), 2u * 4 * 6 * tick_frames(125));
+        int16_t loudest = 0;
+        for (size_t f = 0; f < out.size() / 2; ++f) {
+            ASSERT_EQ(out[2 * f], out[2 * f + 1]) << f;
+            loudest = std::max(loudest, out[2 * f]);
+        }
+        EXPECT_GT(loudest, 1000);
+    }
 }
 
 // Rule left, plain equivalent right: after SCx has cut the note, Qxy with a rising volume has
@@ -500,6 +698,105 @@ TEST(S3mLoader, SampleWidthsSignsAndStereo) {
         ASSERT_EQ(s.length, c.data.size());
         EXPECT_EQ(std::vector<int16_t>(s.data, s.data + s.length), c.data);
     }
+}
+
+// A packing byte other than ModPlug's ADPCM (4) stores plain data: the sample reads as if it
+// were 0 (as the other players read it).
+TEST(S3mLoader, PackingBytesButAdpcmReadAsPlainData) {
+    const std::vector<int16_t> frames = {-128, -3, 0, 5, 127, 64};
+    for (const uint8_t pack : {0, 1, 2, 255}) {
+        SCOPED_TRACE(int(pack));
+        s3mwriter::Song song = plain_song();
+        song.instruments[0] = s3mwriter::Instrument::pcm8(frames);
+        song.instruments[0].pack = pack;
+        Loaded l(song);
+        ASSERT_EQ(l.outcome, yolka::LoadOutcome::ok);
+        const Sample& s = l.sample(0);
+        ASSERT_EQ(s.length, frames.size());
+        for (size_t i = 0; i < frames.size(); ++i) EXPECT_EQ(s.data[i], frames[i] * 256) << i;
+    }
+}
+
+// ModPlug's ADPCM (packing byte 4): 16 signed deltas, then a nibble a frame, the low one first,
+// each adding its delta to a running byte, signed in a song of unsigned samples too; only the
+// nibbles the file holds; a 16-bit one is not played.
+// 0, 1, 3, 7, ... 127, then -1, -3, -7, ... -127, -128.
+const std::vector<uint8_t> adpcm_deltas = {0x00, 0x01, 0x03, 0x07, 0x0F, 0x1F, 0x3F, 0x7F,
+                                           0xFF, 0xFD, 0xF9, 0xF1, 0xE1, 0xC1, 0x81, 0x80};
+
+TEST(S3mLoader, AdpcmSamplesDecodeTheirNibbles) {
+    struct Case {
+        const char* name;
+        uint32_t length;
+        std::vector<uint8_t> nibbles;
+        uint8_t flags;
+        std::vector<int16_t> data;  // 8-bit values
+    };
+    const Case cases[] = {
+        {"low nibble first", 4, {0x44, 0xB4}, 0, {15, 30, 45, 30}},
+        {"an odd length reads half a byte", 3, {0x44, 0xB4}, 0, {15, 30, 45}},
+        {"the running byte wraps", 2, {0x17}, 0, {127, -128}},
+        {"only the nibbles the file holds", 9, {0x44, 0x44}, 0, {15, 30, 45, 60}},
+        {"16-bit is not played", 4, {0x44, 0xB4}, 4, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s3mwriter::Song song = plain_song();
+        s3mwriter::Instrument& ins = song.instruments[0];
+        ins = s3mwriter::Instrument::pcm8(std::vector<int16_t>(c.length, 0));
+        ins.pack = 4;
+        ins.flags = c.flags;
+        std::vector<uint8_t> raw = adpcm_deltas;
+        raw.insert(raw.end(), c.nibbles.begin(), c.nibbles.end());
+        ins.raw_data = raw;
+        Loaded l(song);
+        ASSERT_EQ(l.outcome, yolka::LoadOutcome::ok);
+        const Sample& s = l.sample(0);
+        if (c.data.empty()) {
+            EXPECT_EQ(s.data, nullptr);
+            continue;
+        }
+        ASSERT_EQ(s.length, c.data.size());
+        for (size_t i = 0; i < c.data.size(); ++i) EXPECT_EQ(s.data[i], c.data[i] * 256) << i;
+    }
+}
+
+// Rule left, plain equivalent right: an ADPCM sample plays as the plain sample of the frames it
+// decodes to, sample for sample (as openmpt123 plays it).
+TEST(S3mLoader, AdpcmSamplePlaysAsItsPlainTwin) {
+    constexpr uint32_t length = 2000;
+    std::vector<uint8_t> raw = adpcm_deltas;
+    std::vector<int16_t> plain;
+    int8_t sum = 0;
+    for (uint32_t k = 0; k < length; k += 2) {
+        // Eight steps up by 15, eight down: a triangle.
+        const uint8_t nibble = (k / 8) % 2 == 0 ? 4 : 11;
+        raw.push_back(static_cast<uint8_t>(nibble | nibble << 4));
+        for (int half = 0; half < 2; ++half) {
+            sum = static_cast<int8_t>(sum + static_cast<int8_t>(adpcm_deltas[nibble]));
+            plain.push_back(sum);
+        }
+    }
+    s3mwriter::Song song = plain_song();
+    song.use_channels(2);
+    song.instruments[0] = s3mwriter::Instrument::pcm8(std::vector<int16_t>(length, 0));
+    song.instruments[0].with_loop(0, length);
+    song.instruments[0].pack = 4;
+    song.instruments[0].raw_data = raw;
+    song.instruments.push_back(s3mwriter::Instrument::pcm8(plain).with_loop(0, length));
+    song.patterns[0].at(0, 0) = {note(4, 0), 1, 48, 0, 0};
+    song.patterns[0].at(0, 1) = {note(4, 0), 2, 48, 0, 0};
+    put(song, 0, 8, 0, 'C', 0x00);
+    Player p = load(s3mwriter::write_s3m(song));
+    ASSERT_NE(p, nullptr);
+    const std::vector<int16_t> out = render(p.get(), 44100 * 2);
+    ASSERT_EQ(out.size() / 2, static_cast<size_t>(9 * 6 * tick_frames(125)));
+    int16_t loudest = 0;
+    for (size_t f = 0; f < out.size() / 2; ++f) {
+        ASSERT_EQ(out[2 * f], out[2 * f + 1]) << f;
+        loudest = std::max(loudest, out[2 * f]);
+    }
+    EXPECT_GT(loudest, 1000);
 }
 
 TEST(S3mLoader, LoopsRatesAndVolumes) {

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # The measures of bench/peers/agree.py on a made-up two-voice tune: a render agrees perfectly with
 # itself, keeps agreeing when only the loudness scale, a small offset or a slight clock drift
-# differ, and the verdict names a left/right exchange, a detuning and a length it is shown.
+# differ, and the verdict names a left/right exchange, a detuning and a length it is shown; a
+# side signal 40 dB under the mid counts as none, and a still balance never as a correlation.
 import os
 import sys
 
@@ -67,8 +68,7 @@ check(abs(sharp["cents"] - 17.2) < 0.7, f"1 % sharp measures {sharp['cents']} ce
 mono = tune(mono=True)
 check(agree.compare(mono, mono, RATE)["side"] == "mono", "two mono renders have no side to compare")
 one_sided = agree.compare(mono, base, RATE)
-check(isinstance(one_sided["side"], float) and one_sided["side"] < 0.5,
-      f"mono against stereo: side {one_sided['side']}")
+check(one_sided["side"] == "mono≠", f"mono against stereo: side {one_sided['side']}")
 
 # a held note: loudness that does not move has nothing to correlate but noise
 t = np.arange(int(3 * RATE)) / RATE
@@ -88,6 +88,37 @@ got = agree.verdict(moving, moving, swells, (3.0, 3.0, 3.0))
 check(got == "DIFFERS: mid", f"verdict for a held note where the peers swell: {got!r}")
 got = agree.verdict(steady, steady, moving | {"mid": 0.95}, (3.0, 3.0, 3.0))
 check(got == "agrees", f"verdict for a held note that the peers find all but held: {got!r}")
+
+# a side 48 dB under the mid is a pan law's residue of rounding: mono, as an exact centre is; one
+# 20 dB under it is a side signal
+mono_l = mono[0]
+residue = agree.compare((mono_l, mono_l), (mono_l * 1.004, mono_l * 0.996), RATE)
+check(residue["side"] == "mono", f"an exact centre against a residue: side {residue['side']}")
+near = agree.compare((mono_l, mono_l), (mono_l * 1.1, mono_l * 0.9), RATE)
+check(near["side"] == "mono≠", f"an exact centre against a side 20 dB down: side {near['side']}")
+# the residues of two peers follow the tune's loudness, so they correlate; an exact centre has
+# none: it agrees with both all the same
+peer_residues = agree.compare((mono_l * 1.004, mono_l * 0.996), (mono_l * 0.997, mono_l * 1.003),
+                              RATE)
+got = agree.verdict(residue, residue, peer_residues, (24.0, 24.0, 24.0))
+check(got == "agrees", f"verdict for an exact centre beside two residues: {got!r}")
+# but where both peers pan the tune and yolka does not, that is a difference
+panned = (mono_l * 1.3, mono_l * 0.7)
+peers_panned = agree.compare(panned, panned, RATE)
+centre = agree.compare((mono_l, mono_l), panned, RATE)
+check(centre["side"] == "mono≠" and centre["bal"] == "flat≠", f"centre against panned: {centre}")
+# a balance that stays put against one that moves with the notes is not a correlation
+check(agree.compare(mono, base, RATE)["bal"] == "1flat", "a still balance against a moving one")
+got = agree.verdict(centre, centre, peers_panned, (24.0, 24.0, 24.0))
+check(got == "DIFFERS: side,bal", f"verdict for a centre where the peers pan alike: {got!r}")
+moving_pan = agree.compare(base, base, RATE)
+still = agree.compare((base[0] + base[1], base[0] + base[1]), base, RATE)
+check(still["bal"] == "1flat", f"a centred tune against its panned self: bal {still['bal']}")
+got = agree.verdict(still, still, moving_pan, (24.0, 24.0, 24.0))
+check(got == "DIFFERS: side,bal", f"verdict for a centred tune where the peers pan: {got!r}")
+# peers of which one pans and one does not share neither measure
+got = agree.verdict(still, moving_pan, still, (24.0, 24.0, 24.0))
+check(got == "agrees", f"verdict where only one peer pans: {got!r}")
 
 # a surround voice (one side phase-inverted): no mid signal to compare, the pitch in the side
 rounding = np.random.default_rng(9).normal(0, 1e-5, len(base[0]))

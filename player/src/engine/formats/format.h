@@ -39,7 +39,8 @@ struct ModuleFormat {
     // walk both apply it, the later ticks through slide_tempo.
     int32_t (*tempo_cell)(Module& module, const NoteCell& cell, uint8_t& memory,
                           int32_t rate) = nullptr;
-    // The voice's gains for a volume at a panning (0..255), or null for XM's law:
+    // The voice's gains for a volume at a panning (0..255), in 256ths of a level (the voice's
+    // fine_gain), or null for XM's law in whole levels:
     // left = (255 - pan) * volume / 255, right = pan * volume / 255.
     void (*pan_gains)(int32_t pan, int32_t volume, int32_t& left, int32_t& right) = nullptr;
     // A tempo set on a row's first tick lasts from its second: the timing cell sets only
@@ -52,6 +53,8 @@ struct ModuleFormat {
     // One pattern loop for the whole song (ScreamTracker 3): every track's loop cells work on the
     // first track's loop start and count.
     bool shared_pattern_loop = false;
+    // The lowest tempo a tempo slide reaches (ScreamTracker 3's stop at 33, though T20 sets 32).
+    int32_t lowest_slid_tempo = 32;
 };
 
 namespace yolka {

@@ -45,7 +45,8 @@ struct MixVoice {
     // Surround (IT): the right side plays phase-inverted, so the voice vanishes from the mono sum.
     // Its levels and targets stay positive; only the gain handed to the mix changes sign.
     uint8_t surround;
-    // Targets and levels in 1/256 of the unit (IT, whose volumes are finer than 255 steps).
+    // Targets and levels in 1/256 of the unit (IT, MOD and S3M: finer than 255 steps, so that a pan
+    // law's left/right ratio holds at low volumes too).
     uint8_t fine_gain;
     // The track (plus one) whose note this is when it sounds away from the track's own voices
     // (IT's background notes); 0: the voice's index says (voices i and i + 32 are track i's).

@@ -91,7 +91,8 @@ struct MusicChannel {
     uint32_t base_rate;
     uint8_t fine_volume_down;  // FastTracker 2's own: EBx's memory (EAx keeps fine_volume_slide)
     uint8_t offset_held;
-    ItTrack it;  // Impulse Tracker's own
+    uint8_t tempo_memory;  // ScreamTracker's Txx: the last non-zero one, a tempo or a slide
+    ItTrack it;            // Impulse Tracker's own
 };
 
 // Tracks of XM, MOD and S3M songs (XM's voices are i and i + 32 for track i).

@@ -26,7 +26,7 @@ void update_voice(MusicChannel& channel, Sample* row_sample, Module& module,
 void update_voice(MusicChannel& channel, Sample* row_sample, Module& module);
 // ProTracker's and ScreamTracker's panning law (a format's pan_gains): linear on a scale of 256
 // whose middle, 128, gives both sides the same gain, 255 standing for 256 (fully right); pans
-// above 128 are one less than on that scale.
+// above 128 are one less than on that scale. Gains in 256ths of a level.
 void tracker_pan_gains(int32_t pan, int32_t volume, int32_t& left, int32_t& right);
 
 // Effect generators (effect_generators.cpp).

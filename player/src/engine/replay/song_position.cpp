@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "channels.h"
+#include "format.h"
 #include "track_row.h"
 
 namespace yolka {
@@ -46,7 +47,7 @@ void set_speed_or_tempo(Module& module, uint8_t value, int32_t rate) {
 }
 
 void slide_tempo(Module& module, int32_t by, int32_t rate) {
-    set_bpm(module, std::clamp(module.bpm + by, 32, 255), rate);
+    set_bpm(module, std::clamp(module.bpm + by, format_of(module).lowest_slid_tempo, 255), rate);
 }
 
 // A break or a loop can name a row that the pattern lacks (a break row past the end of a shorter

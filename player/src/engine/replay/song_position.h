@@ -66,7 +66,7 @@ inline void settle_pattern_delay(Module& module) {
 // Fxx: the speed below 32, the tempo (and so the tick length at `rate`) from 32.
 void set_speed_or_tempo(Module& module, uint8_t value, int32_t rate);
 
-// T0x/T1x on a later tick: the tempo moves by `by`, within the tempos Txx can set.
+// T0x/T1x on a later tick: the tempo moves by `by`, up to 255 and down to the format's lowest.
 void slide_tempo(Module& module, int32_t by, int32_t rate);
 
 // Row tick, before the row's cells: takes the position a jump, break or loop asked for (or the

@@ -186,11 +186,11 @@ void auto_vibrato(MusicChannel& channel, const Instrument& row_instrument) {
 }
 
 void tracker_pan_gains(int32_t pan, int32_t volume, int32_t& left, int32_t& right) {
-    // Each side rounded on its own: the middle gives both the same, and the gains are as near
-    // the law as whole levels allow.
-    const int64_t p = pan <= 128 ? pan : pan + 1;
-    left = static_cast<int32_t>(((256 - p) * volume + 128) / 256);
-    right = static_cast<int32_t>((p * volume + 128) / 256);
+    // In 256ths of a level the law needs no rounding: the middle gives both sides the same and
+    // the ratio is the law's at every volume.
+    const int32_t p = pan <= 128 ? pan : pan + 1;
+    left = (256 - p) * volume;
+    right = p * volume;
 }
 
 void update_voice(MusicChannel& channel, Sample* row_sample, Module& module) {
@@ -259,6 +259,7 @@ void update_voice(MusicChannel& channel, Sample* row_sample, Module& module,
         const int32_t vol = static_cast<int32_t>(pan_gains != nullptr ? std::round(level) : level);
         voice->volume = vol;
         voice->mix_volume = vol;
+        voice->fine_gain = pan_gains != nullptr ? 1 : 0;
         if (pan_gains != nullptr) {
             pan_gains(voice->mix_pan, vol, voice->left_target, voice->right_target);
         } else {
@@ -274,6 +275,7 @@ void update_voice(MusicChannel& channel, Sample* row_sample, Module& module,
             std::clamp<int64_t>(pan + reach * (channel.panning_env_value - 32), 0, 255));
         voice->pan = p;
         voice->mix_pan = p;
+        voice->fine_gain = pan_gains != nullptr ? 1 : 0;
         if (pan_gains != nullptr) {
             pan_gains(p, voice->mix_volume, voice->left_target, voice->right_target);
         } else {

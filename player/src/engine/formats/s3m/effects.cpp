@@ -1,6 +1,6 @@
 // ScreamTracker 3's commands A to Z as pairs: the action on the row's first tick and on each
 // later tick. One memory per channel holds the last non-zero parameter of any command (or of a
-// cell without one); D, E, F, I, J, K, L, Q, R and S read it, G, H/U and O read their own.
+// cell without one); D, E, F, I, J, K, L, Q, R and S read it, G, H/U, O and T their own.
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -8,6 +8,7 @@
 #include "replay.h"
 #include "s3m_loader.h"
 #include "s3m_rules.h"
+#include "song_position.h"
 
 namespace yolka {
 
@@ -322,6 +323,13 @@ void set_panning(S3mContext& e) {
     e.channel.update_flags |= UPDATE_PAN;
 }
 
+// T: T0x and T1x slide the tempo on each later tick (the row tick has set the memory).
+void tempo_slide(S3mContext& e) {
+    if (const int32_t by = s3m_tempo_slide(e.channel.tempo_memory); by != 0) {
+        slide_tempo(e.module, by, e.rate);
+    }
+}
+
 // Commands by letter (A = 1); A, B, C, T and SB/SE move the song position and are taken by the
 // timing rules.
 constexpr Command commands[27] = {
@@ -345,7 +353,7 @@ constexpr Command commands[27] = {
     /* Q retrigger           */ {retrigger, retrigger, true},
     /* R tremolo             */ {tremolo_show, tremolo_later, true},
     /* S special             */ {special_first, special_later, true},
-    /* T tempo               */ {nothing, nothing, false},
+    /* T tempo               */ {nothing, tempo_slide, false},
     /* U fine vibrato        */ {fine_vibrato_first, fine_vibrato_later, false},
     /* V global volume       */ {global_volume, nothing, false},
     /* W                     */ {nothing, nothing, false},

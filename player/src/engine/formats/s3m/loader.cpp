@@ -97,6 +97,24 @@ void read_frames(Reader& in, int16_t* out, uint32_t frames, bool sixteen, bool u
     }
 }
 
+// ModPlug's 4-bit ADPCM: 16 signed deltas, then a nibble a frame (the low one first), each
+// adding its delta to a running byte that is the frame, signed whatever the song's samples are.
+void read_adpcm(Reader& in, int16_t* out, uint32_t frames) {
+    int8_t deltas[16];
+    in.read(deltas, sizeof deltas);
+    uint8_t packed[256];
+    uint8_t sum = 0;
+    for (uint32_t k = 0; k < frames; ++k) {
+        const uint32_t byte = k / 2;
+        if (k % (2 * sizeof packed) == 0) {
+            in.read(packed, std::min<int64_t>(sizeof packed, (frames + 1) / 2 - byte));
+        }
+        const uint8_t both = packed[byte % sizeof packed];
+        sum = static_cast<uint8_t>(sum + deltas[(k & 1) == 0 ? both & 15 : both >> 4]);
+        out[k] = static_cast<int16_t>(static_cast<int8_t>(sum) * 256);
+    }
+}
+
 enum class InstrumentOutcome { pcm, silent, no_memory };
 
 InstrumentOutcome load_instrument(Reader& in, Module& module, Instrument& ins, int64_t at,
@@ -143,13 +161,18 @@ InstrumentOutcome load_instrument(Reader& in, Module& module, Instrument& ins, i
     s->bits = 16;
     s->loop_mode = 1;
     s->base_rate = kept_rate(c2spd);
-    if (pack != 0) return InstrumentOutcome::silent;  // ADPCM: never in a released tracker
-
-    // Only the frames the file holds, both halves of a stereo sample included.
+    // A packing byte of 4 is ModPlug's ADPCM (8-bit, one channel only); the other values (1
+    // was meant for an ADPCM no released tracker wrote) mark plain data, as the other players
+    // read it.
     const bool sixteen = (flags & 4) != 0;
     const bool stereo = (flags & 2) != 0;
+    const bool adpcm = pack == 4;
+    if (adpcm && (sixteen || stereo)) return InstrumentOutcome::silent;
+
+    // Only the frames the file holds, both halves of a stereo sample included.
     const int64_t frame_bytes = (sixteen ? 2 : 1) * (stereo ? 2 : 1);
-    const int64_t available = std::max<int64_t>(in.size() - data_at, 0) / frame_bytes;
+    const int64_t bytes = std::max<int64_t>(in.size() - data_at, 0);
+    const int64_t available = adpcm ? std::max<int64_t>(bytes - 16, 0) * 2 : bytes / frame_bytes;
     length = static_cast<uint32_t>(std::min<int64_t>(length, available));
     if (length == 0) return InstrumentOutcome::pcm;
 
@@ -160,6 +183,8 @@ InstrumentOutcome load_instrument(Reader& in, Module& module, Instrument& ins, i
     if (module.sample_loader != nullptr) {
         module.sample_loader(s->data, length * 2, 16,
                              static_cast<int32_t>(&ins - module.instruments), 0);
+    } else if (adpcm) {
+        read_adpcm(in, s->data, length);
     } else {
         read_frames(in, s->data, length, sixteen, unsigned_data);
         if (stereo) {

@@ -115,6 +115,7 @@ void s3m_row_tick(Engine& engine) {
             timing.param = param;
             MusicChannel& loop = engine.channels[0];  // one loop for all tracks
             rules.timing_cell(m, timing, loop.loop_row, loop.loop_count, jump_seen, engine.rate);
+            rules.tempo_cell(m, timing, ch.tempo_memory, engine.rate);
         }
         S3mContext effect{m, ch, c, param, engine.rate, starts_note};
         s3m_effect_first_tick(effect);

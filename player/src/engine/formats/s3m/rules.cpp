@@ -10,7 +10,6 @@ namespace {
 
 constexpr uint8_t pattern_loop_command = 0xB;   // SBx
 constexpr uint8_t pattern_delay_command = 0xE;  // SEx
-constexpr uint8_t lowest_tempo = 0x20;          // T below it is ignored
 
 bool decides_timing(const NoteCell& c) {
     switch (c.effect) {
@@ -28,7 +27,7 @@ bool decides_timing(const NoteCell& c) {
 }
 
 void timing_cell(Module& m, const NoteCell& c, int32_t& loop_row, int32_t& loop_count,
-                 bool& jump_seen, int32_t rate) {
+                 bool& jump_seen, int32_t) {
     switch (c.effect) {
         case s3m_speed:
             if (c.param != 0) m.speed = c.param;  // A00 changes nothing
@@ -40,8 +39,7 @@ void timing_cell(Module& m, const NoteCell& c, int32_t& loop_row, int32_t& loop_
             request_pattern_break(m, c.param, jump_seen);
             break;
         case s3m_tempo:
-            if (c.param >= lowest_tempo) set_bpm(m, c.param, rate);
-            break;
+            break;  // s3m_tempo_cell, with its memory
         default:
             if ((c.param >> 4) == pattern_delay_command) {
                 // Only the row's first SEx counts, in the tracks' order.
@@ -77,8 +75,23 @@ int32_t track_pan(const Module& module, int track) {
 
 }  // namespace
 
+int32_t s3m_tempo_slide(uint8_t memory) {
+    if (memory >= 0x20) return 0;
+    return (memory >> 4) != 0 ? memory & 0x0F : -(memory & 0x0F);
+}
+
+// T20 and up set the tempo, T0x and T1x slide it on the row's later ticks, T00 repeats the
+// track's last T of either kind (as openmpt123 plays them; xmp ignores T under 20).
+int32_t s3m_tempo_cell(Module& m, const NoteCell& c, uint8_t& memory, int32_t rate) {
+    if (c.effect != s3m_tempo) return 0;
+    if (c.param != 0) memory = c.param;
+    if (memory >= 0x20) set_bpm(m, memory, rate);
+    return s3m_tempo_slide(memory);
+}
+
 const ModuleFormat s3m_format{
-    "S3M",     s3m_row_tick, s3m_later_tick,    decides_timing, timing_cell, s3m_clock,
-    track_pan, nullptr,      tracker_pan_gains, false,          false,       true};
+    "S3M",     s3m_row_tick,   s3m_later_tick,    decides_timing, timing_cell, s3m_clock,
+    track_pan, s3m_tempo_cell, tracker_pan_gains, false,          false,       true,
+    33};
 
 }  // namespace yolka

@@ -67,6 +67,12 @@ struct S3mContext {
     int32_t rate;
     bool note_started;  // the row started a note on this tick
 };
+// Txx on a row's first tick: sets the tempo from the track's memory, or gives the slide each
+// later tick makes (0 for none).
+int32_t s3m_tempo_cell(Module& module, const NoteCell& cell, uint8_t& memory, int32_t rate);
+// The slide of each later tick for a T memory, 0 for a tempo set.
+int32_t s3m_tempo_slide(uint8_t memory);
+
 // Takes the command's parameter through its memory and runs its tick-0 part.
 void s3m_effect_first_tick(S3mContext& effect);
 void s3m_effect_later_tick(S3mContext& effect);
