@@ -32,13 +32,14 @@ inline xmwriter::Song fast_song(int channels) {
 inline std::vector<Hostile> songs() {
     std::vector<Hostile> list;
     {
-        // Order 0 starts a loop and jumps away in the same row; the loop's count stays running
-        // while order 1 goes round its two rows for ever: no row played again ends the pass.
+        // Order 0 breaks into the end of a loop, which goes back to a row that jumps to itself;
+        // the loop's count stays running while that row plays for ever: no row played again
+        // ends the pass. (No row has both a loop and a jump, whose order the rules decide.)
         xmwriter::Song song = fast_song(2);
         song.orders = {0, 1};
-        song.add_pattern(2).at(0, 0) = {0, 0, 0, 0x0E, 0x61};
-        song.patterns[0].at(0, 1) = {0, 0, 0, 0x0B, 0x01};
-        song.add_pattern(2).at(1, 1) = {0, 0, 0, 0x0B, 0x01};
+        song.add_pattern(1).at(0, 1) = {0, 0, 0, 0x0D, 0x01};
+        song.add_pattern(2).at(0, 1) = {0, 0, 0, 0x0B, 0x01};
+        song.patterns[1].at(1, 0) = {0, 0, 0, 0x0E, 0x61};
         list.push_back({"a loop left running, two rows for ever", song, 3600000, 10800000});
     }
     {

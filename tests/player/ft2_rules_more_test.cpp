@@ -619,37 +619,52 @@ std::vector<int> rows_played(const xmwriter::Song& song, const std::string& name
     return out;
 }
 
+// The first pass of a song, in ms.
+int64_t pass_ms(const xmwriter::Song& song) {
+    const Player p = load(xmwriter::write_xm(song));
+    yolka_song_info info{};
+    if (p == nullptr || yolka_get_song_info(p.get(), &info) != YOLKA_OK) return -1;
+    return info.pass_ms;
+}
+
 // E6x: a loop going back wins over Bxx or Dxx on the same row, which take effect on the row's
-// last pass, once the loop is done.
+// last pass, once the loop is done; the song lasts the rows it plays.
 TEST(Ft2Rules, PatternLoopBeforeJumpsAndBreaks) {
     auto fx = [](uint8_t effect, uint8_t param) { return NoteCell{0, 0, 0, effect, param}; };
     struct Case {
         const char* name;
         std::vector<std::tuple<int, int, NoteCell>> cells;  // pattern 0: row, track, cell
         std::vector<int> rows;                              // row i of pattern 1 is 16 + i
+        int pass_rows;                                      // rows of the song's first pass
     };
     const Case cases[] = {
         {"E62",
          {{1, 1, fx(14, 0x60)}, {3, 1, fx(14, 0x62)}},
-         {0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 4, 5, 16, 17}},
+         {0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 4, 5, 16, 17},
+         18},
         {"E61 and D02",
          {{1, 1, fx(14, 0x60)}, {3, 1, fx(14, 0x61)}, {3, 2, fx(13, 0x02)}},
-         {0, 1, 2, 3, 1, 2, 3, 18, 19, 20, 21}},
+         {0, 1, 2, 3, 1, 2, 3, 18, 19, 20, 21},
+         11},
         {"D02 and E61",
          {{1, 2, fx(14, 0x60)}, {3, 2, fx(14, 0x61)}, {3, 1, fx(13, 0x02)}},
-         {0, 1, 2, 3, 1, 2, 3, 18, 19, 20, 21}},
+         {0, 1, 2, 3, 1, 2, 3, 18, 19, 20, 21},
+         11},
         {"E61 and B01",
          {{1, 1, fx(14, 0x60)}, {3, 1, fx(14, 0x61)}, {3, 2, fx(11, 0x01)}},
-         {0, 1, 2, 3, 1, 2, 3, 16, 17, 18}},
+         {0, 1, 2, 3, 1, 2, 3, 16, 17, 18},
+         13},
         {"E61, then D00",
          {{2, 1, fx(14, 0x60)}, {3, 1, fx(14, 0x61)}, {4, 1, fx(13, 0x00)}},
-         {0, 1, 2, 3, 2, 3, 4, 16, 17, 18}},
+         {0, 1, 2, 3, 2, 3, 4, 16, 17, 18},
+         13},
     };
     for (const Case& c : cases) {
         xmwriter::Song song = marked_rows({6, 6}, 3);
         for (const auto& [row, track, cell] : c.cells) song.patterns[0].at(row, track) = cell;
         std::vector<int> rows = rows_played(song, c.name, static_cast<int>(c.rows.size()));
         EXPECT_EQ(rows, c.rows) << c.name;
+        EXPECT_EQ(pass_ms(song), int64_t{c.pass_rows} * 3 * tick_frames * 1000 / 44100) << c.name;
     }
 }
 

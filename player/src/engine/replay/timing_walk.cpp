@@ -95,17 +95,27 @@ RowTiming TimingWalk::next_row() {
     int32_t slides[track_limit];
     const int32_t bpm_before = m.bpm;
     int slide_count = 0;
+    int32_t loop_back = -1;
     for (; cell != last; ++cell) {
         const int t = cell->track;
         const int lt = format.shared_pattern_loop ? 0 : t;
         const NoteCell c{0, 0, 0, cell->effect, cell->param};
+        const int32_t count_before = loop_count_[lt];
         format.timing_cell(m, c, loop_row_[lt], loop_count_[lt], jump_seen, rate_);
+        // A loop's count that moves and stays above 0 goes back.
+        if (loop_back < 0 && loop_count_[lt] != count_before && loop_count_[lt] != 0) {
+            loop_back = loop_row_[lt];
+        }
         const uint64_t bit = uint64_t{1} << lt;
         loops_running_ = loop_count_[lt] != 0 ? loops_running_ | bit : loops_running_ & ~bit;
         if (format.tempo_cell != nullptr) {
             const int32_t by = format.tempo_cell(m, c, tempo_memory_[t], rate_);
             if (by != 0) slides[slide_count++] = by;
         }
+    }
+    if (format.loop_wins_over_jumps && loop_back >= 0) {
+        m.next_order = -1;
+        m.next_row = loop_back;
     }
     settle_pattern_delay(m);
     plan_next_row(m);

@@ -6,7 +6,13 @@
 
 namespace yolka {
 
-const ModuleFormat xm_ft2_format{"XM",           ft2_row_tick, ft2_later_tick, xm_decides_timing,
-                                 xm_timing_cell, 14317056,     nullptr};
+const ModuleFormat xm_ft2_format{.name = "XM",
+                                 .row_tick = ft2_row_tick,
+                                 .later_tick = ft2_later_tick,
+                                 .decides_timing = xm_decides_timing,
+                                 .timing_cell = xm_timing_cell,
+                                 .amiga_clock = 14317056,
+                                 .track_pan = nullptr,
+                                 .loop_wins_over_jumps = true};
 
 }  // namespace yolka
