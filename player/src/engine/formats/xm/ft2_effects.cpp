@@ -257,11 +257,6 @@ void ft2_effect_first_tick(EffectContext& e) {
             cut_now(e);
             return;
         }
-        // E90 starts the note again on every tick, the row's first too.
-        if (x(e) == retrigger && y(e) == 0) {
-            e.channel.update_flags |= UPDATE_TRIGGER | UPDATE_FREQUENCY | UPDATE_VOLUME;
-            return;
-        }
     }
     effect_first_tick(e);
 }
@@ -271,6 +266,7 @@ void ft2_effect_later_tick(EffectContext& e) {
         multi_retrigger(e, false);
         return;
     }
+    // E90 starts the note again on every later tick; on the row's first only a note starts it.
     if (e.cell.effect == extended && x(e) == retrigger && y(e) == 0) {
         e.channel.update_flags |= UPDATE_TRIGGER | UPDATE_FREQUENCY | UPDATE_VOLUME;
         return;
