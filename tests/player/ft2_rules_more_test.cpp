@@ -80,11 +80,16 @@ struct Sides {
 };
 
 // Each tick's level on both sides and pitch, with only `track` heard (-1: every track).
-Sides measure(const std::vector<uint8_t>& bytes, int ticks, int track = -1) {
+// By tick, from `from_ms` into the song played `repeats` times over.
+Sides measure(const std::vector<uint8_t>& bytes, int ticks, int track = -1, int repeats = 0,
+              int64_t from_ms = 0) {
     Sides s;
-    Player p = load(bytes);
+    Player p = load(bytes, 0, repeats);
     EXPECT_NE(p, nullptr);
     if (p == nullptr) return s;
+    if (from_ms != 0) {
+        EXPECT_EQ(yolka_seek_ms(p.get(), from_ms), YOLKA_OK);
+    }
     if (track >= 0) yolka_set_channel_mute(p.get(), 1 - track, 1);
     const std::vector<int16_t> out = render(p.get(), static_cast<size_t>(ticks) * tick_frames);
     for (int t = 0; t < ticks && (t + 1) * tick_frames * 2 <= static_cast<int>(out.size()); ++t) {
@@ -602,9 +607,10 @@ xmwriter::Song marked_rows(std::vector<uint16_t> patterns, uint8_t speed, int tr
 }
 
 // The rows a song plays, one a row of `speed` ticks, told apart by their pitch (-1: silence).
-std::vector<int> rows_played(const xmwriter::Song& song, const std::string& name, int rows) {
+std::vector<int> rows_played(const xmwriter::Song& song, const std::string& name, int rows,
+                             int repeats = 0, int64_t from_ms = 0) {
     const int speed = song.speed;
-    const Sides s = measure(bytes_of(name, song), rows * speed, 0);
+    const Sides s = measure(bytes_of(name, song), rows * speed, 0, repeats, from_ms);
     std::vector<int> out;
     const double c4 = 8363.0 / 16;  // C-4 on a wave of 16 frames, in Hz
     for (int r = 0; r < rows && (r + 1) * speed <= static_cast<int>(s.pitch.size()); ++r) {
@@ -666,6 +672,85 @@ TEST(Ft2Rules, PatternLoopBeforeJumpsAndBreaks) {
         EXPECT_EQ(rows, c.rows) << c.name;
         EXPECT_EQ(pass_ms(song), int64_t{c.pass_rows} * 3 * tick_frames * 1000 / 44100) << c.name;
     }
+}
+
+// E6x on several tracks: each track keeps its own loop start and count, and one loop repeats at
+// a time (while it goes round, the other tracks' loop ends do nothing, so loops ending on one
+// row run one after the other, the leftmost first); a jump or a break taken ends every count;
+// a loop start stays across patterns.
+TEST(Ft2Rules, PatternLoopsOnSeveralTracks) {
+    auto e6 = [](uint8_t param) { return NoteCell{0, 0, 0, 14, param}; };
+    auto fx = [](uint8_t effect, uint8_t param) { return NoteCell{0, 0, 0, effect, param}; };
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> patterns;
+        std::vector<uint8_t> orders;                             // empty: one each, in turn
+        std::vector<std::tuple<int, int, int, NoteCell>> cells;  // pattern, row, track, cell
+        std::vector<int> rows;  // the song's first pass; row i of pattern k is 16 k + i
+    };
+    const Case cases[] = {
+        {"nested on two tracks",
+         {6, 6},
+         {},
+         {{0, 0, 1, e6(0x60)}, {0, 2, 2, e6(0x60)}, {0, 3, 2, e6(0x61)}, {0, 4, 1, e6(0x61)}},
+         {0, 1, 2, 3, 2, 3, 4, 0, 1, 2, 3, 4, 5, 16, 17, 18, 19, 20, 21}},
+        {"two ends on a row, the left one's loop shorter",
+         {6, 6},
+         {},
+         {{0, 0, 1, e6(0x60)}, {0, 2, 2, e6(0x60)}, {0, 3, 1, e6(0x61)}, {0, 3, 2, e6(0x62)}},
+         {0, 1, 2, 3, 0, 1, 2, 3, 2, 3, 2, 3, 4, 5, 16, 17, 18, 19, 20, 21}},
+        {"two ends on a row, the left one's loop longer",
+         {6, 6},
+         {},
+         {{0, 0, 2, e6(0x60)}, {0, 2, 1, e6(0x60)}, {0, 3, 2, e6(0x61)}, {0, 3, 1, e6(0x62)}},
+         {0, 1, 2, 3, 2, 3, 2, 3, 0, 1, 2, 3, 4, 5, 16, 17, 18, 19, 20, 21}},
+        {"an end met while another loop goes round",
+         {6, 6},
+         {},
+         {{0, 0, 1, e6(0x60)}, {0, 2, 1, e6(0x61)}, {0, 1, 2, e6(0x60)}, {0, 3, 2, e6(0x61)}},
+         {0, 1, 2, 0, 1, 2, 3, 1, 2, 3, 4, 5, 16, 17, 18, 19, 20, 21}},
+        {"a break ends the count",
+         {1, 4, 6},
+         {0, 1, 1, 2},
+         {{0, 0, 2, fx(13, 0x02)},
+          {1, 0, 2, fx(13, 0x03)},
+          {1, 2, 1, e6(0x61)},
+          {1, 3, 1, e6(0x61)}},
+         {0, 18, 16, 19, 16, 35, 36, 37}},
+        {"a loop start kept into the next pattern",
+         {6, 6, 6},
+         {},
+         {{0, 2, 1, e6(0x60)}, {0, 4, 2, fx(13, 0x00)}, {1, 3, 1, e6(0x61)}},
+         {0, 1, 2, 3, 4, 16, 17, 18, 19, 18, 19, 20, 21, 32, 33, 34, 35, 36, 37}},
+    };
+    for (const Case& c : cases) {
+        xmwriter::Song song = marked_rows(c.patterns, 3);
+        if (!c.orders.empty()) song.orders = c.orders;
+        for (const auto& [pattern, row, track, cell] : c.cells) {
+            song.patterns[static_cast<size_t>(pattern)].at(row, track) = cell;
+        }
+        const int rows = static_cast<int>(c.rows.size());
+        EXPECT_EQ(rows_played(song, c.name, rows), c.rows) << c.name;
+        EXPECT_EQ(pass_ms(song), int64_t{rows} * 3 * tick_frames * 1000 / 44100) << c.name;
+    }
+}
+
+// Two loop ends on one track with one start go round for ever (the second end starts the count
+// again after the first has ended it). The song's pass ends where its rows and counts come back
+// (row 4, after 12 rows), and each pass after it is the 5 rows that come back: played three
+// times over, 22 rows go round the loop. A seek into the second pass lands where playback is.
+TEST(Ft2Rules, PatternLoopForEver) {
+    xmwriter::Song song = marked_rows({8, 6}, 3);
+    song.patterns[0].at(1, 1) = {0, 0, 0, 14, 0x60};
+    song.patterns[0].at(3, 1) = {0, 0, 0, 14, 0x61};
+    song.patterns[0].at(5, 1) = {0, 0, 0, 14, 0x61};
+    std::vector<int> expected = {0, 1, 2, 3};
+    while (expected.size() < 22) expected.push_back(static_cast<int>(expected.size() - 4) % 5 + 1);
+    EXPECT_EQ(pass_ms(song), int64_t{12} * 3 * tick_frames * 1000 / 44100);
+    EXPECT_EQ(rows_played(song, "E61 twice", 40, 2), expected);
+    const int64_t row_ms = 3 * tick_frames * 1000 / 44100;
+    EXPECT_EQ(rows_played(song, "E61 twice", 7, 2, 15 * row_ms),
+              std::vector<int>(expected.begin() + 15, expected.end()));
 }
 
 // The row each tick plays, told apart by its pitch (-1: silence).

@@ -276,8 +276,14 @@ TEST(TimingWalk, PassesThatNeverComeBackEndAtTheHour) {
         ASSERT_NE(p, nullptr) << h.name;
         yolka_song_info info;
         ASSERT_EQ(yolka_get_song_info(p.get(), &info), YOLKA_OK);
-        EXPECT_EQ(info.pass_ms, h.pass_ms) << h.name;
-        EXPECT_EQ(info.duration_ms, h.three_passes_ms) << h.name;
+        EXPECT_EQ(info.pass_ms, h.ft2_pass_ms >= 0 ? h.ft2_pass_ms : h.pass_ms) << h.name;
+        EXPECT_EQ(info.duration_ms,
+                  h.ft2_three_passes_ms >= 0 ? h.ft2_three_passes_ms : h.three_passes_ms)
+            << h.name;
+        ASSERT_EQ(yolka_set_replay_rules(p.get(), YOLKA_RULES_GREETING), YOLKA_OK);
+        ASSERT_EQ(yolka_get_song_info(p.get(), &info), YOLKA_OK);
+        EXPECT_EQ(info.pass_ms, h.pass_ms) << h.name << ", the greeting's rules";
+        EXPECT_EQ(info.duration_ms, h.three_passes_ms) << h.name << ", the greeting's rules";
     }
 }
 

@@ -52,9 +52,11 @@ struct ModuleFormat {
     // One pattern loop for the whole song (ScreamTracker 3): every track's loop cells work on the
     // first track's loop start and count.
     bool shared_pattern_loop = false;
-    // A pattern loop going back wins over a jump or a break anywhere on its row, which wait for
-    // the loop's last pass; of several loops going back, the leftmost track's (FastTracker 2).
-    bool loop_wins_over_jumps = false;
+    // FastTracker 2's pattern loops, each track's own: one repeats at a time (the loop ends of
+    // other tracks do nothing meanwhile); a loop going back wins over a jump or a break
+    // anywhere on its row, which wait for the loop's last pass; a jump or a break taken ends
+    // every loop's count.
+    bool ft2_pattern_loops = false;
 };
 
 namespace yolka {

@@ -101,10 +101,17 @@ RowTiming TimingWalk::next_row() {
         const int lt = format.shared_pattern_loop ? 0 : t;
         const NoteCell c{0, 0, 0, cell->effect, cell->param};
         const int32_t count_before = loop_count_[lt];
+        const int32_t next_row_before = m.next_row;
         format.timing_cell(m, c, loop_row_[lt], loop_count_[lt], jump_seen, rate_);
-        // A loop's count that moves and stays above 0 goes back.
-        if (loop_back < 0 && loop_count_[lt] != count_before && loop_count_[lt] != 0) {
-            loop_back = loop_row_[lt];
+        if (format.ft2_pattern_loops && loop_count_[lt] != count_before) {
+            // A loop end (the one cell that moves a count) while another track's loop goes
+            // round does nothing; else its count going on above 0 goes back.
+            if ((loops_running_ & ~(uint64_t{1} << lt)) != 0) {
+                loop_count_[lt] = count_before;
+                m.next_row = next_row_before;
+            } else if (loop_back < 0 && loop_count_[lt] != 0) {
+                loop_back = loop_row_[lt];
+            }
         }
         const uint64_t bit = uint64_t{1} << lt;
         loops_running_ = loop_count_[lt] != 0 ? loops_running_ | bit : loops_running_ & ~bit;
@@ -113,9 +120,12 @@ RowTiming TimingWalk::next_row() {
             if (by != 0) slides[slide_count++] = by;
         }
     }
-    if (format.loop_wins_over_jumps && loop_back >= 0) {
+    if (loop_back >= 0) {
         m.next_order = -1;
         m.next_row = loop_back;
+    } else if (format.ft2_pattern_loops && m.next_order >= 0) {
+        std::fill(loop_count_, loop_count_ + track_limit, 0);
+        loops_running_ = 0;
     }
     settle_pattern_delay(m);
     plan_next_row(m);

@@ -41,7 +41,7 @@ bool delays_note(const NoteCell& c) {
 }
 
 void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_seen,
-              int32_t& loop_target, const StepScale& steps) {
+              const StepScale& steps) {
     // Tone portamento on a track that has never had a sample plays the note as it is.
     const bool no_sample_yet = ch.sample == nullptr;
     // The volume column's Mx is a tone portamento as much as 3xx and 5xy are.
@@ -120,10 +120,6 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
     EffectContext effect{module,       ch,           c,         instrument, sample, steps.rate,
                          saved_volume, saved_period, saved_pan, &jump_seen};
     ft2_effect_first_tick(effect);
-    if (c.effect == 14 && (c.param >> 4) == 0x6) {
-        const int32_t target = ft2_pattern_loop(module, ch, c.param & 0x0F);
-        if (target >= 0 && loop_target < 0) loop_target = target;
-    }
     if (no_sample_yet && carries_note(c) && porta_cell) {
         ch.period = ch.note_period;
         ch.update_flags |= UPDATE_TRIGGER | UPDATE_FREQUENCY;
@@ -201,6 +197,13 @@ void later_cell(Module& module, MusicChannel& ch, const NoteCell& c, const StepS
     ft2_update_voice(ch, &sample, module, steps);
 }
 
+bool loop_running_elsewhere(const Engine& engine, int tracks, int track) {
+    for (int i = 0; i < tracks; ++i) {
+        if (i != track && engine.channels[i].loop_count != 0) return true;
+    }
+    return false;
+}
+
 // The song's volume reaches every voice on the tick it changes, the tracks before the one that
 // changed it too.
 void push_global_volume(Engine& engine, int32_t before) {
@@ -227,13 +230,23 @@ void ft2_row_tick(Engine& engine) {
     const int tracks = tracks_in_use(module);
     const int32_t global_volume = module.global_volume;
     for (int i = 0; i < tracks; ++i) {
-        row_cell(module, engine.channels[i], cells[i], jump_seen, loop_target, engine.steps);
+        row_cell(module, engine.channels[i], cells[i], jump_seen, engine.steps);
+        const NoteCell& c = cells[i];
+        if (c.effect != 14 || (c.param >> 4) != 0x6) continue;
+        // One loop repeats at a time: while a track's loop goes round, the loop ends of the
+        // other tracks do nothing.
+        const uint8_t count = c.param & 0x0F;
+        if (count != 0 && loop_running_elsewhere(engine, tracks, i)) continue;
+        const int32_t target = ft2_pattern_loop(module, engine.channels[i], count);
+        if (target >= 0 && loop_target < 0) loop_target = target;
     }
     // A pattern loop going back wins over a jump or a break on the same row, which act once
-    // the loop is done.
+    // the loop is done; a jump or a break taken ends every loop's count (their starts stay).
     if (loop_target >= 0) {
         module.next_order = -1;
         module.next_row = loop_target;
+    } else if (module.next_order >= 0) {
+        for (int i = 0; i < tracks; ++i) engine.channels[i].loop_count = 0;
     }
     push_global_volume(engine, global_volume);
 }
