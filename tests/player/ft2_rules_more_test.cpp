@@ -626,10 +626,13 @@ std::vector<int> rows_played(const xmwriter::Song& song, const std::string& name
 }
 
 // The first pass of a song, in ms.
-int64_t pass_ms(const xmwriter::Song& song) {
+int64_t pass_ms(const xmwriter::Song& song, yolka_rules rules = YOLKA_RULES_TRACKER) {
     const Player p = load(xmwriter::write_xm(song));
     yolka_song_info info{};
-    if (p == nullptr || yolka_get_song_info(p.get(), &info) != YOLKA_OK) return -1;
+    if (p == nullptr || yolka_set_replay_rules(p.get(), rules) != YOLKA_OK ||
+        yolka_get_song_info(p.get(), &info) != YOLKA_OK) {
+        return -1;
+    }
     return info.pass_ms;
 }
 
@@ -751,6 +754,32 @@ TEST(Ft2Rules, PatternLoopForEver) {
     const int64_t row_ms = 3 * tick_frames * 1000 / 44100;
     EXPECT_EQ(rows_played(song, "E61 twice", 7, 2, 15 * row_ms),
               std::vector<int>(expected.begin() + 15, expected.end()));
+}
+
+// An order naming a pattern the file does not hold is passed over, wherever it stands (the
+// greeting's rules play 64 empty rows there).
+TEST(Ft2Rules, OrdersNamingMissingPatternsArePassedOver) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> orders;  // the file holds patterns 0 and 1
+        int missing;                  // orders naming a missing pattern
+    };
+    const Case cases[] = {
+        {"in the middle", {0, 5, 1}, 1},
+        {"first", {5, 0, 1}, 1},
+        {"last", {0, 1, 5}, 1},
+        {"the pattern after the last held", {0, 2, 1}, 1},
+        {"two in a row", {0, 7, 9, 1}, 2},
+    };
+    const std::vector<int> rows = {0, 1, 2, 3, 16, 17, 18, 19};
+    const int64_t row_ms = 3 * tick_frames * 1000 / 44100;
+    for (const Case& c : cases) {
+        xmwriter::Song song = marked_rows({4, 4}, 3);
+        song.orders = c.orders;
+        EXPECT_EQ(rows_played(song, c.name, 8), rows) << c.name;
+        EXPECT_EQ(pass_ms(song), 8 * row_ms) << c.name;
+        EXPECT_EQ(pass_ms(song, YOLKA_RULES_GREETING), (8 + 64 * c.missing) * row_ms) << c.name;
+    }
 }
 
 // The row each tick plays, told apart by its pitch (-1: silence).

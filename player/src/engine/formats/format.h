@@ -57,6 +57,9 @@ struct ModuleFormat {
     // anywhere on its row, which wait for the loop's last pass; a jump or a break taken ends
     // every loop's count.
     bool ft2_pattern_loops = false;
+    // An order naming a pattern the file does not hold is passed over, as openmpt123 plays
+    // FastTracker 2's songs; otherwise it plays 64 empty rows.
+    bool skips_missing_patterns = false;
 };
 
 namespace yolka {

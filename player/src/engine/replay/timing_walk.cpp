@@ -21,7 +21,8 @@ TimingCells::TimingCells(const Module& song) {
         pattern_rows_.push_back(static_cast<uint32_t>(row_cells_.size()));
         // Playback reads no cells of a pattern without them, nor of a song without tracks; the
         // shared empty cells have none that decide timing.
-        const bool none = pattern.cells == nullptr || pattern.cells == empty_pattern_cells;
+        const bool none = pattern.cells == nullptr || pattern.cells == empty_pattern_cells ||
+                          pattern.cells == missing_pattern_cells;
         const int32_t rows = none || tracks == 0 ? 0 : pattern.row_count;
         for (int32_t r = 0; r < rows; ++r) {
             row_cells_.push_back(static_cast<uint32_t>(cells_.size()));
