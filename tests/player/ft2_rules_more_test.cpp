@@ -738,6 +738,48 @@ TEST(Ft2Rules, PatternLoopsOnSeveralTracks) {
     }
 }
 
+// E6x going back beside EEx (EE0 too, on either side) lands on the row after the loop's start;
+// an EEx on the loop's start row, or one beside a loop that is done, moves nothing.
+TEST(Ft2Rules, PatternLoopBesidePatternDelay) {
+    auto fx = [](uint8_t effect, uint8_t param) { return NoteCell{0, 0, 0, effect, param}; };
+    struct Case {
+        const char* name;
+        std::vector<std::tuple<int, int, NoteCell>> cells;  // pattern 0: row, track, cell
+        std::vector<int> rows;  // a row delayed by EEx is heard for 1 + x rows' time
+    };
+    const Case cases[] = {
+        {"E61 and EE1",
+         {{1, 1, fx(14, 0x60)}, {3, 1, fx(14, 0x61)}, {3, 2, fx(14, 0xE1)}},
+         {0, 1, 2, 3, 3, 2, 3, 3, 4, 5, 16, 17, 18, 19, 20, 21}},
+        {"EE1 and E61",
+         {{1, 2, fx(14, 0x60)}, {3, 2, fx(14, 0x61)}, {3, 1, fx(14, 0xE1)}},
+         {0, 1, 2, 3, 3, 2, 3, 3, 4, 5, 16, 17, 18, 19, 20, 21}},
+        {"E61 and EE2",
+         {{1, 1, fx(14, 0x60)}, {3, 1, fx(14, 0x61)}, {3, 2, fx(14, 0xE2)}},
+         {0, 1, 2, 3, 3, 3, 2, 3, 3, 3, 4, 5, 16, 17, 18, 19, 20, 21}},
+        {"E61 and EE0",
+         {{1, 1, fx(14, 0x60)}, {3, 1, fx(14, 0x61)}, {3, 2, fx(14, 0xE0)}},
+         {0, 1, 2, 3, 2, 3, 4, 5, 16, 17, 18, 19, 20, 21}},
+        {"EE1 on the loop's start",
+         {{3, 1, fx(14, 0x60)}, {3, 2, fx(14, 0xE1)}, {4, 1, fx(14, 0x61)}},
+         {0, 1, 2, 3, 3, 4, 3, 3, 4, 5, 16, 17, 18, 19, 20, 21}},
+        {"E61, EE1 and D02",
+         {{1, 1, fx(14, 0x60)}, {3, 1, fx(14, 0x61)}, {3, 2, fx(14, 0xE1)}, {3, 0, fx(13, 0x02)}},
+         {0, 1, 2, 3, 3, 2, 3, 3, 18, 19, 20, 21}},
+    };
+    for (const Case& c : cases) {
+        xmwriter::Song song = marked_rows({6, 6}, 3);
+        for (const auto& [row, track, cell] : c.cells) {
+            NoteCell& at = song.patterns[0].at(row, track);
+            at.effect = cell.effect;  // track 0 keeps its note
+            at.param = cell.param;
+        }
+        const int rows = static_cast<int>(c.rows.size());
+        EXPECT_EQ(rows_played(song, c.name, rows), c.rows) << c.name;
+        EXPECT_EQ(pass_ms(song), int64_t{rows} * 3 * tick_frames * 1000 / 44100) << c.name;
+    }
+}
+
 // Two loop ends on one track with one start go round for ever (the second end starts the count
 // again after the first has ended it). The song's pass ends where its rows and counts come back
 // (row 4, after 12 rows), and each pass after it is the 5 rows that come back: played three

@@ -54,8 +54,8 @@ struct ModuleFormat {
     bool shared_pattern_loop = false;
     // FastTracker 2's pattern loops, each track's own: one repeats at a time (the loop ends of
     // other tracks do nothing meanwhile); a loop going back wins over a jump or a break
-    // anywhere on its row, which wait for the loop's last pass; a jump or a break taken ends
-    // every loop's count.
+    // anywhere on its row, which wait for the loop's last pass, and lands on the row after its
+    // start beside a pattern delay (EEx); a jump or a break taken ends every loop's count.
     bool ft2_pattern_loops = false;
     // An order naming a pattern the file does not hold is passed over, as openmpt123 plays
     // FastTracker 2's songs; otherwise it plays 64 empty rows.

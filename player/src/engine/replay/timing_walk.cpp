@@ -97,10 +97,13 @@ RowTiming TimingWalk::next_row() {
     const int32_t bpm_before = m.bpm;
     int slide_count = 0;
     int32_t loop_back = -1;
+    bool delay_seen = false;
     for (; cell != last; ++cell) {
         const int t = cell->track;
         const int lt = format.shared_pattern_loop ? 0 : t;
         const NoteCell c{0, 0, 0, cell->effect, cell->param};
+        // FastTracker 2's EEx (EE0 too) on the row of a loop going back, as ft2_row_tick.
+        delay_seen = delay_seen || (c.effect == 14 && (c.param >> 4) == 0xE);
         const int32_t count_before = loop_count_[lt];
         const int32_t next_row_before = m.next_row;
         format.timing_cell(m, c, loop_row_[lt], loop_count_[lt], jump_seen, rate_);
@@ -123,7 +126,7 @@ RowTiming TimingWalk::next_row() {
     }
     if (loop_back >= 0) {
         m.next_order = -1;
-        m.next_row = loop_back;
+        m.next_row = loop_back + (delay_seen ? 1 : 0);
     } else if (format.ft2_pattern_loops && m.next_order >= 0) {
         std::fill(loop_count_, loop_count_ + track_limit, 0);
         loops_running_ = 0;

@@ -36,6 +36,10 @@ void change_sample(MixVoice& voice, Sample& sample) {
     }
 }
 
+bool delays_pattern(const NoteCell& c) {
+    return c.effect == 14 && (c.param >> 4) == 0xE;
+}
+
 bool delays_note(const NoteCell& c) {
     return c.effect == 14 && (c.param >> 4) == 0xD && (c.param & 0x0F) != 0;
 }
@@ -226,12 +230,14 @@ void ft2_row_tick(Engine& engine) {
     const NoteCell* cells = current_row_cells(module);
     if (cells == nullptr) return;
     bool jump_seen = false;
+    bool delay_seen = false;
     int32_t loop_target = -1;
     const int tracks = tracks_in_use(module);
     const int32_t global_volume = module.global_volume;
     for (int i = 0; i < tracks; ++i) {
         row_cell(module, engine.channels[i], cells[i], jump_seen, engine.steps);
         const NoteCell& c = cells[i];
+        delay_seen = delay_seen || delays_pattern(c);
         if (c.effect != 14 || (c.param >> 4) != 0x6) continue;
         // One loop repeats at a time: while a track's loop goes round, the loop ends of the
         // other tracks do nothing.
@@ -242,9 +248,10 @@ void ft2_row_tick(Engine& engine) {
     }
     // A pattern loop going back wins over a jump or a break on the same row, which act once
     // the loop is done; a jump or a break taken ends every loop's count (their starts stay).
+    // Beside EEx (EE0 too) the loop lands on the row after its start.
     if (loop_target >= 0) {
         module.next_order = -1;
-        module.next_row = loop_target;
+        module.next_row = loop_target + (delay_seen ? 1 : 0);
     } else if (module.next_order >= 0) {
         for (int i = 0; i < tracks; ++i) engine.channels[i].loop_count = 0;
     }
