@@ -667,9 +667,14 @@ TEST(Ft2Rules, PatternLoopBeforeJumpsAndBreaks) {
          {{2, 1, fx(14, 0x60)}, {3, 1, fx(14, 0x61)}, {4, 1, fx(13, 0x00)}},
          {0, 1, 2, 3, 2, 3, 4, 16, 17, 18},
          13},
+        // Once the loop is done the jump and the break act together: order 1, row 3.
+        {"B01, E62 and D03",
+         {{1, 2, fx(14, 0x60)}, {3, 1, fx(11, 0x01)}, {3, 2, fx(14, 0x62)}, {3, 3, fx(13, 0x03)}},
+         {0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 19, 20, 21},
+         13},
     };
     for (const Case& c : cases) {
-        xmwriter::Song song = marked_rows({6, 6}, 3);
+        xmwriter::Song song = marked_rows({6, 6}, 3, 4);
         for (const auto& [row, track, cell] : c.cells) song.patterns[0].at(row, track) = cell;
         std::vector<int> rows = rows_played(song, c.name, static_cast<int>(c.rows.size()));
         EXPECT_EQ(rows, c.rows) << c.name;
