@@ -12,6 +12,7 @@
 #include "ft2_rules.h"
 #include "hostile_songs.h"
 #include "library_songs.h"
+#include "mod_loader.h"
 #include "replay.h"
 #include "song_bytes.h"
 #include "songwriter/xm.h"
@@ -258,6 +259,7 @@ std::vector<Case> ft2_loop_songs() {
     return cases;
 }
 
+// By XM's FastTracker 2 rules, and by the multi-channel MOD's, which share their row tick.
 TEST(TimingWalk, Ft2RulesRowsStartWhereAndAsPlaybackStartsThem) {
     std::vector<Case> cases = tripping_songs();
     for (Case& c : ft2_loop_songs()) cases.push_back(std::move(c));
@@ -267,6 +269,7 @@ TEST(TimingWalk, Ft2RulesRowsStartWhereAndAsPlaybackStartsThem) {
         const std::string what = c.name + " " + std::to_string(n++);
         const std::vector<uint8_t> bytes = xmwriter::write_xm(c.song);
         walk_agrees(bytes, 44100, 400, what, &yolka::xm_ft2_format);
+        walk_agrees(bytes, 44100, 400, what + " as a MOD", &yolka::mod_ft2_format);
     }
 }
 

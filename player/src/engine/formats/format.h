@@ -52,10 +52,12 @@ struct ModuleFormat {
     // One pattern loop for the whole song (ScreamTracker 3): every track's loop cells work on the
     // first track's loop start and count.
     bool shared_pattern_loop = false;
-    // FastTracker 2's pattern loops, each track's own: one repeats at a time (the loop ends of
-    // other tracks do nothing meanwhile); a loop going back wins over a jump or a break
-    // anywhere on its row, which wait for the loop's last pass, and lands on the row after its
-    // start beside a pattern delay (EEx); a jump or a break taken ends every loop's count.
+    // A pattern loop going back (the leftmost track's) wins over a jump or a break anywhere on
+    // its row, which wait for the loop's last pass.
+    bool loop_wins_over_jumps = false;
+    // FastTracker 2's pattern loops in XM, with the above: one repeats at a time (the loop ends
+    // of other tracks do nothing meanwhile); a loop going back beside a pattern delay (EEx)
+    // lands on the row after its start; a jump or a break taken ends every loop's count.
     bool ft2_pattern_loops = false;
     // An order naming a pattern the file does not hold is passed over, as openmpt123 plays
     // FastTracker 2's songs; otherwise it plays 64 empty rows.

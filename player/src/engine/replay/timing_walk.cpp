@@ -107,10 +107,10 @@ RowTiming TimingWalk::next_row() {
         const int32_t count_before = loop_count_[lt];
         const int32_t next_row_before = m.next_row;
         format.timing_cell(m, c, loop_row_[lt], loop_count_[lt], jump_seen, rate_);
-        if (format.ft2_pattern_loops && loop_count_[lt] != count_before) {
+        if (format.loop_wins_over_jumps && loop_count_[lt] != count_before) {
             // A loop end (the one cell that moves a count) while another track's loop goes
-            // round does nothing; else its count going on above 0 goes back.
-            if ((loops_running_ & ~(uint64_t{1} << lt)) != 0) {
+            // round does nothing (XM); else its count going on above 0 goes back.
+            if (format.ft2_pattern_loops && (loops_running_ & ~(uint64_t{1} << lt)) != 0) {
                 loop_count_[lt] = count_before;
                 m.next_row = next_row_before;
             } else if (loop_back < 0 && loop_count_[lt] != 0) {
@@ -126,7 +126,7 @@ RowTiming TimingWalk::next_row() {
     }
     if (loop_back >= 0) {
         m.next_order = -1;
-        m.next_row = loop_back + (delay_seen ? 1 : 0);
+        m.next_row = loop_back + (format.ft2_pattern_loops && delay_seen ? 1 : 0);
     } else if (format.ft2_pattern_loops && m.next_order >= 0) {
         std::fill(loop_count_, loop_count_ + track_limit, 0);
         loops_running_ = 0;

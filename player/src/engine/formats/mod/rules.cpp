@@ -113,6 +113,6 @@ const ModuleFormat mod_ft2_format{.name = "MOD",
                                   .timing_cell = xm_timing_cell,
                                   .amiga_clock = 4 * paula_pal_clock,
                                   .track_pan = amiga_pan,
-                                  .ft2_pattern_loops = true};
+                                  .loop_wins_over_jumps = true};
 
 }  // namespace yolka

@@ -229,6 +229,8 @@ void ft2_row_tick(Engine& engine) {
     module.next_row = -1;
     const NoteCell* cells = current_row_cells(module);
     if (cells == nullptr) return;
+    // XM's loops, or those of a multi-channel MOD (which keep only the first rule below).
+    const bool xm_loops = format_of(module).ft2_pattern_loops;
     bool jump_seen = false;
     bool delay_seen = false;
     int32_t loop_target = -1;
@@ -242,7 +244,7 @@ void ft2_row_tick(Engine& engine) {
         // One loop repeats at a time: while a track's loop goes round, the loop ends of the
         // other tracks do nothing.
         const uint8_t count = c.param & 0x0F;
-        if (count != 0 && loop_running_elsewhere(engine, tracks, i)) continue;
+        if (xm_loops && count != 0 && loop_running_elsewhere(engine, tracks, i)) continue;
         const int32_t target = ft2_pattern_loop(module, engine.channels[i], count);
         if (target >= 0 && loop_target < 0) loop_target = target;
     }
@@ -251,8 +253,8 @@ void ft2_row_tick(Engine& engine) {
     // Beside EEx (EE0 too) the loop lands on the row after its start.
     if (loop_target >= 0) {
         module.next_order = -1;
-        module.next_row = loop_target + (delay_seen ? 1 : 0);
-    } else if (module.next_order >= 0) {
+        module.next_row = loop_target + (xm_loops && delay_seen ? 1 : 0);
+    } else if (xm_loops && module.next_order >= 0) {
         for (int i = 0; i < tracks; ++i) engine.channels[i].loop_count = 0;
     }
     push_global_volume(engine, global_volume);

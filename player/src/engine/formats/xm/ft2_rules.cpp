@@ -13,6 +13,7 @@ const ModuleFormat xm_ft2_format{.name = "XM",
                                  .timing_cell = xm_timing_cell,
                                  .amiga_clock = 14317056,
                                  .track_pan = nullptr,
+                                 .loop_wins_over_jumps = true,
                                  .ft2_pattern_loops = true,
                                  .skips_missing_patterns = true};
 
