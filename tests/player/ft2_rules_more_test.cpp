@@ -685,7 +685,7 @@ TEST(Ft2Rules, PatternLoopBeforeJumpsAndBreaks) {
 // E6x on several tracks: each track keeps its own loop start and count, and one loop repeats at
 // a time (while it goes round, the other tracks' loop ends do nothing, so loops ending on one
 // row run one after the other, the leftmost first); a jump or a break taken ends every count;
-// a loop start stays across patterns.
+// a loop start stays across patterns (and is row 0 before any E60).
 TEST(Ft2Rules, PatternLoopsOnSeveralTracks) {
     auto e6 = [](uint8_t param) { return NoteCell{0, 0, 0, 14, param}; };
     auto fx = [](uint8_t effect, uint8_t param) { return NoteCell{0, 0, 0, effect, param}; };
@@ -725,6 +725,11 @@ TEST(Ft2Rules, PatternLoopsOnSeveralTracks) {
           {1, 2, 1, e6(0x61)},
           {1, 3, 1, e6(0x61)}},
          {0, 18, 16, 19, 16, 35, 36, 37}},
+        {"an end before its start goes back to row 0",
+         {6, 6},
+         {},
+         {{0, 4, 1, e6(0x60)}, {0, 2, 1, e6(0x61)}, {0, 5, 2, fx(11, 0x00)}},
+         {0, 1, 2, 0, 1, 2, 3, 4, 5}},
         {"a loop start kept into the next pattern",
          {6, 6, 6},
          {},
@@ -786,9 +791,9 @@ TEST(Ft2Rules, PatternLoopBesidePatternDelay) {
 }
 
 // Two loop ends on one track with one start go round for ever (the second end starts the count
-// again after the first has ended it). The song's pass ends where its rows and counts come back
-// (row 4, after 12 rows), and each pass after it is the 5 rows that come back: played three
-// times over, 22 rows go round the loop. A seek into the second pass lands where playback is.
+// again after the first has ended it). The song's pass ends where a row comes again with no loop
+// going round (row 4, after 12 rows), and each pass after it is the 5 rows that come back: three
+// passes are 22 rows round the loop. A seek into the second pass lands where playback is.
 TEST(Ft2Rules, PatternLoopForEver) {
     xmwriter::Song song = marked_rows({8, 6}, 3);
     song.patterns[0].at(1, 1) = {0, 0, 0, 14, 0x60};
