@@ -846,6 +846,43 @@ std::vector<int> ticks_played(const xmwriter::Song& song, const std::string& nam
     return out;
 }
 
+// EEx counts rows of the row's final speed, an Fxx to its right too; of two EEx on a row the
+// last one counts.
+TEST(Ft2Rules, PatternDelayInTheRowsFinalSpeed) {
+    struct Case {
+        const char* name;
+        uint8_t track1, track2;  // EEx or Fxx on row 2, as effect 14 / 15 and its parameter
+        uint8_t param1, param2;
+        int delayed_ticks;  // row 2's length
+        int speed_after;
+    };
+    const Case cases[] = {
+        {"EE1, then F06", 14, 15, 0xE1, 0x06, 12, 6},
+        {"F06, then EE1", 15, 14, 0x06, 0xE1, 12, 6},
+        {"EE1, then EE3", 14, 14, 0xE1, 0xE3, 12, 3},
+        {"EE3, then EE1", 14, 14, 0xE3, 0xE1, 6, 3},
+    };
+    for (const Case& c : cases) {
+        xmwriter::Song song = marked_rows({6}, 3);
+        song.patterns[0].at(2, 1) = {0, 0, 0, c.track1, c.param1};
+        song.patterns[0].at(2, 2) = {0, 0, 0, c.track2, c.param2};
+        std::vector<int> expected;  // the row of each tick; -2 on a row's first (a note's ramp)
+        for (int row = 0; row < 6; ++row) {
+            const int ticks = row < 2 ? 3 : row == 2 ? c.delayed_ticks : c.speed_after;
+            expected.push_back(-2);
+            expected.insert(expected.end(), static_cast<size_t>(ticks - 1), row);
+        }
+        const int ticks = static_cast<int>(expected.size());
+        std::vector<int> heard = ticks_played(song, c.name, ticks);
+        ASSERT_EQ(heard.size(), expected.size()) << c.name;
+        for (int t = 0; t < ticks; ++t) {
+            if (expected[static_cast<size_t>(t)] == -2) heard[static_cast<size_t>(t)] = -2;
+        }
+        EXPECT_EQ(heard, expected) << c.name;
+        EXPECT_EQ(pass_ms(song), int64_t{ticks} * tick_frames * 1000 / 44100) << c.name;
+    }
+}
+
 // EDx counts the ticks of its row, pattern delay included: a delay past the speed starts no
 // note (the old one plays on), unless EEx makes the row long enough.
 TEST(Ft2Rules, NoteDelayAndPatternDelay) {

@@ -6,6 +6,7 @@
 
 #include "channels.h"
 #include "replay.h"
+#include "song_position.h"
 
 namespace yolka {
 
@@ -27,6 +28,7 @@ constexpr uint8_t note_delay = 0xD;
 constexpr uint8_t fine_volume_down = 0xB;
 constexpr uint8_t pattern_loop_x = 0x6;
 constexpr uint8_t set_finetune_x = 0x5;
+constexpr uint8_t pattern_delay_x = 0xE;
 
 uint8_t x(const EffectContext& e) {
     return e.cell.param >> 4;
@@ -249,6 +251,11 @@ void ft2_effect_first_tick(EffectContext& e) {
         // E6x is the row tick's, across the tracks; E5x acts on the row's note there, and leaves
         // the sample's own finetune as it is.
         if (x(e) == pattern_loop_x || x(e) == set_finetune_x) return;
+        // EEx's rows last in the row's final speed, as ft2_timing_cell counts them.
+        if (x(e) == pattern_delay_x) {
+            request_pattern_delay_rows(e.module, y(e));
+            return;
+        }
         if (x(e) == fine_volume_down) {
             fine_volume_slide_down(e);
             return;
