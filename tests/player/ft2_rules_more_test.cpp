@@ -847,11 +847,11 @@ std::vector<int> ticks_played(const xmwriter::Song& song, const std::string& nam
 }
 
 // EEx counts rows of the row's final speed, an Fxx to its right too; of two EEx on a row the
-// last one counts.
-TEST(Ft2Rules, PatternDelayInTheRowsFinalSpeed) {
+// last one counts; F00 sets no speed.
+TEST(Ft2Rules, RowLengthsBySpeedAndPatternDelay) {
     struct Case {
         const char* name;
-        uint8_t track1, track2;  // EEx or Fxx on row 2, as effect 14 / 15 and its parameter
+        uint8_t track1, track2;  // EEx, Fxx or nothing on row 2, as effect 14, 15 or 0
         uint8_t param1, param2;
         int delayed_ticks;  // row 2's length
         int speed_after;
@@ -861,6 +861,7 @@ TEST(Ft2Rules, PatternDelayInTheRowsFinalSpeed) {
         {"F06, then EE1", 15, 14, 0x06, 0xE1, 12, 6},
         {"EE1, then EE3", 14, 14, 0xE1, 0xE3, 12, 3},
         {"EE3, then EE1", 14, 14, 0xE3, 0xE1, 6, 3},
+        {"F00", 15, 0, 0x00, 0x00, 3, 3},
     };
     for (const Case& c : cases) {
         xmwriter::Song song = marked_rows({6}, 3);

@@ -19,6 +19,7 @@ constexpr uint8_t extended = 14;
 constexpr uint8_t multi_retrig = 27;
 constexpr uint8_t tremor = 29;
 constexpr uint8_t envelope_position = 21;
+constexpr uint8_t speed_or_tempo = 15;
 constexpr uint8_t porta_up = 1;
 constexpr uint8_t pan_slide = 25;
 constexpr uint8_t porta_down = 2;
@@ -243,6 +244,8 @@ void ft2_effect_first_tick(EffectContext& e) {
         set_envelope_positions(e);
         return;
     }
+    // F00 sets no speed: the song goes on at the one it has.
+    if (e.cell.effect == speed_or_tempo && e.cell.param == 0) return;
     // 1xx and 2xx share one memory.
     if ((e.cell.effect == porta_up || e.cell.effect == porta_down) && e.cell.param != 0) {
         e.channel.porta_up_speed = e.channel.porta_down_speed = e.cell.param;

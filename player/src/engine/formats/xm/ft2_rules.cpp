@@ -13,6 +13,7 @@ void ft2_timing_cell(Module& module, const NoteCell& cell, int32_t& loop_row, in
         request_pattern_delay_rows(module, cell.param & 0x0F);
         return;
     }
+    if (cell.effect == 15 && cell.param == 0) return;
     xm_timing_cell(module, cell, loop_row, loop_count, jump_seen, rate);
 }
 
