@@ -16,8 +16,9 @@ struct Hostile {
     std::string name;
     xmwriter::Song song;
     // At 44100 Hz: the first pass, and three passes (cut where a pass has lasted an hour, at the
-    // first tick from there).
+    // first tick from there); by FastTracker 2's rules where they differ (-1: the same).
     int64_t pass_ms, three_passes_ms;
+    int64_t ft2_pass_ms = -1, ft2_three_passes_ms = -1;
 };
 
 // 255 BPM at speed 1: a row is one tick of 432 frames at 44100 Hz, 367 500 rows to the hour.
@@ -32,13 +33,16 @@ inline xmwriter::Song fast_song(int channels) {
 inline std::vector<Hostile> songs() {
     std::vector<Hostile> list;
     {
-        // Order 0 starts a loop and jumps away in the same row; the loop's count stays running
-        // while order 1 goes round its two rows for ever: no row played again ends the pass.
+        // A loop whose start lies after its end: the second time through pattern 0 its end
+        // goes forward to the start, and the pattern runs out with the count running; order 2
+        // then goes round for ever from the restart position, and no row played again ends the
+        // pass. (No jump or break, which FastTracker 2's rules let end the count.)
         xmwriter::Song song = fast_song(2);
-        song.orders = {0, 1};
-        song.add_pattern(2).at(0, 0) = {0, 0, 0, 0x0E, 0x61};
-        song.patterns[0].at(0, 1) = {0, 0, 0, 0x0B, 0x01};
-        song.add_pattern(2).at(1, 1) = {0, 0, 0, 0x0B, 0x01};
+        song.orders = {0, 0, 1};
+        song.restart_position = 2;
+        song.add_pattern(4).at(2, 0) = {0, 0, 0, 0x0E, 0x61};
+        song.patterns[0].at(3, 0) = {0, 0, 0, 0x0E, 0x60};
+        song.add_pattern(2);
         list.push_back({"a loop left running, two rows for ever", song, 3600000, 10800000});
     }
     {
@@ -52,7 +56,9 @@ inline std::vector<Hostile> songs() {
             p.at(0, t) = {0, 0, 0, 0x0E, 0x60};
             p.at(1, t) = {0, 0, 0, 0x0E, static_cast<uint8_t>(0x61 + t)};
         }
-        list.push_back({"fifteen loops of different counts", song, 3600000, 10800000});
+        // By FastTracker 2's rules one loop repeats at a time: 1 + 2 + ... + 15 rounds, 242
+        // rows of 432 frames.
+        list.push_back({"fifteen loops of different counts", song, 3600000, 10800000, 2370, 7111});
     }
     {
         // 32 BPM, speed 31 and a delay of 15 on every row: 496 ticks of 3445 frames, 38.75 s a

@@ -80,11 +80,16 @@ struct Sides {
 };
 
 // Each tick's level on both sides and pitch, with only `track` heard (-1: every track).
-Sides measure(const std::vector<uint8_t>& bytes, int ticks, int track = -1) {
+// By tick, from `from_ms` into the song played `repeats` times over.
+Sides measure(const std::vector<uint8_t>& bytes, int ticks, int track = -1, int repeats = 0,
+              int64_t from_ms = 0) {
     Sides s;
-    Player p = load(bytes);
+    Player p = load(bytes, 0, repeats);
     EXPECT_NE(p, nullptr);
     if (p == nullptr) return s;
+    if (from_ms != 0) {
+        EXPECT_EQ(yolka_seek_ms(p.get(), from_ms), YOLKA_OK);
+    }
     if (track >= 0) yolka_set_channel_mute(p.get(), 1 - track, 1);
     const std::vector<int16_t> out = render(p.get(), static_cast<size_t>(ticks) * tick_frames);
     for (int t = 0; t < ticks && (t + 1) * tick_frames * 2 <= static_cast<int>(out.size()); ++t) {
@@ -602,9 +607,10 @@ xmwriter::Song marked_rows(std::vector<uint16_t> patterns, uint8_t speed, int tr
 }
 
 // The rows a song plays, one a row of `speed` ticks, told apart by their pitch (-1: silence).
-std::vector<int> rows_played(const xmwriter::Song& song, const std::string& name, int rows) {
+std::vector<int> rows_played(const xmwriter::Song& song, const std::string& name, int rows,
+                             int repeats = 0, int64_t from_ms = 0) {
     const int speed = song.speed;
-    const Sides s = measure(bytes_of(name, song), rows * speed, 0);
+    const Sides s = measure(bytes_of(name, song), rows * speed, 0, repeats, from_ms);
     std::vector<int> out;
     const double c4 = 8363.0 / 16;  // C-4 on a wave of 16 frames, in Hz
     for (int r = 0; r < rows && (r + 1) * speed <= static_cast<int>(s.pitch.size()); ++r) {
@@ -619,37 +625,212 @@ std::vector<int> rows_played(const xmwriter::Song& song, const std::string& name
     return out;
 }
 
+// The first pass of a song, in ms.
+int64_t pass_ms(const xmwriter::Song& song, yolka_rules rules = YOLKA_RULES_TRACKER) {
+    const Player p = load(xmwriter::write_xm(song));
+    yolka_song_info info{};
+    if (p == nullptr || yolka_set_replay_rules(p.get(), rules) != YOLKA_OK ||
+        yolka_get_song_info(p.get(), &info) != YOLKA_OK) {
+        return -1;
+    }
+    return info.pass_ms;
+}
+
 // E6x: a loop going back wins over Bxx or Dxx on the same row, which take effect on the row's
-// last pass, once the loop is done.
+// last pass, once the loop is done; the song lasts the rows it plays.
 TEST(Ft2Rules, PatternLoopBeforeJumpsAndBreaks) {
     auto fx = [](uint8_t effect, uint8_t param) { return NoteCell{0, 0, 0, effect, param}; };
     struct Case {
         const char* name;
         std::vector<std::tuple<int, int, NoteCell>> cells;  // pattern 0: row, track, cell
         std::vector<int> rows;                              // row i of pattern 1 is 16 + i
+        int pass_rows;                                      // rows of the song's first pass
     };
     const Case cases[] = {
         {"E62",
          {{1, 1, fx(14, 0x60)}, {3, 1, fx(14, 0x62)}},
-         {0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 4, 5, 16, 17}},
+         {0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 4, 5, 16, 17},
+         18},
         {"E61 and D02",
          {{1, 1, fx(14, 0x60)}, {3, 1, fx(14, 0x61)}, {3, 2, fx(13, 0x02)}},
-         {0, 1, 2, 3, 1, 2, 3, 18, 19, 20, 21}},
+         {0, 1, 2, 3, 1, 2, 3, 18, 19, 20, 21},
+         11},
         {"D02 and E61",
          {{1, 2, fx(14, 0x60)}, {3, 2, fx(14, 0x61)}, {3, 1, fx(13, 0x02)}},
-         {0, 1, 2, 3, 1, 2, 3, 18, 19, 20, 21}},
+         {0, 1, 2, 3, 1, 2, 3, 18, 19, 20, 21},
+         11},
         {"E61 and B01",
          {{1, 1, fx(14, 0x60)}, {3, 1, fx(14, 0x61)}, {3, 2, fx(11, 0x01)}},
-         {0, 1, 2, 3, 1, 2, 3, 16, 17, 18}},
+         {0, 1, 2, 3, 1, 2, 3, 16, 17, 18},
+         13},
         {"E61, then D00",
          {{2, 1, fx(14, 0x60)}, {3, 1, fx(14, 0x61)}, {4, 1, fx(13, 0x00)}},
-         {0, 1, 2, 3, 2, 3, 4, 16, 17, 18}},
+         {0, 1, 2, 3, 2, 3, 4, 16, 17, 18},
+         13},
+        // Once the loop is done the jump and the break act together: order 1, row 3.
+        {"B01, E62 and D03",
+         {{1, 2, fx(14, 0x60)}, {3, 1, fx(11, 0x01)}, {3, 2, fx(14, 0x62)}, {3, 3, fx(13, 0x03)}},
+         {0, 1, 2, 3, 1, 2, 3, 1, 2, 3, 19, 20, 21},
+         13},
     };
     for (const Case& c : cases) {
-        xmwriter::Song song = marked_rows({6, 6}, 3);
+        xmwriter::Song song = marked_rows({6, 6}, 3, 4);
         for (const auto& [row, track, cell] : c.cells) song.patterns[0].at(row, track) = cell;
         std::vector<int> rows = rows_played(song, c.name, static_cast<int>(c.rows.size()));
         EXPECT_EQ(rows, c.rows) << c.name;
+        EXPECT_EQ(pass_ms(song), int64_t{c.pass_rows} * 3 * tick_frames * 1000 / 44100) << c.name;
+    }
+}
+
+// E6x on several tracks: each track keeps its own loop start and count, and one loop repeats at
+// a time (while it goes round, the other tracks' loop ends do nothing, so loops ending on one
+// row run one after the other, the leftmost first); a jump or a break taken ends every count;
+// a loop start stays across patterns (and is row 0 before any E60).
+TEST(Ft2Rules, PatternLoopsOnSeveralTracks) {
+    auto e6 = [](uint8_t param) { return NoteCell{0, 0, 0, 14, param}; };
+    auto fx = [](uint8_t effect, uint8_t param) { return NoteCell{0, 0, 0, effect, param}; };
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> patterns;
+        std::vector<uint8_t> orders;                             // empty: one each, in turn
+        std::vector<std::tuple<int, int, int, NoteCell>> cells;  // pattern, row, track, cell
+        std::vector<int> rows;  // the song's first pass; row i of pattern k is 16 k + i
+    };
+    const Case cases[] = {
+        {"nested on two tracks",
+         {6, 6},
+         {},
+         {{0, 0, 1, e6(0x60)}, {0, 2, 2, e6(0x60)}, {0, 3, 2, e6(0x61)}, {0, 4, 1, e6(0x61)}},
+         {0, 1, 2, 3, 2, 3, 4, 0, 1, 2, 3, 4, 5, 16, 17, 18, 19, 20, 21}},
+        {"two ends on a row, the left one's loop shorter",
+         {6, 6},
+         {},
+         {{0, 0, 1, e6(0x60)}, {0, 2, 2, e6(0x60)}, {0, 3, 1, e6(0x61)}, {0, 3, 2, e6(0x62)}},
+         {0, 1, 2, 3, 0, 1, 2, 3, 2, 3, 2, 3, 4, 5, 16, 17, 18, 19, 20, 21}},
+        {"two ends on a row, the left one's loop longer",
+         {6, 6},
+         {},
+         {{0, 0, 2, e6(0x60)}, {0, 2, 1, e6(0x60)}, {0, 3, 2, e6(0x61)}, {0, 3, 1, e6(0x62)}},
+         {0, 1, 2, 3, 2, 3, 2, 3, 0, 1, 2, 3, 4, 5, 16, 17, 18, 19, 20, 21}},
+        {"an end met while another loop goes round",
+         {6, 6},
+         {},
+         {{0, 0, 1, e6(0x60)}, {0, 2, 1, e6(0x61)}, {0, 1, 2, e6(0x60)}, {0, 3, 2, e6(0x61)}},
+         {0, 1, 2, 0, 1, 2, 3, 1, 2, 3, 4, 5, 16, 17, 18, 19, 20, 21}},
+        {"a break ends the count",
+         {1, 4, 6},
+         {0, 1, 1, 2},
+         {{0, 0, 2, fx(13, 0x02)},
+          {1, 0, 2, fx(13, 0x03)},
+          {1, 2, 1, e6(0x61)},
+          {1, 3, 1, e6(0x61)}},
+         {0, 18, 16, 19, 16, 35, 36, 37}},
+        {"an end before its start goes back to row 0",
+         {6, 6},
+         {},
+         {{0, 4, 1, e6(0x60)}, {0, 2, 1, e6(0x61)}, {0, 5, 2, fx(11, 0x00)}},
+         {0, 1, 2, 0, 1, 2, 3, 4, 5}},
+        {"a loop start kept into the next pattern",
+         {6, 6, 6},
+         {},
+         {{0, 2, 1, e6(0x60)}, {0, 4, 2, fx(13, 0x00)}, {1, 3, 1, e6(0x61)}},
+         {0, 1, 2, 3, 4, 16, 17, 18, 19, 18, 19, 20, 21, 32, 33, 34, 35, 36, 37}},
+    };
+    for (const Case& c : cases) {
+        xmwriter::Song song = marked_rows(c.patterns, 3);
+        if (!c.orders.empty()) song.orders = c.orders;
+        for (const auto& [pattern, row, track, cell] : c.cells) {
+            song.patterns[static_cast<size_t>(pattern)].at(row, track) = cell;
+        }
+        const int rows = static_cast<int>(c.rows.size());
+        EXPECT_EQ(rows_played(song, c.name, rows), c.rows) << c.name;
+        EXPECT_EQ(pass_ms(song), int64_t{rows} * 3 * tick_frames * 1000 / 44100) << c.name;
+    }
+}
+
+// E6x going back beside EEx (EE0 too, on either side) lands on the row after the loop's start;
+// an EEx on the loop's start row, or one beside a loop that is done, moves nothing.
+TEST(Ft2Rules, PatternLoopBesidePatternDelay) {
+    auto fx = [](uint8_t effect, uint8_t param) { return NoteCell{0, 0, 0, effect, param}; };
+    struct Case {
+        const char* name;
+        std::vector<std::tuple<int, int, NoteCell>> cells;  // pattern 0: row, track, cell
+        std::vector<int> rows;  // a row delayed by EEx is heard for 1 + x rows' time
+    };
+    const Case cases[] = {
+        {"E61 and EE1",
+         {{1, 1, fx(14, 0x60)}, {3, 1, fx(14, 0x61)}, {3, 2, fx(14, 0xE1)}},
+         {0, 1, 2, 3, 3, 2, 3, 3, 4, 5, 16, 17, 18, 19, 20, 21}},
+        {"EE1 and E61",
+         {{1, 2, fx(14, 0x60)}, {3, 2, fx(14, 0x61)}, {3, 1, fx(14, 0xE1)}},
+         {0, 1, 2, 3, 3, 2, 3, 3, 4, 5, 16, 17, 18, 19, 20, 21}},
+        {"E61 and EE2",
+         {{1, 1, fx(14, 0x60)}, {3, 1, fx(14, 0x61)}, {3, 2, fx(14, 0xE2)}},
+         {0, 1, 2, 3, 3, 3, 2, 3, 3, 3, 4, 5, 16, 17, 18, 19, 20, 21}},
+        {"E61 and EE0",
+         {{1, 1, fx(14, 0x60)}, {3, 1, fx(14, 0x61)}, {3, 2, fx(14, 0xE0)}},
+         {0, 1, 2, 3, 2, 3, 4, 5, 16, 17, 18, 19, 20, 21}},
+        {"EE1 on the loop's start",
+         {{3, 1, fx(14, 0x60)}, {3, 2, fx(14, 0xE1)}, {4, 1, fx(14, 0x61)}},
+         {0, 1, 2, 3, 3, 4, 3, 3, 4, 5, 16, 17, 18, 19, 20, 21}},
+        {"E61, EE1 and D02",
+         {{1, 1, fx(14, 0x60)}, {3, 1, fx(14, 0x61)}, {3, 2, fx(14, 0xE1)}, {3, 0, fx(13, 0x02)}},
+         {0, 1, 2, 3, 3, 2, 3, 3, 18, 19, 20, 21}},
+    };
+    for (const Case& c : cases) {
+        xmwriter::Song song = marked_rows({6, 6}, 3);
+        for (const auto& [row, track, cell] : c.cells) {
+            NoteCell& at = song.patterns[0].at(row, track);
+            at.effect = cell.effect;  // track 0 keeps its note
+            at.param = cell.param;
+        }
+        const int rows = static_cast<int>(c.rows.size());
+        EXPECT_EQ(rows_played(song, c.name, rows), c.rows) << c.name;
+        EXPECT_EQ(pass_ms(song), int64_t{rows} * 3 * tick_frames * 1000 / 44100) << c.name;
+    }
+}
+
+// Two loop ends on one track with one start go round for ever (the second end starts the count
+// again after the first has ended it). The song's pass ends where a row comes again with no loop
+// going round (row 4, after 12 rows), and each pass after it is the 5 rows that come back: three
+// passes are 22 rows round the loop. A seek into the second pass lands where playback is.
+TEST(Ft2Rules, PatternLoopForEver) {
+    xmwriter::Song song = marked_rows({8, 6}, 3);
+    song.patterns[0].at(1, 1) = {0, 0, 0, 14, 0x60};
+    song.patterns[0].at(3, 1) = {0, 0, 0, 14, 0x61};
+    song.patterns[0].at(5, 1) = {0, 0, 0, 14, 0x61};
+    std::vector<int> expected = {0, 1, 2, 3};
+    while (expected.size() < 22) expected.push_back(static_cast<int>(expected.size() - 4) % 5 + 1);
+    EXPECT_EQ(pass_ms(song), int64_t{12} * 3 * tick_frames * 1000 / 44100);
+    EXPECT_EQ(rows_played(song, "E61 twice", 40, 2), expected);
+    const int64_t row_ms = 3 * tick_frames * 1000 / 44100;
+    EXPECT_EQ(rows_played(song, "E61 twice", 7, 2, 15 * row_ms),
+              std::vector<int>(expected.begin() + 15, expected.end()));
+}
+
+// An order naming a pattern the file does not hold is passed over, wherever it stands (the
+// greeting's rules play 64 empty rows there).
+TEST(Ft2Rules, OrdersNamingMissingPatternsArePassedOver) {
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> orders;  // the file holds patterns 0 and 1
+        int missing;                  // orders naming a missing pattern
+    };
+    const Case cases[] = {
+        {"in the middle", {0, 5, 1}, 1},
+        {"first", {5, 0, 1}, 1},
+        {"last", {0, 1, 5}, 1},
+        {"the pattern after the last held", {0, 2, 1}, 1},
+        {"two in a row", {0, 7, 9, 1}, 2},
+    };
+    const std::vector<int> rows = {0, 1, 2, 3, 16, 17, 18, 19};
+    const int64_t row_ms = 3 * tick_frames * 1000 / 44100;
+    for (const Case& c : cases) {
+        xmwriter::Song song = marked_rows({4, 4}, 3);
+        song.orders = c.orders;
+        EXPECT_EQ(rows_played(song, c.name, 8), rows) << c.name;
+        EXPECT_EQ(pass_ms(song), 8 * row_ms) << c.name;
+        EXPECT_EQ(pass_ms(song, YOLKA_RULES_GREETING), (8 + 64 * c.missing) * row_ms) << c.name;
     }
 }
 
@@ -663,6 +844,44 @@ std::vector<int> ticks_played(const xmwriter::Song& song, const std::string& nam
             p == 0 ? -1 : static_cast<int>(std::lround(49 + 12 * std::log2(hz * 16 / 8363))) - 25);
     }
     return out;
+}
+
+// EEx counts rows of the row's final speed, an Fxx to its right too; of two EEx on a row the
+// last one counts; F00 sets no speed.
+TEST(Ft2Rules, RowLengthsBySpeedAndPatternDelay) {
+    struct Case {
+        const char* name;
+        uint8_t track1, track2;  // EEx, Fxx or nothing on row 2, as effect 14, 15 or 0
+        uint8_t param1, param2;
+        int delayed_ticks;  // row 2's length
+        int speed_after;
+    };
+    const Case cases[] = {
+        {"EE1, then F06", 14, 15, 0xE1, 0x06, 12, 6},
+        {"F06, then EE1", 15, 14, 0x06, 0xE1, 12, 6},
+        {"EE1, then EE3", 14, 14, 0xE1, 0xE3, 12, 3},
+        {"EE3, then EE1", 14, 14, 0xE3, 0xE1, 6, 3},
+        {"F00", 15, 0, 0x00, 0x00, 3, 3},
+    };
+    for (const Case& c : cases) {
+        xmwriter::Song song = marked_rows({6}, 3);
+        song.patterns[0].at(2, 1) = {0, 0, 0, c.track1, c.param1};
+        song.patterns[0].at(2, 2) = {0, 0, 0, c.track2, c.param2};
+        std::vector<int> expected;  // the row of each tick; -2 on a row's first (a note's ramp)
+        for (int row = 0; row < 6; ++row) {
+            const int ticks = row < 2 ? 3 : row == 2 ? c.delayed_ticks : c.speed_after;
+            expected.push_back(-2);
+            expected.insert(expected.end(), static_cast<size_t>(ticks - 1), row);
+        }
+        const int ticks = static_cast<int>(expected.size());
+        std::vector<int> heard = ticks_played(song, c.name, ticks);
+        ASSERT_EQ(heard.size(), expected.size()) << c.name;
+        for (int t = 0; t < ticks; ++t) {
+            if (expected[static_cast<size_t>(t)] == -2) heard[static_cast<size_t>(t)] = -2;
+        }
+        EXPECT_EQ(heard, expected) << c.name;
+        EXPECT_EQ(pass_ms(song), int64_t{ticks} * tick_frames * 1000 / 44100) << c.name;
+    }
 }
 
 // EDx counts the ticks of its row, pattern delay included: a delay past the speed starts no

@@ -380,12 +380,13 @@ TEST(Ft2Rules, RetriggerTicks) {
          "..^..^"
          "......"
          ".^.^.^"},
-        // E90 starts the note on every tick, the row's first too, with no note in the cell.
+        // E90 starts the note on every later tick; on the row's first only a note in the cell
+        // starts it.
         {"E90",
          {{0, {73, 6, 0, 14, 0x90}}, {2, {0, 0, 0, 14, 0x90}}},
          "^^^^^^"
          "......"
-         "^^^^^^"
+         ".^^^^^"
          "......"},
         // E9x counts the row's ticks, and needs a note for the first.
         {"E93, E92",

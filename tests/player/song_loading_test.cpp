@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "song_bytes.h"
+#include "song_records.h"
 #include "songwriter/xm.h"
 #include "xm_loader.h"
 
@@ -63,9 +64,9 @@ TEST_F(SongLoading, SeventeenSamplesInTheThirdInstrumentOwnOnlyTheKeptOnes) {
     }
     Module* m = song_bytes::load(xmwriter::write_xm(song));
     ASSERT_NE(m, nullptr);
-    // module, patterns array, the missing pattern's cells, instruments array, 2 + 2 + 1
-    // samples and their data
-    EXPECT_EQ(live_blocks(), 1 + 1 + 1 + 1 + 2 * 5);
+    // module, patterns array, instruments array, 2 + 2 + 1 samples and their data (the
+    // missing pattern's cells are the shared block)
+    EXPECT_EQ(live_blocks(), 1 + 1 + 1 + 2 * 5);
     EXPECT_EQ(m->instruments[2].sample_count, 1);
     EXPECT_TRUE(module_free(m));
     EXPECT_EQ(live_blocks(), 0);
@@ -82,8 +83,10 @@ TEST_F(SongLoading, FreeReleasesExactlyTheOwnedRecords) {
     song.add_instrument();                            // no samples at all
     Module* m = song_bytes::load(xmwriter::write_xm(song));
     ASSERT_NE(m, nullptr);
-    // module, patterns array, 4 pattern cells, instruments array, 4 samples, 3 sample data
-    EXPECT_EQ(live_blocks(), 1 + 1 + 4 + 1 + 4 + 3);
+    // module, patterns array, pattern 0's cells (the missing ones share a block), instruments
+    // array, 4 samples, 3 sample data
+    EXPECT_EQ(live_blocks(), 1 + 1 + 1 + 1 + 4 + 3);
+    EXPECT_EQ(m->patterns[3].cells, yolka::missing_pattern_cells);
     EXPECT_EQ(m->instruments[0].samples[4], &empty_sample);
     EXPECT_EQ(m->instruments[1].samples[0], &empty_sample);
     EXPECT_TRUE(module_free(m));

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "engine.h"
+#include "ft2_rules.h"
 #include "hostile_songs.h"
 #include "library_songs.h"
+#include "mod_loader.h"
 #include "replay.h"
 #include "song_bytes.h"
 #include "songwriter/xm.h"
@@ -54,15 +56,16 @@ std::vector<PlayedRow> play_rows(const Module& loaded, int32_t rate, size_t rows
     return out;
 }
 
-// Compares the walk's first `rows` rows with playback's; false (with the first difference
-// reported) when they part.
+// Compares the walk's first `rows` rows with playback's, by the loader's rules or by `rules`;
+// false (with the first difference reported) when they part.
 bool walk_agrees(const std::vector<uint8_t>& bytes, int32_t rate, size_t rows,
-                 const std::string& what) {
+                 const std::string& what, const ModuleFormat* rules = nullptr) {
     Module* song = song_bytes::load(bytes);
     if (song == nullptr) {
         ADD_FAILURE() << what << ": does not load";
         return false;
     }
+    if (rules != nullptr) song->format = rules;
     const std::vector<PlayedRow> played = play_rows(*song, rate, rows);
     const yolka::TimingCells cells(*song);
     yolka::TimingWalk walk(*song, cells, rate);
@@ -222,14 +225,68 @@ TEST(TimingWalk, EveryRowStartsWhereAndAsPlaybackStartsIt) {
     }
 }
 
+// Pattern loops by FastTracker 2's rules: a loop going back wins over the jumps and breaks of its
+// row; each track keeps its own loop; loops that restart each other for ever.
+std::vector<Case> ft2_loop_songs() {
+    std::vector<Case> cases;
+    {
+        xmwriter::Song s = rows_song({6, 6, 6});
+        put(s, 0, 1, 1, 0x0E, 0x60);
+        put(s, 0, 3, 1, 0x0E, 0x61);
+        put(s, 0, 3, 2, 0x0D, 0x02);  // a break right of the loop
+        put(s, 1, 1, 2, 0x0E, 0x60);
+        put(s, 1, 3, 2, 0x0E, 0x62);
+        put(s, 1, 3, 0, 0x0B, 0x00);  // a jump left of it
+        cases.push_back({"loops before a break and a jump", s});
+    }
+    {
+        xmwriter::Song s = rows_song({6, 6});
+        put(s, 0, 0, 1, 0x0E, 0x60);  // nested on two tracks
+        put(s, 0, 2, 2, 0x0E, 0x60);
+        put(s, 0, 3, 2, 0x0E, 0x61);
+        put(s, 0, 4, 1, 0x0E, 0x61);
+        put(s, 1, 3, 1, 0x0E, 0x62);  // two on one row
+        put(s, 1, 3, 2, 0x0E, 0x63);
+        cases.push_back({"nested loops, two on a row", s});
+    }
+    {
+        xmwriter::Song s = rows_song({8});
+        put(s, 0, 1, 1, 0x0E, 0x60);  // one loop start, two ends: for ever
+        put(s, 0, 3, 1, 0x0E, 0x61);
+        put(s, 0, 5, 1, 0x0E, 0x62);
+        cases.push_back({"a loop that never ends", s});
+    }
+    return cases;
+}
+
+// By XM's FastTracker 2 rules, and by the multi-channel MOD's, which share their row tick.
+TEST(TimingWalk, Ft2RulesRowsStartWhereAndAsPlaybackStartsThem) {
+    std::vector<Case> cases = tripping_songs();
+    for (Case& c : ft2_loop_songs()) cases.push_back(std::move(c));
+    for (Case& c : random_songs(40)) cases.push_back(std::move(c));
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string what = c.name + " " + std::to_string(n++);
+        const std::vector<uint8_t> bytes = xmwriter::write_xm(c.song);
+        walk_agrees(bytes, 44100, 400, what, &yolka::xm_ft2_format);
+        walk_agrees(bytes, 44100, 400, what + " as a MOD", &yolka::mod_ft2_format);
+    }
+}
+
 TEST(TimingWalk, PassesThatNeverComeBackEndAtTheHour) {
     for (const auto& h : hostile_songs::songs()) {
         library_songs::Player p = library_songs::load(xmwriter::write_xm(h.song), 0, 2);
         ASSERT_NE(p, nullptr) << h.name;
         yolka_song_info info;
         ASSERT_EQ(yolka_get_song_info(p.get(), &info), YOLKA_OK);
-        EXPECT_EQ(info.pass_ms, h.pass_ms) << h.name;
-        EXPECT_EQ(info.duration_ms, h.three_passes_ms) << h.name;
+        EXPECT_EQ(info.pass_ms, h.ft2_pass_ms >= 0 ? h.ft2_pass_ms : h.pass_ms) << h.name;
+        EXPECT_EQ(info.duration_ms,
+                  h.ft2_three_passes_ms >= 0 ? h.ft2_three_passes_ms : h.three_passes_ms)
+            << h.name;
+        ASSERT_EQ(yolka_set_replay_rules(p.get(), YOLKA_RULES_GREETING), YOLKA_OK);
+        ASSERT_EQ(yolka_get_song_info(p.get(), &info), YOLKA_OK);
+        EXPECT_EQ(info.pass_ms, h.pass_ms) << h.name << ", the greeting's rules";
+        EXPECT_EQ(info.duration_ms, h.three_passes_ms) << h.name << ", the greeting's rules";
     }
 }
 

@@ -45,7 +45,10 @@ void set_status(yolka_status* status, yolka_status value, const char* reason = n
 bool uses_set_finetune(const Module& song) {
     for (int p = 0; p < song.pattern_slots; ++p) {
         const Pattern& pattern = song.patterns[p];
-        if (pattern.cells == nullptr || pattern.cells == empty_pattern_cells) continue;
+        if (pattern.cells == nullptr || pattern.cells == empty_pattern_cells ||
+            pattern.cells == missing_pattern_cells) {
+            continue;
+        }
         const int64_t count = static_cast<int64_t>(pattern.row_count) * song.channel_count;
         for (int64_t i = 0; i < count; ++i) {
             const NoteCell& c = pattern.cells[i];

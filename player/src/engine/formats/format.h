@@ -55,6 +55,16 @@ struct ModuleFormat {
     bool shared_pattern_loop = false;
     // The lowest tempo a tempo slide reaches (ScreamTracker 3's stop at 33, though T20 sets 32).
     int32_t lowest_slid_tempo = 32;
+    // A pattern loop going back (the leftmost track's) wins over a jump or a break anywhere on
+    // its row, which wait for the loop's last pass.
+    bool loop_wins_over_jumps = false;
+    // FastTracker 2's pattern loops in XM, with the above: one repeats at a time (the loop ends
+    // of other tracks do nothing meanwhile); a loop going back beside a pattern delay (EEx)
+    // lands on the row after its start; a jump or a break taken ends every loop's count.
+    bool ft2_pattern_loops = false;
+    // An order naming a pattern the file does not hold is passed over, as openmpt123 plays
+    // FastTracker 2's songs; otherwise it plays 64 empty rows.
+    bool skips_missing_patterns = false;
 };
 
 namespace yolka {

@@ -12,6 +12,7 @@ namespace yolka {
 std::atomic<size_t> loader_allocated_bytes{0};
 std::atomic<int64_t> song_live_blocks{0};
 NoteCell empty_pattern_cells[max_rows * track_limit]{};
+NoteCell missing_pattern_cells[missing_pattern_rows * track_limit]{};
 
 void* song_alloc(size_t bytes) {
     void* block = std::calloc(1, bytes == 0 ? 1 : bytes);

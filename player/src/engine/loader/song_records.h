@@ -38,6 +38,10 @@ struct SongText {
 // shared by all songs, as many as the largest pattern has, never written and never released. A
 // hostile file declaring hundreds of large patterns in a few bytes costs no memory for them.
 extern NoteCell empty_pattern_cells[max_rows * track_limit];
+// The cells of a pattern that the order list names and the file does not hold at all (the
+// rules decide whether it plays as empty rows or is passed over), shared the same way.
+inline constexpr int missing_pattern_rows = 64;
+extern NoteCell missing_pattern_cells[missing_pattern_rows * track_limit];
 
 // not_xm: no format's signature; unreadable: a format's signature but a song the loader cannot
 // read (why in SongText::problem).

@@ -18,8 +18,10 @@ void song_release(Module* module) {
     }
     if (module->patterns) {
         for (int i = 0; i < module->pattern_slots; ++i) {
-            if (module->patterns[i].cells != empty_pattern_cells)
+            const NoteCell* cells = module->patterns[i].cells;
+            if (cells != empty_pattern_cells && cells != missing_pattern_cells) {
                 song_free(module->patterns[i].cells);
+            }
         }
         song_free(module->patterns);
     }

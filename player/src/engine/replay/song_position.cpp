@@ -4,6 +4,7 @@
 
 #include "channels.h"
 #include "format.h"
+#include "song_records.h"
 #include "track_row.h"
 
 namespace yolka {
@@ -22,6 +23,11 @@ int32_t order_after(const Module& module, int32_t order_position) {
 int32_t rows_of(const Module& module, int32_t order_position) {
     const Pattern* pattern = pattern_at(module, order_position);
     return pattern == nullptr ? 0 : pattern->row_count;
+}
+
+bool names_missing_pattern(const Module& module, int32_t order_position) {
+    const Pattern* pattern = pattern_at(module, order_position);
+    return pattern != nullptr && pattern->cells == missing_pattern_cells;
 }
 
 }  // namespace
@@ -56,6 +62,15 @@ void take_pending_position(Module& module) {
     if (module.next_order >= 0) module.order_position = module.next_order;
     if (module.next_row >= 0) module.row = module.next_row;
     if (module.order_position < 0 || module.order_position >= 256) module.order_position = 0;
+    if (format_of(module).skips_missing_patterns) {
+        // Orders naming a pattern the file lacks are passed over; a song of nothing else stays
+        // where it is.
+        for (int32_t n = orders_in_use(module);
+             n > 0 && names_missing_pattern(module, module.order_position); --n) {
+            module.order_position = order_after(module, module.order_position);
+            module.row = 0;
+        }
+    }
     if (module.row < 0 || module.row >= rows_of(module, module.order_position)) module.row = 0;
 }
 

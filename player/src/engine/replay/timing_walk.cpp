@@ -21,7 +21,8 @@ TimingCells::TimingCells(const Module& song) {
         pattern_rows_.push_back(static_cast<uint32_t>(row_cells_.size()));
         // Playback reads no cells of a pattern without them, nor of a song without tracks; the
         // shared empty cells have none that decide timing.
-        const bool none = pattern.cells == nullptr || pattern.cells == empty_pattern_cells;
+        const bool none = pattern.cells == nullptr || pattern.cells == empty_pattern_cells ||
+                          pattern.cells == missing_pattern_cells;
         const int32_t rows = none || tracks == 0 ? 0 : pattern.row_count;
         for (int32_t r = 0; r < rows; ++r) {
             row_cells_.push_back(static_cast<uint32_t>(cells_.size()));
@@ -95,17 +96,40 @@ RowTiming TimingWalk::next_row() {
     int32_t slides[track_limit];
     const int32_t bpm_before = m.bpm;
     int slide_count = 0;
+    int32_t loop_back = -1;
+    bool delay_seen = false;
     for (; cell != last; ++cell) {
         const int t = cell->track;
         const int lt = format.shared_pattern_loop ? 0 : t;
         const NoteCell c{0, 0, 0, cell->effect, cell->param};
+        // FastTracker 2's EEx (EE0 too) on the row of a loop going back, as ft2_row_tick.
+        delay_seen = delay_seen || (c.effect == 14 && (c.param >> 4) == 0xE);
+        const int32_t count_before = loop_count_[lt];
+        const int32_t next_row_before = m.next_row;
         format.timing_cell(m, c, loop_row_[lt], loop_count_[lt], jump_seen, rate_);
+        if (format.loop_wins_over_jumps && loop_count_[lt] != count_before) {
+            // A loop end (the one cell that moves a count) while another track's loop goes
+            // round does nothing (XM); else its count going on above 0 goes back.
+            if (format.ft2_pattern_loops && (loops_running_ & ~(uint64_t{1} << lt)) != 0) {
+                loop_count_[lt] = count_before;
+                m.next_row = next_row_before;
+            } else if (loop_back < 0 && loop_count_[lt] != 0) {
+                loop_back = loop_row_[lt];
+            }
+        }
         const uint64_t bit = uint64_t{1} << lt;
         loops_running_ = loop_count_[lt] != 0 ? loops_running_ | bit : loops_running_ & ~bit;
         if (format.tempo_cell != nullptr) {
             const int32_t by = format.tempo_cell(m, c, tempo_memory_[t], rate_);
             if (by != 0) slides[slide_count++] = by;
         }
+    }
+    if (loop_back >= 0) {
+        m.next_order = -1;
+        m.next_row = loop_back + (format.ft2_pattern_loops && delay_seen ? 1 : 0);
+    } else if (format.ft2_pattern_loops && m.next_order >= 0) {
+        std::fill(loop_count_, loop_count_ + track_limit, 0);
+        loops_running_ = 0;
     }
     settle_pattern_delay(m);
     plan_next_row(m);

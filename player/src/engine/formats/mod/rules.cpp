@@ -111,8 +111,13 @@ const ModuleFormat mod_fasttracker_format{"MOD",
                                           nullptr,
                                           tracker_pan_gains};
 // The library's: the XM table of FastTracker 2's own rules, on the PAL clock in quarter periods.
-const ModuleFormat mod_ft2_format{
-    "MOD",          ft2_row_tick,        ft2_later_tick, xm_decides_timing,
-    xm_timing_cell, 4 * paula_pal_clock, amiga_pan};
+const ModuleFormat mod_ft2_format{.name = "MOD",
+                                  .row_tick = ft2_row_tick,
+                                  .later_tick = ft2_later_tick,
+                                  .decides_timing = xm_decides_timing,
+                                  .timing_cell = ft2_timing_cell,
+                                  .amiga_clock = 4 * paula_pal_clock,
+                                  .track_pan = amiga_pan,
+                                  .loop_wins_over_jumps = true};
 
 }  // namespace yolka

@@ -6,6 +6,7 @@
 
 #include "channels.h"
 #include "replay.h"
+#include "song_position.h"
 
 namespace yolka {
 
@@ -18,6 +19,7 @@ constexpr uint8_t extended = 14;
 constexpr uint8_t multi_retrig = 27;
 constexpr uint8_t tremor = 29;
 constexpr uint8_t envelope_position = 21;
+constexpr uint8_t speed_or_tempo = 15;
 constexpr uint8_t porta_up = 1;
 constexpr uint8_t pan_slide = 25;
 constexpr uint8_t porta_down = 2;
@@ -27,6 +29,7 @@ constexpr uint8_t note_delay = 0xD;
 constexpr uint8_t fine_volume_down = 0xB;
 constexpr uint8_t pattern_loop_x = 0x6;
 constexpr uint8_t set_finetune_x = 0x5;
+constexpr uint8_t pattern_delay_x = 0xE;
 
 uint8_t x(const EffectContext& e) {
     return e.cell.param >> 4;
@@ -241,6 +244,8 @@ void ft2_effect_first_tick(EffectContext& e) {
         set_envelope_positions(e);
         return;
     }
+    // F00 sets no speed: the song goes on at the one it has.
+    if (e.cell.effect == speed_or_tempo && e.cell.param == 0) return;
     // 1xx and 2xx share one memory.
     if ((e.cell.effect == porta_up || e.cell.effect == porta_down) && e.cell.param != 0) {
         e.channel.porta_up_speed = e.channel.porta_down_speed = e.cell.param;
@@ -249,17 +254,17 @@ void ft2_effect_first_tick(EffectContext& e) {
         // E6x is the row tick's, across the tracks; E5x acts on the row's note there, and leaves
         // the sample's own finetune as it is.
         if (x(e) == pattern_loop_x || x(e) == set_finetune_x) return;
+        // EEx's rows last in the row's final speed, as ft2_timing_cell counts them.
+        if (x(e) == pattern_delay_x) {
+            request_pattern_delay_rows(e.module, y(e));
+            return;
+        }
         if (x(e) == fine_volume_down) {
             fine_volume_slide_down(e);
             return;
         }
         if (x(e) == note_cut && y(e) == 0) {
             cut_now(e);
-            return;
-        }
-        // E90 starts the note again on every tick, the row's first too.
-        if (x(e) == retrigger && y(e) == 0) {
-            e.channel.update_flags |= UPDATE_TRIGGER | UPDATE_FREQUENCY | UPDATE_VOLUME;
             return;
         }
     }
@@ -271,6 +276,7 @@ void ft2_effect_later_tick(EffectContext& e) {
         multi_retrigger(e, false);
         return;
     }
+    // E90 starts the note again on every later tick; on the row's first only a note starts it.
     if (e.cell.effect == extended && x(e) == retrigger && y(e) == 0) {
         e.channel.update_flags |= UPDATE_TRIGGER | UPDATE_FREQUENCY | UPDATE_VOLUME;
         return;

@@ -36,12 +36,16 @@ void change_sample(MixVoice& voice, Sample& sample) {
     }
 }
 
+bool delays_pattern(const NoteCell& c) {
+    return c.effect == 14 && (c.param >> 4) == 0xE;
+}
+
 bool delays_note(const NoteCell& c) {
     return c.effect == 14 && (c.param >> 4) == 0xD && (c.param & 0x0F) != 0;
 }
 
 void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_seen,
-              int32_t& loop_target, const StepScale& steps) {
+              const StepScale& steps) {
     // Tone portamento on a track that has never had a sample plays the note as it is.
     const bool no_sample_yet = ch.sample == nullptr;
     // The volume column's Mx is a tone portamento as much as 3xx and 5xy are.
@@ -120,10 +124,6 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
     EffectContext effect{module,       ch,           c,         instrument, sample, steps.rate,
                          saved_volume, saved_period, saved_pan, &jump_seen};
     ft2_effect_first_tick(effect);
-    if (c.effect == 14 && (c.param >> 4) == 0x6) {
-        const int32_t target = ft2_pattern_loop(module, ch, c.param & 0x0F);
-        if (target >= 0 && loop_target < 0) loop_target = target;
-    }
     if (no_sample_yet && carries_note(c) && porta_cell) {
         ch.period = ch.note_period;
         ch.update_flags |= UPDATE_TRIGGER | UPDATE_FREQUENCY;
@@ -201,6 +201,13 @@ void later_cell(Module& module, MusicChannel& ch, const NoteCell& c, const StepS
     ft2_update_voice(ch, &sample, module, steps);
 }
 
+bool loop_running_elsewhere(const Engine& engine, int tracks, int track) {
+    for (int i = 0; i < tracks; ++i) {
+        if (i != track && engine.channels[i].loop_count != 0) return true;
+    }
+    return false;
+}
+
 // The song's volume reaches every voice on the tick it changes, the tracks before the one that
 // changed it too.
 void push_global_volume(Engine& engine, int32_t before) {
@@ -222,18 +229,33 @@ void ft2_row_tick(Engine& engine) {
     module.next_row = -1;
     const NoteCell* cells = current_row_cells(module);
     if (cells == nullptr) return;
+    // XM's loops, or those of a multi-channel MOD (which keep only the first rule below).
+    const bool xm_loops = format_of(module).ft2_pattern_loops;
     bool jump_seen = false;
+    bool delay_seen = false;
     int32_t loop_target = -1;
     const int tracks = tracks_in_use(module);
     const int32_t global_volume = module.global_volume;
     for (int i = 0; i < tracks; ++i) {
-        row_cell(module, engine.channels[i], cells[i], jump_seen, loop_target, engine.steps);
+        row_cell(module, engine.channels[i], cells[i], jump_seen, engine.steps);
+        const NoteCell& c = cells[i];
+        delay_seen = delay_seen || delays_pattern(c);
+        if (c.effect != 14 || (c.param >> 4) != 0x6) continue;
+        // One loop repeats at a time: while a track's loop goes round, the loop ends of the
+        // other tracks do nothing.
+        const uint8_t count = c.param & 0x0F;
+        if (xm_loops && count != 0 && loop_running_elsewhere(engine, tracks, i)) continue;
+        const int32_t target = ft2_pattern_loop(module, engine.channels[i], count);
+        if (target >= 0 && loop_target < 0) loop_target = target;
     }
     // A pattern loop going back wins over a jump or a break on the same row, which act once
-    // the loop is done.
+    // the loop is done; a jump or a break taken ends every loop's count (their starts stay).
+    // Beside EEx (EE0 too) the loop lands on the row after its start.
     if (loop_target >= 0) {
         module.next_order = -1;
-        module.next_row = loop_target;
+        module.next_row = loop_target + (xm_loops && delay_seen ? 1 : 0);
+    } else if (xm_loops && module.next_order >= 0) {
+        for (int i = 0; i < tracks; ++i) engine.channels[i].loop_count = 0;
     }
     push_global_volume(engine, global_volume);
 }

@@ -16,6 +16,10 @@ extern const ModuleFormat xm_ft2_format;
 
 void ft2_row_tick(Engine& engine);
 void ft2_later_tick(Engine& engine);
+// XM's timing cells, but for EEx (its rows last in the row's final speed, an Fxx to its right
+// too, and the last EEx of the row counts) and F00 (which does nothing).
+void ft2_timing_cell(Module& module, const NoteCell& cell, int32_t& loop_row, int32_t& loop_count,
+                     bool& jump_seen, int32_t rate);
 
 // Whether a rules table plays by these rules (and their pan law).
 inline bool plays_ft2_rules(const ModuleFormat* format) {

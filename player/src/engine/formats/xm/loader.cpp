@@ -355,10 +355,8 @@ bool load_patterns(Reader& in, Module& module, int file_patterns, int file_chann
             return false;
     }
     for (int i = kept_patterns; i < module.pattern_count; ++i) {
-        module.patterns[i].row_count = 64;
-        module.patterns[i].cells =
-            alloc_records<NoteCell>(static_cast<size_t>(64) * module.channel_count);
-        if (!module.patterns[i].cells) return false;
+        module.patterns[i].row_count = missing_pattern_rows;
+        module.patterns[i].cells = missing_pattern_cells;
     }
     return true;
 }
