@@ -446,14 +446,14 @@ TEST(Ft2Rules, NotesAndSamplesUnderToneportamento) {
           {3, {44, 0, 0, 0, 0}},
           {4, {0, 0, 0, 3, 0}}},
          {{0, {49, 1, 0, 0, 0}}, {1, {56, 0, 0, 3, 0x04}}, {3, {44, 0, 0, 0, 0}}}},
-        // A delayed note under the volume column's Mx starts outright on the delay's tick, and
-        // nothing slides before it.
-        {"Mx under ED3",
-         {{0, {49, 1, 0, 0, 0}}, {2, {56, 0, 0xF8, 14, 0xD3}}, {3, {0, 0, 0, 3, 0}}},
-         {{0, {49, 1, 0, 0, 0}}, {2, {56, 0, 0, 14, 0xD3}}}},
-        {"Mx with an instrument under ED3",
-         {{0, {49, 1, 0, 0, 0}}, {2, {56, 1, 0xF8, 14, 0xD3}}, {3, {0, 0, 0, 3, 0}}},
-         {{0, {49, 1, 0, 0, 0}}, {2, {56, 1, 0, 14, 0xD3}}}},
+        // A delayed note under the volume column's Mx restarts nothing: the sounding note
+        // slides to it, its first step on the delay's tick, as though the row had no delay.
+        {"Mx under ED1",
+         {{0, {49, 1, 0, 0, 0}}, {2, {56, 0, 0xF1, 14, 0xD1}}, {3, {0, 0, 0, 3, 0}}},
+         {{0, {49, 1, 0, 0, 0}}, {2, {56, 0, 0xF1, 0, 0}}, {3, {0, 0, 0, 3, 0}}}},
+        {"Mx with an instrument under ED1",
+         {{0, {49, 1, 0, 0, 0}}, {2, {56, 1, 0xF1, 14, 0xD1}}, {3, {0, 0, 0, 3, 0}}},
+         {{0, {49, 1, 0, 0, 0}}, {2, {56, 1, 0xF1, 0, 0}}, {3, {0, 0, 0, 3, 0}}}},
         // An instrument number and 3xx with no note give the track no sound to slide: the next
         // 3xx with a note plays it outright.
         {"3xx after an instrument alone on a new track",

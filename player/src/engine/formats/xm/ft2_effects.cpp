@@ -316,6 +316,14 @@ void ft2_effect_later_tick(EffectContext& e) {
             ft2_key_off(ch, e.row_instrument);
             return;
         }
+        // Under the volume column's Mx the delayed note is a tone portamento: the sounding
+        // note slides to it from the delay's tick on, restarting nothing (an instrument number
+        // still resets its volume, panning and envelopes).
+        if (e.cell.volume >= 0xF0 && ch.voice->sample != nullptr) {
+            if (e.cell.instrument != 0) channel_reset(ch, e.row_sample);
+            ft2_volume_column_row(ch, e.cell.volume);
+            return;
+        }
         channel_reset(ch, e.row_sample);
         ch.period = ch.note_period;
         if (e.cell.volume != 0) ft2_volume_column_row(ch, e.cell.volume);
