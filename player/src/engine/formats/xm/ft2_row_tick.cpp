@@ -6,6 +6,7 @@
 #include "ft2_effects.h"
 #include "ft2_rules.h"
 #include "mixer.h"
+#include "mod_loader.h"
 #include "replay.h"
 #include "track_row.h"
 
@@ -34,6 +35,26 @@ void change_sample(MixVoice& voice, Sample& sample) {
         voice.position = sample.loop_start + (voice.position - end) % sample.loop_length;
         voice.direction = 1;
     }
+}
+
+// A multi-channel MOD's cell as these rules read it: its 1xx, 2xx, Axy, E1x, E2x, EAx and EBx
+// with a parameter of 0 mean nothing, and 500 and 600 go on sliding and vibrating without a
+// volume slide, as in every MOD; the other effects keep FastTracker 2's memories.
+NoteCell cell_for(const Module& module, const NoteCell& c) {
+    if (module.format != &mod_ft2_format) return c;
+    NoteCell read = c;
+    const uint8_t x = c.param >> 4;
+    const bool zero_extended =
+        c.effect == 14 && (c.param & 0x0F) == 0 && (x == 0x1 || x == 0x2 || x == 0xA || x == 0xB);
+    if (c.param == 0 && (c.effect == 1 || c.effect == 2 || c.effect == 10)) {
+        read.effect = 0;
+    } else if (c.param == 0 && (c.effect == 5 || c.effect == 6)) {
+        read.effect = c.effect == 5 ? 3 : 4;
+    } else if (zero_extended) {
+        read.effect = 0;
+        read.param = 0;
+    }
+    return read;
 }
 
 bool delays_note(const NoteCell& c) {
@@ -227,7 +248,8 @@ void ft2_row_tick(Engine& engine) {
     const int tracks = tracks_in_use(module);
     const int32_t global_volume = module.global_volume;
     for (int i = 0; i < tracks; ++i) {
-        row_cell(module, engine.channels[i], cells[i], jump_seen, loop_target, engine.steps);
+        const NoteCell cell = cell_for(module, cells[i]);
+        row_cell(module, engine.channels[i], cell, jump_seen, loop_target, engine.steps);
     }
     // A pattern loop going back wins over a jump or a break on the same row, which act once
     // the loop is done.
@@ -245,7 +267,7 @@ void ft2_later_tick(Engine& engine) {
     const int tracks = tracks_in_use(module);
     const int32_t global_volume = module.global_volume;
     for (int i = 0; i < tracks; ++i) {
-        later_cell(module, engine.channels[i], cells[i], engine.steps);
+        later_cell(module, engine.channels[i], cell_for(module, cells[i]), engine.steps);
     }
     push_global_volume(engine, global_volume);
 }
