@@ -890,4 +890,38 @@ TEST(Ft2Rules, SampleOffsetPastAForwardLoop) {
     for (int t = 37; t < 60; ++t) EXPECT_LT(rule.left[t], 1.0) << "tick " << t;
 }
 
+// 9xx at or past the end of a ping-pong loop starts the note backward: from the offset's mirror
+// image in the loop's end (2 * end - offset - 1) while that lies in the loop, from the loop's last
+// frame beyond, also past the sample's end. The rule's ramp (256..768 looped) played backward from
+// a place sounds as the ramp reversed, with the loop mirrored too, played forward from its image.
+TEST(Ft2Rules, SampleOffsetPastAPingPongLoop) {
+    constexpr int image = 1023;  // frame j of the reversed ramp is frame 1023 - j of the rule's
+    const auto ramp = [](int i) { return static_cast<int16_t>((i - 512) * 40); };
+    std::vector<int16_t> forward(768), reversed(image - 255);
+    for (int i = 0; i < 768; ++i) forward[static_cast<size_t>(i)] = ramp(i);
+    for (int j = 0; j < image - 255; ++j) reversed[static_cast<size_t>(j)] = ramp(image - j);
+    struct Case {
+        const char* name;
+        uint8_t offset;  // 9xx on the rule's track
+        uint8_t plain;   // 9xx on the reversed ramp: (1023 - the backward start) / 256
+    };
+    const Case cases[] = {
+        {"on the loop's end", 0x03, 0x01},      // 768: from 767
+        {"within a loop length", 0x04, 0x02},   // 1024: from 511
+        {"one loop length past", 0x05, 0x01},   // 1280: from 767
+        {"past the sample's end", 0x10, 0x01},  // 4096: from 767
+    };
+    for (const Case& c : cases) {
+        xmwriter::Song song = song_of(8);
+        song.instruments[0].samples[0] =
+            xmwriter::Sample::from_frames16(forward).with_loop(xmwriter::Loop::ping_pong, 256, 512);
+        song.add_instrument("reversed")
+            .samples.push_back(xmwriter::Sample::from_frames16(reversed).with_loop(
+                xmwriter::Loop::ping_pong, image - 768, 512));
+        song.patterns[0].at(0, 0) = {49, 1, 0, 9, c.offset};
+        song.patterns[0].at(0, 1) = {49, 2, 0, 9, c.plain};
+        expect_sides_agree(c.name, song, 8 * 6);
+    }
+}
+
 }  // namespace

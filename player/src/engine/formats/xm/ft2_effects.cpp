@@ -107,6 +107,26 @@ bool offset_past_forward_loop(EffectContext& e) {
     return true;
 }
 
+// 9xx at or past the end of a ping-pong loop: the note starts backward, from the offset's
+// mirror image in the loop's end while that lies in the loop, else from the loop's last frame.
+// Returns whether it acted.
+bool offset_past_ping_pong_loop(EffectContext& e) {
+    MusicChannel& ch = e.channel;
+    const Sample& s = e.row_sample;
+    if ((ch.update_flags & UPDATE_TRIGGER) == 0 || s.loop_mode != 4 || s.loop_length == 0) {
+        return false;
+    }
+    const uint32_t offset =
+        static_cast<uint32_t>(e.cell.param != 0 ? e.cell.param : ch.sample_offset) * 256u;
+    const uint64_t end = uint64_t{s.loop_start} + s.loop_length;
+    if (offset < end) return false;
+    if (e.cell.param != 0) ch.sample_offset = e.cell.param;
+    const uint64_t from = offset < end + s.loop_length ? 2 * end - offset - 1 : end - 1;
+    ch.voice->start_offset = static_cast<uint32_t>(from);
+    ch.sample_offset_past_end = 2;
+    return true;
+}
+
 // 7xy on the ramp waveform: the ramp's height without its mirror image, the first half of
 // the cycle taking away and the second adding (the other way round from the sine and square).
 void ramp_tremolo(MusicChannel& ch) {
@@ -233,6 +253,7 @@ void ft2_effect_first_tick(EffectContext& e) {
         return;
     }
     if (e.cell.effect == sample_offset && offset_past_forward_loop(e)) return;
+    if (e.cell.effect == sample_offset && offset_past_ping_pong_loop(e)) return;
     if (e.cell.effect == tremor) {
         tremor_first(e);
         return;

@@ -158,10 +158,13 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
     ft2_auto_vibrato(ch, instrument);
     ft2_update_voice(ch, &sample, module, steps);
     if (switches_sample) change_sample(*ch.voice, sample);
-    if (ch.sample_offset_past_end != 0) {
+    // 2: the offset lies past a ping-pong loop, and the note starts there backward.
+    if (ch.sample_offset_past_end == 2) {
+        ch.voice->direction = 2;
+    } else if (ch.sample_offset_past_end != 0) {
         ch.voice->sample = nullptr;
-        ch.sample_offset_past_end = 0;
     }
+    ch.sample_offset_past_end = 0;
 }
 
 // The volume-column commands that keep acting after the row tick.
