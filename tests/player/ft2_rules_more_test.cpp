@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ft2_rules.h"
 #include "library_songs.h"
 #include "songwriter/xm.h"
 #include "yolka/yolka.h"
@@ -888,6 +889,27 @@ TEST(Ft2Rules, SampleOffsetPastAForwardLoop) {
         EXPECT_NEAR(rule.pitch[t], plain.pitch[t], 0.01 * plain.pitch[t]) << "tick " << t;
     }
     for (int t = 37; t < 60; ++t) EXPECT_LT(rule.left[t], 1.0) << "tick " << t;
+}
+
+// The Amiga table's period of a real note (0: C-0) at a finetune: ProTracker's periods for the
+// finetune's top four bits, scaled by octaves, its low four bits a sixteenth of the way on
+// each (rounded down, in C-0's octave, before the octave's halving); past B's last step it
+// holds. Periods as FastTracker 2 plays them, read off held notes.
+TEST(Ft2Rules, AmigaPeriodsBetweenFinetuneSteps) {
+    struct Case {
+        int note, finetune;
+        int32_t period;
+    };
+    const Case cases[] = {
+        {60, 0, 856},    {60, 1, 855},  {60, -1, 856},  {60, -64, 881},  {60, -127, 906},
+        {60, 127, 808},  {61, 0, 808},  {57, 0, 1016},  {57, 1, 1015},   {57, 50, 995},
+        {48, 0, 1712},   {48, 1, 1711}, {48, 5, 1708},  {48, 127, 1616}, {72, -127, 453},
+        {72, -122, 452}, {71, 96, 434}, {71, 112, 431}, {71, 127, 431},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(yolka::ft2_amiga_period(c.note, c.finetune), c.period)
+            << "note " << c.note << ", finetune " << c.finetune;
+    }
 }
 
 // 9xx at or past the end of a ping-pong loop starts the note backward: from the offset's mirror

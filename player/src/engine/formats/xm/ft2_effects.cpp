@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "channels.h"
+#include "ft2_rules.h"
 #include "replay.h"
 
 namespace yolka {
@@ -180,7 +181,7 @@ void arpeggio(EffectContext& e) {
         ch.period_offset = ch.period - ch.note_period + 64 * semitones;
     } else {
         ch.period_offset =
-            amiga_period(ch.real_note + semitones, e.row_sample.finetune) - ch.period;
+            ft2_amiga_period(ch.real_note + semitones, e.row_sample.finetune) - ch.period;
     }
     ch.update_flags |= UPDATE_FREQUENCY;
 }

@@ -107,7 +107,7 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
         if ((module.flags & 1) != 0) {
             ch.note_period = 7680 - 64 * ch.real_note - finetune / 2;
         } else {
-            ch.note_period = amiga_period(ch.real_note, finetune);
+            ch.note_period = ft2_amiga_period(ch.real_note, finetune);
         }
         if (!tone_porta_row) ch.period = ch.note_period;
         ch.update_flags = UPDATE_TRIGGER;

@@ -33,7 +33,40 @@ int32_t linear_wrap(int32_t period) {
     return period < first ? 0 : (period - first) / round * round + round;
 }
 
+// ProTracker's periods of the octave C-1..B-1 (FastTracker 2's C-5..B-5) at its finetunes
+// -8..7: each an eighth of a semitone, the note's -8 next to the note below's 0.
+constexpr int32_t protracker_periods[12][16] = {
+    {907, 900, 894, 887, 881, 875, 868, 862, 856, 850, 844, 838, 832, 826, 820, 814},
+    {856, 850, 844, 838, 832, 826, 820, 814, 808, 802, 796, 791, 785, 779, 774, 768},
+    {808, 802, 796, 791, 785, 779, 774, 768, 762, 757, 752, 746, 741, 736, 730, 725},
+    {762, 757, 752, 746, 741, 736, 730, 725, 720, 715, 709, 704, 699, 694, 689, 684},
+    {720, 715, 709, 704, 699, 694, 689, 684, 678, 675, 670, 665, 660, 655, 651, 646},
+    {678, 675, 670, 665, 660, 655, 651, 646, 640, 636, 632, 628, 623, 619, 614, 610},
+    {640, 636, 632, 628, 623, 619, 614, 610, 604, 601, 597, 592, 588, 584, 580, 575},
+    {604, 601, 597, 592, 588, 584, 580, 575, 570, 567, 563, 559, 555, 551, 547, 543},
+    {570, 567, 563, 559, 555, 551, 547, 543, 538, 535, 532, 528, 524, 520, 516, 513},
+    {538, 535, 532, 528, 524, 520, 516, 513, 508, 505, 502, 498, 494, 491, 487, 484},
+    {508, 505, 502, 498, 494, 491, 487, 484, 480, 477, 474, 470, 467, 463, 460, 457},
+    {480, 477, 474, 470, 467, 463, 460, 457, 453, 450, 447, 443, 440, 437, 434, 431},
+};
+
 }  // namespace
+
+int32_t ft2_amiga_period(int note, int finetune) {
+    note = std::clamp(note, 0, 127);
+    finetune = std::clamp(finetune, -128, 127);
+    const int semitone = note % 12;
+    const int octave = note / 12;
+    const int step = (finetune >> 4) + 8;  // 0..15
+    const int32_t from = protracker_periods[semitone][step];
+    // After the note's finetune 7 comes the next note's 0; B's 7 leads nowhere and holds.
+    const int32_t to = step < 15       ? protracker_periods[semitone][step + 1]
+                       : semitone < 11 ? protracker_periods[semitone + 1][8]
+                                       : from;
+    // C-0's octave holds the periods 32 times over: there the sixteenth steps are whole.
+    const int32_t c0 = from * 32 + (to - from) * 2 * (finetune & 15);
+    return c0 >> octave;
+}
 
 void ft2_update_voice(MusicChannel& channel, Sample* row_sample, Module& module,
                       const StepScale& steps) {
