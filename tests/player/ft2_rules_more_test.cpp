@@ -891,6 +891,44 @@ TEST(Ft2Rules, SampleOffsetPastAForwardLoop) {
     for (int t = 37; t < 60; ++t) EXPECT_LT(rule.left[t], 1.0) << "tick " << t;
 }
 
+// A note its sample's relative note takes below C-0 plays as C-0, one taken past the 119th note
+// as the 119th, either at the sample's finetune. The rule's note on track 0, the plain one on
+// track 1, by both tables.
+TEST(Ft2Rules, NotesPastTheLowestAndHighestPlayAsThem) {
+    struct Case {
+        const char* name;
+        uint8_t note;
+        int8_t relative, finetune;
+        uint8_t plain_note;
+        int8_t plain_relative;
+        uint32_t wave;  // frames a cycle
+    };
+    const Case cases[] = {
+        {"C-1, 13 semitones down", 13, -13, 0, 1, 0, 4},
+        {"C-0, 24 semitones down", 1, -24, 0, 1, 0, 4},
+        {"C#0, 2 semitones down, finetune -128", 2, -2, -128, 1, 0, 4},
+        {"B-7, 36 semitones up", 96, 36, 0, 96, 23, 4096},
+        {"B-7, 36 semitones up, finetune 127", 96, 36, 127, 96, 23, 4096},
+        {"B-7, 36 semitones up, finetune -128", 96, 36, -128, 96, 23, 4096},
+    };
+    for (const uint16_t flags : {1, 0}) {
+        for (const Case& c : cases) {
+            xmwriter::Song song = song_of(4);
+            song.flags = flags;
+            song.instruments[0].samples[0] = square(c.wave);
+            song.instruments[0].samples[0].relative_note = c.relative;
+            song.instruments[0].samples[0].finetune = c.finetune;
+            auto& plain = song.add_instrument("plain");
+            plain.samples.push_back(square(c.wave));
+            plain.samples[0].relative_note = c.plain_relative;
+            plain.samples[0].finetune = c.finetune;
+            song.patterns[0].at(0, 0) = {c.note, 1, 0, 0, 0};
+            song.patterns[0].at(0, 1) = {c.plain_note, 2, 0, 0, 0};
+            expect_alike(std::string(c.name) + ", flags " + std::to_string(flags), song, 4 * 6);
+        }
+    }
+}
+
 // The Amiga table's period of a real note (0: C-0) at a finetune: ProTracker's periods for the
 // finetune's top four bits, scaled by octaves, its low four bits a sixteenth of the way on
 // each (rounded down, in C-0's octave, before the octave's halving); past B's last step it

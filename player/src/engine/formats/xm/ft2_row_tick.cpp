@@ -99,8 +99,9 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
     ch.update_flags = 0;
 
     if (carries_note(c)) {
-        // A note its sample's relative note takes past the 119th plays as the 119th.
-        ch.real_note = static_cast<uint8_t>(std::min(c.note - 1 + sample.relative_note, 118));
+        // A note its sample's relative note takes past the 119th plays as the 119th, one it
+        // takes below C-0 as C-0 (at the sample's finetune still).
+        ch.real_note = static_cast<uint8_t>(std::clamp(c.note - 1 + sample.relative_note, 0, 118));
         // E5x gives the row's note the finetune (x - 8) * 16 in place of its sample's.
         const int finetune =
             c.effect == 14 && (c.param >> 4) == 0x5 ? ((c.param & 0x0F) - 8) * 16 : sample.finetune;
