@@ -929,6 +929,63 @@ TEST(Ft2Rules, NotesPastTheLowestAndHighestPlayAsThem) {
     }
 }
 
+// Half-cycles a frame on the left output over `frames` frames, first crossing to last, with
+// only `track` heard.
+double half_cycles_a_frame(const std::vector<uint8_t>& bytes, int frames, int track) {
+    Player p = load(bytes);
+    EXPECT_NE(p, nullptr);
+    if (p == nullptr) return 0;
+    yolka_set_channel_mute(p.get(), 1 - track, 1);
+    const std::vector<int16_t> out = render(p.get(), static_cast<size_t>(frames));
+    double first = -1, last = -1;
+    int n = 0;
+    for (size_t i = 2; i + 1 < out.size(); i += 2) {
+        const double a = out[i], before = out[i - 2];
+        if ((a < 0) == (before < 0)) continue;
+        const double at = static_cast<double>(i / 2 - 1) + before / (before - a);
+        if (first < 0) first = at;
+        last = at;
+        ++n;
+    }
+    return n > 1 ? (n - 1) / (last - first) : 0;
+}
+
+// The lowest notes sound at their frequency to a fraction of a hertz: C-0 on a wave of 4 frames
+// at the very pitch of C-1 on one of 8 and of C-2 on one of 16 (whole hertz made C-0 a
+// 1000th flat of them), by both tables.
+TEST(Ft2Rules, LowestNotesKeepTheirOctaves) {
+    struct Case {
+        const char* name;
+        uint8_t plain_note;
+        uint32_t plain_wave;
+        int8_t finetune;
+    };
+    const Case cases[] = {
+        {"C-1", 13, 8, 0},
+        {"C-2", 25, 16, 0},
+        {"C-1, finetune 64", 13, 8, 64},
+    };
+    for (const uint16_t flags : {1, 0}) {
+        for (const Case& c : cases) {
+            xmwriter::Song song = song_of(16);
+            song.flags = flags;
+            song.instruments[0].samples[0] = square(4);
+            song.instruments[0].samples[0].finetune = c.finetune;
+            auto& plain = song.add_instrument("plain");
+            plain.samples.push_back(square(c.plain_wave));
+            plain.samples[0].finetune = c.finetune;
+            song.patterns[0].at(0, 0) = {1, 1, 0, 0, 0};
+            song.patterns[0].at(0, 1) = {c.plain_note, 2, 0, 0, 0};
+            const std::string name = std::string(c.name) + ", flags " + std::to_string(flags);
+            const std::vector<uint8_t> bytes = bytes_of(name, song);
+            const double rule = half_cycles_a_frame(bytes, 60 * tick_frames, 0);
+            const double plain_pitch = half_cycles_a_frame(bytes, 60 * tick_frames, 1);
+            ASSERT_GT(plain_pitch, 0.001) << name;
+            EXPECT_NEAR(rule / plain_pitch, 1.0, 1e-4) << name;
+        }
+    }
+}
+
 // The Amiga table's period of a real note (0: C-0) at a finetune: ProTracker's periods for the
 // finetune's top four bits, scaled by octaves, its low four bits a sixteenth of the way on
 // each (rounded down, in C-0's octave, before the octave's halving); past B's last step it
