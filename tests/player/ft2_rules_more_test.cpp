@@ -929,9 +929,9 @@ TEST(Ft2Rules, NotesPastTheLowestAndHighestPlayAsThem) {
     }
 }
 
-// Half-cycles a frame on the left output over `frames` frames, first crossing to last, with
-// only `track` heard.
-double half_cycles_a_frame(const std::vector<uint8_t>& bytes, int frames, int track) {
+// Half-cycles a frame on the left output over frames `from` to `frames`, first crossing to last,
+// with only `track` heard.
+double half_cycles_a_frame(const std::vector<uint8_t>& bytes, int frames, int track, int from = 0) {
     Player p = load(bytes);
     EXPECT_NE(p, nullptr);
     if (p == nullptr) return 0;
@@ -939,7 +939,7 @@ double half_cycles_a_frame(const std::vector<uint8_t>& bytes, int frames, int tr
     const std::vector<int16_t> out = render(p.get(), static_cast<size_t>(frames));
     double first = -1, last = -1;
     int n = 0;
-    for (size_t i = 2; i + 1 < out.size(); i += 2) {
+    for (size_t i = 2 * static_cast<size_t>(from) + 2; i + 1 < out.size(); i += 2) {
         const double a = out[i], before = out[i - 2];
         if ((a < 0) == (before < 0)) continue;
         const double at = static_cast<double>(i / 2 - 1) + before / (before - a);
@@ -984,6 +984,25 @@ TEST(Ft2Rules, LowestNotesKeepTheirOctaves) {
             EXPECT_NEAR(rule / plain_pitch, 1.0, 1e-4) << name;
         }
     }
+}
+
+// 2xx on the Amiga table takes the period as far down as it goes: 448 steps of 4 * 107 from C-0
+// (27392) make 8 times C-0's period, which sounds as C-0 does on a wave 8 times as long.
+TEST(Ft2Rules, AmigaPortamentoDownFarBelowC0) {
+    xmwriter::Song song = song_of(20, 29);
+    song.flags = 0;
+    song.instruments[0].samples[0] = square(2);
+    song.add_instrument("plain").samples.push_back(square(16));
+    auto& p = song.patterns[0];
+    p.at(0, 0) = {1, 1, 0, 2, 107};
+    for (int row = 1; row < 16; ++row) p.at(row, 0) = {0, 0, 0, 2, 107};
+    p.at(0, 1) = {1, 2, 0, 0, 0};
+    const std::vector<uint8_t> bytes = bytes_of("2xx far below C-0", song);
+    constexpr int row_frames = 29 * tick_frames;
+    const double rule = half_cycles_a_frame(bytes, 20 * row_frames, 0, 16 * row_frames);
+    const double plain = half_cycles_a_frame(bytes, 20 * row_frames, 1, 16 * row_frames);
+    ASSERT_GT(plain, 0.0005);
+    EXPECT_NEAR(rule / plain, 1.0, 1e-3);
 }
 
 // The Amiga table's period of a real note (0: C-0) at a finetune: ProTracker's periods for the

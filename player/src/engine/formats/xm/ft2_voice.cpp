@@ -117,7 +117,8 @@ void ft2_update_voice(MusicChannel& channel, Sample* row_sample, Module& module,
     // The step from the period itself, not from whole hertz, which left C-0 2 cents flat.
     if ((channel.update_flags & UPDATE_FREQUENCY) != 0) {
         MixVoice& v = *channel.voice;
-        const u128 floor = u128{100} << 16;
+        // Down to a hertz: an Amiga slide goes on falling far below the greeting's floor.
+        const u128 floor = u128{1} << 16;
         const u128 ceiling = (u128{256} * static_cast<uint64_t>(steps.rate) << 16) - 1;
         const u128 f = exact_frequency(channel, module, floor, ceiling);
         const uint64_t step = static_cast<uint64_t>((f << 16) / static_cast<uint64_t>(steps.rate));
