@@ -368,6 +368,29 @@ TEST(ModRules, MultiChannelFormsKeepTheZeroParametersOfAMod) {
     }
 }
 
+// By the library's rules a multi-channel MOD's notes sound at the 4-channel form's periods (in
+// quarters), E5x read as ProTracker's finetune (E58 is -8) as a sample's finetune is.
+TEST(ModRules, MultiChannelFormsTakeTheModsPeriodsAndFinetunes) {
+    const Cell cells[] = {
+        {period("C-2"), 1, 0xE, 0x50}, {period("C-2"), 1, 0xE, 0x51}, {period("C-2"), 1, 0xE, 0x57},
+        {period("C-2"), 1, 0xE, 0x58}, {period("C-2"), 1, 0xE, 0x5F}, {period("E-3"), 1, 0xE, 0x53},
+        {period("D-3"), 1, 0, 0},      {period("G#1"), 1, 0, 0},      {period("B-3"), 1, 0, 0},
+    };
+    for (const Cell& cell : cells) {
+        SCOPED_TRACE(std::to_string(cell.period) + ", E5" + std::to_string(cell.param & 15));
+        Play four(track_song({cell}));
+        modwriter::Song song = mod_harness::basic_song("6CHN", 6);
+        song.patterns[0].at(0, 5) = cell;
+        Play six(song);
+        ASSERT_EQ(six.outcome, yolka::LoadOutcome::ok);
+        six.song->format = &yolka::mod_ft2_format;
+        yolka::reset_playback(*six.engine);
+        four.tick();
+        six.tick();
+        EXPECT_EQ(six.ch(5).period, 4 * four.ch(0).period);
+    }
+}
+
 // A held note sounds at the same pitch whatever the channel count: the multi-channel forms take
 // the Amiga's PAL clock too (3546895 per period, in quarters there), not the XM clock, which is
 // 0.9 % sharp of it. The C's are where FastTracker 2's equal-tempered periods meet ProTracker's

@@ -102,13 +102,15 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
         // A note its sample's relative note takes past the 119th plays as the 119th, one it
         // takes below C-0 as C-0 (at the sample's finetune still).
         ch.real_note = static_cast<uint8_t>(std::clamp(c.note - 1 + sample.relative_note, 0, 118));
-        // E5x gives the row's note the finetune (x - 8) * 16 in place of its sample's.
-        const int finetune =
-            c.effect == 14 && (c.param >> 4) == 0x5 ? ((c.param & 0x0F) - 8) * 16 : sample.finetune;
+        // E5x gives the row's note the finetune (x - 8) * 16 in place of its sample's; in a MOD,
+        // x is ProTracker's finetune (8..15 for -8..-1), as the sample's own is.
+        const int x = c.param & 0x0F;
+        const int e5x = module.format == &mod_ft2_format ? (x < 8 ? x : x - 16) * 16 : (x - 8) * 16;
+        const int finetune = c.effect == 14 && (c.param >> 4) == 0x5 ? e5x : sample.finetune;
         if ((module.flags & 1) != 0) {
             ch.note_period = 7680 - 64 * ch.real_note - finetune / 2;
         } else {
-            ch.note_period = ft2_amiga_period(ch.real_note, finetune);
+            ch.note_period = ft2_song_amiga_period(module, ch.real_note, finetune);
         }
         if (!tone_porta_row) ch.period = ch.note_period;
         ch.update_flags = UPDATE_TRIGGER;

@@ -6,6 +6,8 @@
 #include "format.h"
 #include "ft2_rules.h"
 #include "mixer.h"
+#include "mod_loader.h"
+#include "mod_periods.h"
 #include "replay.h"
 
 namespace yolka {
@@ -106,6 +108,14 @@ int32_t ft2_amiga_period(int note, int finetune) {
     // C-0's octave holds the periods 32 times over: there the sixteenth steps are whole.
     const int32_t c0 = from * 32 + (to - from) * 2 * (finetune & 15);
     return c0 >> octave;
+}
+
+int32_t ft2_song_amiga_period(const Module& module, int note, int finetune) {
+    const int index = note - (protracker_first_note - 1);
+    if (module.format == &mod_ft2_format && index >= 0 && index < protracker_notes) {
+        return 4 * protracker_period(index, finetune / 16);
+    }
+    return ft2_amiga_period(note, finetune);
 }
 
 void ft2_update_voice(MusicChannel& channel, Sample* row_sample, Module& module,
