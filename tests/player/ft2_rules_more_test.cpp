@@ -724,6 +724,33 @@ TEST(Ft2Rules, PanSlideSpeedAndMemory) {
     }
 }
 
+// An arpeggio on the rows after E5x steps at the finetune E5x gave the note, as it would at
+// its sample's: E5F against a sample of finetune 112.
+TEST(Ft2Rules, ArpeggioAfterE5xKeepsItsFinetune) {
+    for (const uint16_t flags : {1, 0}) {
+        xmwriter::Song song = song_of(4, 3);
+        song.flags = flags;
+        auto& tuned = song.add_instrument("tuned");
+        tuned.samples.push_back(square());
+        tuned.samples[0].finetune = 112;
+        auto& p = song.patterns[0];
+        p.at(0, 0) = {61, 1, 0, 14, 0x5F};
+        p.at(0, 1) = {61, 2, 0, 0, 0};
+        for (int row = 1; row < 3; ++row) p.at(row, 0) = p.at(row, 1) = {0, 0, 0, 0, 0x37};
+        const std::string name = "arpeggio after E5F, flags " + std::to_string(flags);
+        const std::vector<uint8_t> bytes = bytes_of(name, song);
+        const Sides rule = measure(bytes, 9, 0);
+        const Sides plain = measure(bytes, 9, 1);
+        ASSERT_EQ(rule.pitch.size(), 9u);
+        ASSERT_EQ(plain.pitch.size(), 9u);
+        ASSERT_GT(plain.pitch[4], plain.pitch[3] * 1.15) << name;  // the steps are heard
+        for (int t = 1; t < 9; ++t) {
+            EXPECT_NEAR(rule.pitch[t], plain.pitch[t], 0.01 * plain.pitch[t])
+                << name << ", tick " << t;
+        }
+    }
+}
+
 // E5x gives its row's note the finetune (x - 8) * 16, as a sample of that finetune plays it
 // (to within a sixteenth of a semitone), and leaves the sample's own for the next note.
 TEST(Ft2Rules, FinetuneFromE5x) {

@@ -181,8 +181,7 @@ void arpeggio(EffectContext& e) {
         ch.period_offset = ch.period - ch.note_period + 64 * semitones;
     } else {
         ch.period_offset =
-            ft2_song_amiga_period(e.module, ch.real_note + semitones, e.row_sample.finetune) -
-            ch.period;
+            ft2_song_amiga_period(e.module, ch.real_note + semitones, ch.finetune) - ch.period;
     }
     ch.update_flags |= UPDATE_FREQUENCY;
 }

@@ -107,6 +107,8 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
         const int x = c.param & 0x0F;
         const int e5x = module.format == &mod_ft2_format ? (x < 8 ? x : x - 16) * 16 : (x - 8) * 16;
         const int finetune = c.effect == 14 && (c.param >> 4) == 0x5 ? e5x : sample.finetune;
+        // The note's arpeggio steps on at its finetune, E5x's too.
+        ch.finetune = static_cast<int8_t>(finetune);
         if ((module.flags & 1) != 0) {
             ch.note_period = 7680 - 64 * ch.real_note - finetune / 2;
         } else {
