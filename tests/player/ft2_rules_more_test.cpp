@@ -724,6 +724,44 @@ TEST(Ft2Rules, PanSlideSpeedAndMemory) {
     }
 }
 
+// With E3x's glissando on, tone portamento is heard in the notes of the sample's scale (at its
+// finetune): each tick, the slide's pitch raised to the nearest note at or above it, up or down.
+TEST(Ft2Rules, GlissandoRoundsUpOntoTheScale) {
+    for (const uint16_t flags : {1, 0}) {
+        xmwriter::Song song = song_of(7, 12);
+        song.flags = flags;
+        song.instruments[0].samples[0] = square(16);
+        song.instruments[0].samples[0].finetune = 40;
+        auto& p = song.patterns[0];
+        for (int track = 0; track < 2; ++track) {
+            p.at(0, track) = {49, 1, 0, 0, 0};
+            p.at(1, track) = {61, 0, 0, 3, 0x03};
+            p.at(4, track) = {49, 0, 0, 3, 0x03};
+            for (const int row : {2, 3, 5, 6}) p.at(row, track) = {0, 0, 0, 3, 0};
+        }
+        p.at(0, 0).effect = 14;
+        p.at(0, 0).param = 0x31;
+        const std::string name = "glissando, flags " + std::to_string(flags);
+        const std::vector<uint8_t> bytes = bytes_of(name, song);
+        const Sides rule = measure(bytes, 7 * 12, 0);
+        const Sides plain = measure(bytes, 7 * 12, 1);
+        ASSERT_EQ(rule.pitch.size(), 84u);
+        ASSERT_EQ(plain.pitch.size(), 84u);
+        const double note = plain.pitch[1];              // C-4 at the finetune
+        ASSERT_GT(plain.pitch[47], note * 1.2) << name;  // it slides
+        int between = 0;                                 // ticks where the slide is off the scale
+        for (int t = 13; t < 84; ++t) {
+            const double steps = 12 * std::log2(rule.pitch[t] / note);
+            EXPECT_NEAR(steps, std::round(steps), 0.02) << name << ", tick " << t;
+            EXPECT_GE(rule.pitch[t], plain.pitch[t] * 0.999) << name << ", tick " << t;
+            EXPECT_LT(rule.pitch[t], plain.pitch[t] * std::pow(2.0, 1.0 / 12)) << name;
+            const double slide = 12 * std::log2(plain.pitch[t] / note);
+            if (std::abs(slide - std::round(slide)) > 0.05) ++between;
+        }
+        EXPECT_GT(between, 30) << name;
+    }
+}
+
 // An arpeggio on the rows after E5x steps at the finetune E5x gave the note, as it would at
 // its sample's: E5F against a sample of finetune 112.
 TEST(Ft2Rules, ArpeggioAfterE5xKeepsItsFinetune) {

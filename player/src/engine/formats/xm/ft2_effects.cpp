@@ -28,6 +28,7 @@ constexpr uint8_t note_delay = 0xD;
 constexpr uint8_t fine_volume_down = 0xB;
 constexpr uint8_t pattern_loop_x = 0x6;
 constexpr uint8_t set_finetune_x = 0x5;
+constexpr uint8_t glissando_x = 0x3;
 
 uint8_t x(const EffectContext& e) {
     return e.cell.param >> 4;
@@ -235,6 +236,22 @@ void ft2_auto_vibrato(MusicChannel& ch, const Instrument& instrument) {
     ch.update_flags |= UPDATE_FREQUENCY;
 }
 
+void ft2_glissando(MusicChannel& ch, const Module& module) {
+    if (ch.glissando == 0) return;
+    const int32_t period = ch.period;
+    if ((module.flags & 1) != 0) {
+        // The notes' periods 7680 - 64 * n - finetune / 2: the first at or below the period.
+        const int32_t top = 7680 - ch.finetune / 2;
+        const int32_t n = std::clamp((top - period + 63) >> 6, 0, 118);
+        ch.period_offset = period - (top - 64 * n);
+    } else {
+        int n = 0;
+        while (n < 118 && ft2_song_amiga_period(module, n, ch.finetune) > period) ++n;
+        ch.period_offset = ft2_song_amiga_period(module, n, ch.finetune) - period;
+    }
+    ch.update_flags |= UPDATE_FREQUENCY;
+}
+
 void ft2_key_off(MusicChannel& ch, const Instrument& instrument) {
     ch.key_off = 1;
     if (!ft2_has_volume_envelope(instrument)) {
@@ -271,6 +288,10 @@ void ft2_effect_first_tick(EffectContext& e) {
         // E6x is the row tick's, across the tracks; E5x acts on the row's note there, and leaves
         // the sample's own finetune as it is.
         if (x(e) == pattern_loop_x || x(e) == set_finetune_x) return;
+        if (x(e) == glissando_x) {
+            e.channel.glissando = y(e) != 0 ? 1 : 0;
+            return;
+        }
         if (x(e) == fine_volume_down) {
             fine_volume_slide_down(e);
             return;

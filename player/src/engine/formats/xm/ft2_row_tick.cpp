@@ -160,6 +160,7 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
         ch.update_flags |= UPDATE_TRIGGER;
     }
 
+    if (porta_cell) ft2_glissando(ch, module);
     ft2_auto_vibrato(ch, instrument);
     ft2_update_voice(ch, &sample, module, steps);
     if (switches_sample) change_sample(*ch.voice, sample);
@@ -225,6 +226,7 @@ void later_cell(Module& module, MusicChannel& ch, const NoteCell& c, const StepS
     EffectContext effect{module, ch, c, instrument, sample, steps.rate};
     ft2_effect_later_tick(effect);
     if (delayed && module.tick >= (c.param & 0x0F)) volume_column_tick(ch, c.volume, c.effect);
+    if (c.effect == 3 || c.effect == 5 || c.volume >= 0xF0) ft2_glissando(ch, module);
 
     ft2_auto_vibrato(ch, instrument);
     ft2_update_voice(ch, &sample, module, steps);
