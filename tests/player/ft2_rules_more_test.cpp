@@ -14,6 +14,7 @@
 #include <tuple>
 #include <vector>
 
+#include "ft2_rules.h"
 #include "library_songs.h"
 #include "songwriter/xm.h"
 #include "yolka/yolka.h"
@@ -451,14 +452,14 @@ TEST(Ft2Rules, NotesAndSamplesUnderToneportamento) {
           {3, {44, 0, 0, 0, 0}},
           {4, {0, 0, 0, 3, 0}}},
          {{0, {49, 1, 0, 0, 0}}, {1, {56, 0, 0, 3, 0x04}}, {3, {44, 0, 0, 0, 0}}}},
-        // A delayed note under the volume column's Mx starts outright on the delay's tick, and
-        // nothing slides before it.
-        {"Mx under ED3",
-         {{0, {49, 1, 0, 0, 0}}, {2, {56, 0, 0xF8, 14, 0xD3}}, {3, {0, 0, 0, 3, 0}}},
-         {{0, {49, 1, 0, 0, 0}}, {2, {56, 0, 0, 14, 0xD3}}}},
-        {"Mx with an instrument under ED3",
-         {{0, {49, 1, 0, 0, 0}}, {2, {56, 1, 0xF8, 14, 0xD3}}, {3, {0, 0, 0, 3, 0}}},
-         {{0, {49, 1, 0, 0, 0}}, {2, {56, 1, 0, 14, 0xD3}}}},
+        // A delayed note under the volume column's Mx restarts nothing: the sounding note
+        // slides to it, its first step on the delay's tick, as though the row had no delay.
+        {"Mx under ED1",
+         {{0, {49, 1, 0, 0, 0}}, {2, {56, 0, 0xF1, 14, 0xD1}}, {3, {0, 0, 0, 3, 0}}},
+         {{0, {49, 1, 0, 0, 0}}, {2, {56, 0, 0xF1, 0, 0}}, {3, {0, 0, 0, 3, 0}}}},
+        {"Mx with an instrument under ED1",
+         {{0, {49, 1, 0, 0, 0}}, {2, {56, 1, 0xF1, 14, 0xD1}}, {3, {0, 0, 0, 3, 0}}},
+         {{0, {49, 1, 0, 0, 0}}, {2, {56, 1, 0xF1, 0, 0}}, {3, {0, 0, 0, 3, 0}}}},
         // An instrument number and 3xx with no note give the track no sound to slide: the next
         // 3xx with a note plays it outright.
         {"3xx after an instrument alone on a new track",
@@ -942,6 +943,71 @@ TEST(Ft2Rules, PanSlideSpeedAndMemory) {
     }
 }
 
+// With E3x's glissando on, tone portamento is heard in the notes of the sample's scale (at its
+// finetune): each tick, the slide's pitch raised to the nearest note at or above it, up or down.
+TEST(Ft2Rules, GlissandoRoundsUpOntoTheScale) {
+    for (const uint16_t flags : {1, 0}) {
+        xmwriter::Song song = song_of(7, 12);
+        song.flags = flags;
+        song.instruments[0].samples[0] = square(16);
+        song.instruments[0].samples[0].finetune = 40;
+        auto& p = song.patterns[0];
+        for (int track = 0; track < 2; ++track) {
+            p.at(0, track) = {49, 1, 0, 0, 0};
+            p.at(1, track) = {61, 0, 0, 3, 0x03};
+            p.at(4, track) = {49, 0, 0, 3, 0x03};
+            for (const int row : {2, 3, 5, 6}) p.at(row, track) = {0, 0, 0, 3, 0};
+        }
+        p.at(0, 0).effect = 14;
+        p.at(0, 0).param = 0x31;
+        const std::string name = "glissando, flags " + std::to_string(flags);
+        const std::vector<uint8_t> bytes = bytes_of(name, song);
+        const Sides rule = measure(bytes, 7 * 12, 0);
+        const Sides plain = measure(bytes, 7 * 12, 1);
+        ASSERT_EQ(rule.pitch.size(), 84u);
+        ASSERT_EQ(plain.pitch.size(), 84u);
+        const double note = plain.pitch[1];              // C-4 at the finetune
+        ASSERT_GT(plain.pitch[47], note * 1.2) << name;  // it slides
+        int between = 0;                                 // ticks where the slide is off the scale
+        for (int t = 13; t < 84; ++t) {
+            const double steps = 12 * std::log2(rule.pitch[t] / note);
+            EXPECT_NEAR(steps, std::round(steps), 0.02) << name << ", tick " << t;
+            EXPECT_GE(rule.pitch[t], plain.pitch[t] * 0.999) << name << ", tick " << t;
+            EXPECT_LT(rule.pitch[t], plain.pitch[t] * std::pow(2.0, 1.0 / 12)) << name;
+            const double slide = 12 * std::log2(plain.pitch[t] / note);
+            if (std::abs(slide - std::round(slide)) > 0.05) ++between;
+        }
+        EXPECT_GT(between, 30) << name;
+    }
+}
+
+// An arpeggio on the rows after E5x steps at the finetune E5x gave the note, as it would at
+// its sample's: E5F against a sample of finetune 112.
+TEST(Ft2Rules, ArpeggioAfterE5xKeepsItsFinetune) {
+    for (const uint16_t flags : {1, 0}) {
+        xmwriter::Song song = song_of(4, 3);
+        song.flags = flags;
+        auto& tuned = song.add_instrument("tuned");
+        tuned.samples.push_back(square());
+        tuned.samples[0].finetune = 112;
+        auto& p = song.patterns[0];
+        p.at(0, 0) = {61, 1, 0, 14, 0x5F};
+        p.at(0, 1) = {61, 2, 0, 0, 0};
+        for (int row = 1; row < 3; ++row) p.at(row, 0) = p.at(row, 1) = {0, 0, 0, 0, 0x37};
+        const std::string name = "arpeggio after E5F, flags " + std::to_string(flags);
+        const std::vector<uint8_t> bytes = bytes_of(name, song);
+        const Sides rule = measure(bytes, 9, 0);
+        const Sides plain = measure(bytes, 9, 1);
+        ASSERT_EQ(rule.pitch.size(), 9u);
+        ASSERT_EQ(plain.pitch.size(), 9u);
+        ASSERT_GT(plain.pitch[4], plain.pitch[3] * 1.15) << name;  // the steps are heard
+        for (int t = 1; t < 9; ++t) {
+            EXPECT_NEAR(rule.pitch[t], plain.pitch[t], 0.01 * plain.pitch[t])
+                << name << ", tick " << t;
+        }
+    }
+}
+
 // E5x gives its row's note the finetune (x - 8) * 16, as a sample of that finetune plays it
 // (to within a sixteenth of a semitone), and leaves the sample's own for the next note.
 TEST(Ft2Rules, FinetuneFromE5x) {
@@ -1107,6 +1173,175 @@ TEST(Ft2Rules, SampleOffsetPastAForwardLoop) {
         EXPECT_NEAR(rule.pitch[t], plain.pitch[t], 0.01 * plain.pitch[t]) << "tick " << t;
     }
     for (int t = 37; t < 60; ++t) EXPECT_LT(rule.left[t], 1.0) << "tick " << t;
+}
+
+// A note its sample's relative note takes below C-0 plays as C-0, one taken past the 119th note
+// as the 119th, either at the sample's finetune. The rule's note on track 0, the plain one on
+// track 1, by both tables.
+TEST(Ft2Rules, NotesPastTheLowestAndHighestPlayAsThem) {
+    struct Case {
+        const char* name;
+        uint8_t note;
+        int8_t relative, finetune;
+        uint8_t plain_note;
+        int8_t plain_relative;
+        uint32_t wave;  // frames a cycle
+    };
+    const Case cases[] = {
+        {"C-1, 13 semitones down", 13, -13, 0, 1, 0, 4},
+        {"C-0, 24 semitones down", 1, -24, 0, 1, 0, 4},
+        {"C#0, 2 semitones down, finetune -128", 2, -2, -128, 1, 0, 4},
+        {"B-7, 36 semitones up", 96, 36, 0, 96, 23, 4096},
+        {"B-7, 36 semitones up, finetune 127", 96, 36, 127, 96, 23, 4096},
+        {"B-7, 36 semitones up, finetune -128", 96, 36, -128, 96, 23, 4096},
+    };
+    for (const uint16_t flags : {1, 0}) {
+        for (const Case& c : cases) {
+            xmwriter::Song song = song_of(4);
+            song.flags = flags;
+            song.instruments[0].samples[0] = square(c.wave);
+            song.instruments[0].samples[0].relative_note = c.relative;
+            song.instruments[0].samples[0].finetune = c.finetune;
+            auto& plain = song.add_instrument("plain");
+            plain.samples.push_back(square(c.wave));
+            plain.samples[0].relative_note = c.plain_relative;
+            plain.samples[0].finetune = c.finetune;
+            song.patterns[0].at(0, 0) = {c.note, 1, 0, 0, 0};
+            song.patterns[0].at(0, 1) = {c.plain_note, 2, 0, 0, 0};
+            expect_alike(std::string(c.name) + ", flags " + std::to_string(flags), song, 4 * 6);
+        }
+    }
+}
+
+// Half-cycles a frame on the left output over frames `from` to `frames`, first crossing to last,
+// with only `track` heard.
+double half_cycles_a_frame(const std::vector<uint8_t>& bytes, int frames, int track, int from = 0) {
+    Player p = load(bytes);
+    EXPECT_NE(p, nullptr);
+    if (p == nullptr) return 0;
+    yolka_set_channel_mute(p.get(), 1 - track, 1);
+    const std::vector<int16_t> out = render(p.get(), static_cast<size_t>(frames));
+    double first = -1, last = -1;
+    int n = 0;
+    for (size_t i = 2 * static_cast<size_t>(from) + 2; i + 1 < out.size(); i += 2) {
+        const double a = out[i], before = out[i - 2];
+        if ((a < 0) == (before < 0)) continue;
+        const double at = static_cast<double>(i / 2 - 1) + before / (before - a);
+        if (first < 0) first = at;
+        last = at;
+        ++n;
+    }
+    return n > 1 ? (n - 1) / (last - first) : 0;
+}
+
+// The lowest notes sound at their frequency to a fraction of a hertz: C-0 on a wave of 4 frames
+// at the very pitch of C-1 on one of 8 and of C-2 on one of 16 (whole hertz made C-0 a
+// 1000th flat of them), by both tables.
+TEST(Ft2Rules, LowestNotesKeepTheirOctaves) {
+    struct Case {
+        const char* name;
+        uint8_t plain_note;
+        uint32_t plain_wave;
+        int8_t finetune;
+    };
+    const Case cases[] = {
+        {"C-1", 13, 8, 0},
+        {"C-2", 25, 16, 0},
+        {"C-1, finetune 64", 13, 8, 64},
+    };
+    for (const uint16_t flags : {1, 0}) {
+        for (const Case& c : cases) {
+            xmwriter::Song song = song_of(16);
+            song.flags = flags;
+            song.instruments[0].samples[0] = square(4);
+            song.instruments[0].samples[0].finetune = c.finetune;
+            auto& plain = song.add_instrument("plain");
+            plain.samples.push_back(square(c.plain_wave));
+            plain.samples[0].finetune = c.finetune;
+            song.patterns[0].at(0, 0) = {1, 1, 0, 0, 0};
+            song.patterns[0].at(0, 1) = {c.plain_note, 2, 0, 0, 0};
+            const std::string name = std::string(c.name) + ", flags " + std::to_string(flags);
+            const std::vector<uint8_t> bytes = bytes_of(name, song);
+            const double rule = half_cycles_a_frame(bytes, 60 * tick_frames, 0);
+            const double plain_pitch = half_cycles_a_frame(bytes, 60 * tick_frames, 1);
+            ASSERT_GT(plain_pitch, 0.001) << name;
+            EXPECT_NEAR(rule / plain_pitch, 1.0, 1e-4) << name;
+        }
+    }
+}
+
+// 2xx on the Amiga table takes the period as far down as it goes: 448 steps of 4 * 107 from C-0
+// (27392) make 8 times C-0's period, which sounds as C-0 does on a wave 8 times as long.
+TEST(Ft2Rules, AmigaPortamentoDownFarBelowC0) {
+    xmwriter::Song song = song_of(20, 29);
+    song.flags = 0;
+    song.instruments[0].samples[0] = square(2);
+    song.add_instrument("plain").samples.push_back(square(16));
+    auto& p = song.patterns[0];
+    p.at(0, 0) = {1, 1, 0, 2, 107};
+    for (int row = 1; row < 16; ++row) p.at(row, 0) = {0, 0, 0, 2, 107};
+    p.at(0, 1) = {1, 2, 0, 0, 0};
+    const std::vector<uint8_t> bytes = bytes_of("2xx far below C-0", song);
+    constexpr int row_frames = 29 * tick_frames;
+    const double rule = half_cycles_a_frame(bytes, 20 * row_frames, 0, 16 * row_frames);
+    const double plain = half_cycles_a_frame(bytes, 20 * row_frames, 1, 16 * row_frames);
+    ASSERT_GT(plain, 0.0005);
+    EXPECT_NEAR(rule / plain, 1.0, 1e-3);
+}
+
+// The Amiga table's period of a real note (0: C-0) at a finetune: ProTracker's periods for the
+// finetune's top four bits, scaled by octaves, its low four bits a sixteenth of the way on
+// each (rounded down, in C-0's octave, before the octave's halving); past B's last step it
+// holds. Periods as FastTracker 2 plays them, read off held notes.
+TEST(Ft2Rules, AmigaPeriodsBetweenFinetuneSteps) {
+    struct Case {
+        int note, finetune;
+        int32_t period;
+    };
+    const Case cases[] = {
+        {60, 0, 856},    {60, 1, 855},  {60, -1, 856},  {60, -64, 881},  {60, -127, 906},
+        {60, 127, 808},  {61, 0, 808},  {57, 0, 1016},  {57, 1, 1015},   {57, 50, 995},
+        {48, 0, 1712},   {48, 1, 1711}, {48, 5, 1708},  {48, 127, 1616}, {72, -127, 453},
+        {72, -122, 452}, {71, 96, 434}, {71, 112, 431}, {71, 127, 431},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(yolka::ft2_amiga_period(c.note, c.finetune), c.period)
+            << "note " << c.note << ", finetune " << c.finetune;
+    }
+}
+
+// 9xx at or past the end of a ping-pong loop starts the note backward: from the offset's mirror
+// image in the loop's end (2 * end - offset - 1) while that lies in the loop, from the loop's last
+// frame beyond, also past the sample's end. The rule's ramp (256..768 looped) played backward from
+// a place sounds as the ramp reversed, with the loop mirrored too, played forward from its image.
+TEST(Ft2Rules, SampleOffsetPastAPingPongLoop) {
+    constexpr int image = 1023;  // frame j of the reversed ramp is frame 1023 - j of the rule's
+    const auto ramp = [](int i) { return static_cast<int16_t>((i - 512) * 40); };
+    std::vector<int16_t> forward(768), reversed(image - 255);
+    for (int i = 0; i < 768; ++i) forward[static_cast<size_t>(i)] = ramp(i);
+    for (int j = 0; j < image - 255; ++j) reversed[static_cast<size_t>(j)] = ramp(image - j);
+    struct Case {
+        const char* name;
+        uint8_t offset;  // 9xx on the rule's track
+        uint8_t plain;   // 9xx on the reversed ramp: (1023 - the backward start) / 256
+    };
+    const Case cases[] = {
+        {"on the loop's end", 0x03, 0x01},      // 768: from 767
+        {"within a loop length", 0x04, 0x02},   // 1024: from 511
+        {"one loop length past", 0x05, 0x01},   // 1280: from 767
+        {"past the sample's end", 0x10, 0x01},  // 4096: from 767
+    };
+    for (const Case& c : cases) {
+        xmwriter::Song song = song_of(8);
+        song.instruments[0].samples[0] =
+            xmwriter::Sample::from_frames16(forward).with_loop(xmwriter::Loop::ping_pong, 256, 512);
+        song.add_instrument("reversed")
+            .samples.push_back(xmwriter::Sample::from_frames16(reversed).with_loop(
+                xmwriter::Loop::ping_pong, image - 768, 512));
+        song.patterns[0].at(0, 0) = {49, 1, 0, 9, c.offset};
+        song.patterns[0].at(0, 1) = {49, 2, 0, 9, c.plain};
+        expect_sides_agree(c.name, song, 8 * 6);
+    }
 }
 
 }  // namespace

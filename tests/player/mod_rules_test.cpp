@@ -397,7 +397,8 @@ TEST(ModRules, TracksPanHardLeftRightRightLeft) {
     for (int t = 0; t < 8; ++t) EXPECT_EQ(eight.ch(t).track_pan, expected[t]) << t;
 }
 
-// Multi-channel forms play by FastTracker 2's rules: periods in quarters, 1xx with memory.
+// The loader's table for the multi-channel forms (module_*'s): the greeting's XM rules, periods in
+// quarters, 1xx with memory. The library plays them by FastTracker 2's own rules (below).
 TEST(ModRules, MultiChannelFormsPlayAsFastTracker2) {
     modwriter::Song song = mod_harness::basic_song("6CHN", 6);
     song.patterns[0].at(0, 3) = {0, 0, 0xF, 0x03};
@@ -408,6 +409,66 @@ TEST(ModRules, MultiChannelFormsPlayAsFastTracker2) {
     EXPECT_EQ(p.song->channel_count, 6);
     EXPECT_EQ(p.song->format, &yolka::mod_fasttracker_format);
     EXPECT_EQ(p.periods(6, 5), (Values{1712, 1704, 1696, 1696, 1688, 1680}));
+}
+
+// The library plays the multi-channel forms by FastTracker 2's own rules, which keep the MOD's
+// zero parameters: 100, 200, A00, E10, E20, EA0 and EB0 mean nothing, and 500 and 600 slide no
+// volume, where an XM would take each effect's memory.
+TEST(ModRules, MultiChannelFormsKeepTheZeroParametersOfAMod) {
+    struct Case {
+        const char* name;
+        Cell first, second;  // rows 0 and 1 of the last track
+        bool pitch;          // the period moves on row 0, else the volume
+        int32_t moved_to;    // after row 0, where row 1 holds it
+    };
+    const uint16_t C2 = period("C-2");
+    const Case cases[] = {
+        {"100", {C2, 1, 1, 2}, {0, 0, 1, 0}, true, 1712 - 16},
+        {"200", {C2, 1, 2, 2}, {0, 0, 2, 0}, true, 1712 + 16},
+        {"E10", {C2, 1, 0xE, 0x12}, {0, 0, 0xE, 0x10}, true, 1712 - 8},
+        {"E20", {C2, 1, 0xE, 0x22}, {0, 0, 0xE, 0x20}, true, 1712 + 8},
+        {"A00", {C2, 1, 0xA, 0x04}, {0, 0, 0xA, 0x00}, false, 64 - 8},
+        {"500", {C2, 1, 0xA, 0x04}, {0, 0, 5, 0x00}, false, 64 - 8},
+        {"600", {C2, 1, 0xA, 0x04}, {0, 0, 6, 0x00}, false, 64 - 8},
+        {"EA0", {C2, 2, 0xE, 0xA4}, {0, 0, 0xE, 0xA0}, false, 40 + 4},
+        {"EB0", {C2, 1, 0xE, 0xB4}, {0, 0, 0xE, 0xB0}, false, 64 - 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        modwriter::Song song = mod_harness::basic_song("6CHN", 6);
+        song.patterns[0].at(0, 3) = {0, 0, 0xF, 0x03};
+        song.patterns[0].at(0, 5) = c.first;
+        song.patterns[0].at(1, 5) = c.second;
+        Play p(song);
+        ASSERT_EQ(p.outcome, yolka::LoadOutcome::ok);
+        p.song->format = &yolka::mod_ft2_format;
+        yolka::reset_playback(*p.engine);
+        const Values seen = c.pitch ? p.periods(6, 5) : p.volumes(6, 5);
+        for (int t = 2; t < 6; ++t) EXPECT_EQ(seen[t], c.moved_to) << "tick " << t;
+    }
+}
+
+// By the library's rules a multi-channel MOD's notes sound at the 4-channel form's periods (in
+// quarters), E5x read as ProTracker's finetune (E58 is -8) as a sample's finetune is.
+TEST(ModRules, MultiChannelFormsTakeTheModsPeriodsAndFinetunes) {
+    const Cell cells[] = {
+        {period("C-2"), 1, 0xE, 0x50}, {period("C-2"), 1, 0xE, 0x51}, {period("C-2"), 1, 0xE, 0x57},
+        {period("C-2"), 1, 0xE, 0x58}, {period("C-2"), 1, 0xE, 0x5F}, {period("E-3"), 1, 0xE, 0x53},
+        {period("D-3"), 1, 0, 0},      {period("G#1"), 1, 0, 0},      {period("B-3"), 1, 0, 0},
+    };
+    for (const Cell& cell : cells) {
+        SCOPED_TRACE(std::to_string(cell.period) + ", E5" + std::to_string(cell.param & 15));
+        Play four(track_song({cell}));
+        modwriter::Song song = mod_harness::basic_song("6CHN", 6);
+        song.patterns[0].at(0, 5) = cell;
+        Play six(song);
+        ASSERT_EQ(six.outcome, yolka::LoadOutcome::ok);
+        six.song->format = &yolka::mod_ft2_format;
+        yolka::reset_playback(*six.engine);
+        four.tick();
+        six.tick();
+        EXPECT_EQ(six.ch(5).period, 4 * four.ch(0).period);
+    }
 }
 
 // A held note sounds at the same pitch whatever the channel count: the multi-channel forms take

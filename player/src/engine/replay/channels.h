@@ -78,7 +78,8 @@ struct MusicChannel {
     int8_t finetune;
     uint8_t glissando;
     uint8_t retrigger;               // this tick starts the note again (2: the delayed note)
-    uint8_t sample_offset_past_end;  // the note's offset lies past its unlooped sample
+    uint8_t sample_offset_past_end;  // the note's offset lies past its unlooped sample (2: past
+                                     // a ping-pong loop, FastTracker 2's rules)
     uint8_t late_note;               // an EDx note its row ended before (0: none)
     // Where the channel's notes start in their sample (bytes): a sample number sets it to 0 and
     // 9xx adds to it.

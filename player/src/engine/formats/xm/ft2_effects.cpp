@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "channels.h"
+#include "ft2_rules.h"
 #include "replay.h"
 #include "song_position.h"
 
@@ -30,6 +31,7 @@ constexpr uint8_t fine_volume_down = 0xB;
 constexpr uint8_t pattern_loop_x = 0x6;
 constexpr uint8_t set_finetune_x = 0x5;
 constexpr uint8_t pattern_delay_x = 0xE;
+constexpr uint8_t glissando_x = 0x3;
 
 uint8_t x(const EffectContext& e) {
     return e.cell.param >> 4;
@@ -110,6 +112,26 @@ bool offset_past_forward_loop(EffectContext& e) {
     return true;
 }
 
+// 9xx at or past the end of a ping-pong loop: the note starts backward, from the offset's
+// mirror image in the loop's end while that lies in the loop, else from the loop's last frame.
+// Returns whether it acted.
+bool offset_past_ping_pong_loop(EffectContext& e) {
+    MusicChannel& ch = e.channel;
+    const Sample& s = e.row_sample;
+    if ((ch.update_flags & UPDATE_TRIGGER) == 0 || s.loop_mode != 4 || s.loop_length == 0) {
+        return false;
+    }
+    const uint32_t offset =
+        static_cast<uint32_t>(e.cell.param != 0 ? e.cell.param : ch.sample_offset) * 256u;
+    const uint64_t end = uint64_t{s.loop_start} + s.loop_length;
+    if (offset < end) return false;
+    if (e.cell.param != 0) ch.sample_offset = e.cell.param;
+    const uint64_t from = offset < end + s.loop_length ? 2 * end - offset - 1 : end - 1;
+    ch.voice->start_offset = static_cast<uint32_t>(from);
+    ch.sample_offset_past_end = 2;
+    return true;
+}
+
 // 7xy on the ramp waveform: the ramp's height without its mirror image, the first half of
 // the cycle taking away and the second adding (the other way round from the sine and square).
 void ramp_tremolo(MusicChannel& ch) {
@@ -163,7 +185,7 @@ void arpeggio(EffectContext& e) {
         ch.period_offset = ch.period - ch.note_period + 64 * semitones;
     } else {
         ch.period_offset =
-            amiga_period(ch.real_note + semitones, e.row_sample.finetune) - ch.period;
+            ft2_song_amiga_period(e.module, ch.real_note + semitones, ch.finetune) - ch.period;
     }
     ch.update_flags |= UPDATE_FREQUENCY;
 }
@@ -217,6 +239,22 @@ void ft2_auto_vibrato(MusicChannel& ch, const Instrument& instrument) {
     ch.update_flags |= UPDATE_FREQUENCY;
 }
 
+void ft2_glissando(MusicChannel& ch, const Module& module) {
+    if (ch.glissando == 0) return;
+    const int32_t period = ch.period;
+    if ((module.flags & 1) != 0) {
+        // The notes' periods 7680 - 64 * n - finetune / 2: the first at or below the period.
+        const int32_t top = 7680 - ch.finetune / 2;
+        const int32_t n = std::clamp((top - period + 63) >> 6, 0, 118);
+        ch.period_offset = period - (top - 64 * n);
+    } else {
+        int n = 0;
+        while (n < 118 && ft2_song_amiga_period(module, n, ch.finetune) > period) ++n;
+        ch.period_offset = ft2_song_amiga_period(module, n, ch.finetune) - period;
+    }
+    ch.update_flags |= UPDATE_FREQUENCY;
+}
+
 void ft2_key_off(MusicChannel& ch, const Instrument& instrument) {
     ch.key_off = 1;
     if (!ft2_has_volume_envelope(instrument)) {
@@ -236,6 +274,7 @@ void ft2_effect_first_tick(EffectContext& e) {
         return;
     }
     if (e.cell.effect == sample_offset && offset_past_forward_loop(e)) return;
+    if (e.cell.effect == sample_offset && offset_past_ping_pong_loop(e)) return;
     if (e.cell.effect == tremor) {
         tremor_first(e);
         return;
@@ -257,6 +296,10 @@ void ft2_effect_first_tick(EffectContext& e) {
         // EEx's rows last in the row's final speed, as ft2_timing_cell counts them.
         if (x(e) == pattern_delay_x) {
             request_pattern_delay_rows(e.module, y(e));
+            return;
+        }
+        if (x(e) == glissando_x) {
+            e.channel.glissando = y(e) != 0 ? 1 : 0;
             return;
         }
         if (x(e) == fine_volume_down) {
@@ -320,6 +363,14 @@ void ft2_effect_later_tick(EffectContext& e) {
         MusicChannel& ch = e.channel;
         if (e.cell.note == key_off_note) {
             ft2_key_off(ch, e.row_instrument);
+            return;
+        }
+        // Under the volume column's Mx the delayed note is a tone portamento: the sounding
+        // note slides to it from the delay's tick on, restarting nothing (an instrument number
+        // still resets its volume, panning and envelopes).
+        if (e.cell.volume >= 0xF0 && ch.voice->sample != nullptr) {
+            if (e.cell.instrument != 0) channel_reset(ch, e.row_sample);
+            ft2_volume_column_row(ch, e.cell.volume);
             return;
         }
         channel_reset(ch, e.row_sample);

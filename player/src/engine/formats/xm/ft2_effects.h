@@ -19,6 +19,9 @@ int32_t ft2_pattern_loop(const Module& module, MusicChannel& channel, uint8_t co
 // The volume column on a row's first tick: its slides (6x, 7x, Lx, Rx) wait for the later
 // ticks.
 void ft2_volume_column_row(MusicChannel& channel, uint8_t volume_byte);
+// E3x's glissando under tone portamento: the note heard is the slide's, raised to the nearest
+// note of its scale at or above it, while the slide itself goes on smoothly.
+void ft2_glissando(MusicChannel& channel, const Module& module);
 // The instrument's auto-vibrato, its sweep held once the note is let go.
 void ft2_auto_vibrato(MusicChannel& channel, const Instrument& instrument);
 

@@ -6,6 +6,7 @@
 #include "ft2_effects.h"
 #include "ft2_rules.h"
 #include "mixer.h"
+#include "mod_loader.h"
 #include "replay.h"
 #include "track_row.h"
 
@@ -38,6 +39,26 @@ void change_sample(MixVoice& voice, Sample& sample) {
 
 bool delays_pattern(const NoteCell& c) {
     return c.effect == 14 && (c.param >> 4) == 0xE;
+}
+
+// A multi-channel MOD's cell as these rules read it: its 1xx, 2xx, Axy, E1x, E2x, EAx and EBx
+// with a parameter of 0 mean nothing, and 500 and 600 go on sliding and vibrating without a
+// volume slide, as in every MOD; the other effects keep FastTracker 2's memories.
+NoteCell cell_for(const Module& module, const NoteCell& c) {
+    if (module.format != &mod_ft2_format) return c;
+    NoteCell read = c;
+    const uint8_t x = c.param >> 4;
+    const bool zero_extended =
+        c.effect == 14 && (c.param & 0x0F) == 0 && (x == 0x1 || x == 0x2 || x == 0xA || x == 0xB);
+    if (c.param == 0 && (c.effect == 1 || c.effect == 2 || c.effect == 10)) {
+        read.effect = 0;
+    } else if (c.param == 0 && (c.effect == 5 || c.effect == 6)) {
+        read.effect = c.effect == 5 ? 3 : 4;
+    } else if (zero_extended) {
+        read.effect = 0;
+        read.param = 0;
+    }
+    return read;
 }
 
 bool delays_note(const NoteCell& c) {
@@ -82,15 +103,20 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
     ch.update_flags = 0;
 
     if (carries_note(c)) {
-        // A note its sample's relative note takes past the 119th plays as the 119th.
-        ch.real_note = static_cast<uint8_t>(std::min(c.note - 1 + sample.relative_note, 118));
-        // E5x gives the row's note the finetune (x - 8) * 16 in place of its sample's.
-        const int finetune =
-            c.effect == 14 && (c.param >> 4) == 0x5 ? ((c.param & 0x0F) - 8) * 16 : sample.finetune;
+        // A note its sample's relative note takes past the 119th plays as the 119th, one it
+        // takes below C-0 as C-0 (at the sample's finetune still).
+        ch.real_note = static_cast<uint8_t>(std::clamp(c.note - 1 + sample.relative_note, 0, 118));
+        // E5x gives the row's note the finetune (x - 8) * 16 in place of its sample's; in a MOD,
+        // x is ProTracker's finetune (8..15 for -8..-1), as the sample's own is.
+        const int x = c.param & 0x0F;
+        const int e5x = module.format == &mod_ft2_format ? (x < 8 ? x : x - 16) * 16 : (x - 8) * 16;
+        const int finetune = c.effect == 14 && (c.param >> 4) == 0x5 ? e5x : sample.finetune;
+        // The note's arpeggio steps on at its finetune, E5x's too.
+        ch.finetune = static_cast<int8_t>(finetune);
         if ((module.flags & 1) != 0) {
             ch.note_period = 7680 - 64 * ch.real_note - finetune / 2;
         } else {
-            ch.note_period = amiga_period(ch.real_note, finetune);
+            ch.note_period = ft2_song_amiga_period(module, ch.real_note, finetune);
         }
         if (!tone_porta_row) ch.period = ch.note_period;
         ch.update_flags = UPDATE_TRIGGER;
@@ -134,13 +160,17 @@ void row_cell(Module& module, MusicChannel& ch, const NoteCell& c, bool& jump_se
         ch.update_flags |= UPDATE_TRIGGER;
     }
 
+    if (porta_cell) ft2_glissando(ch, module);
     ft2_auto_vibrato(ch, instrument);
     ft2_update_voice(ch, &sample, module, steps);
     if (switches_sample) change_sample(*ch.voice, sample);
-    if (ch.sample_offset_past_end != 0) {
+    // 2: the offset lies past a ping-pong loop, and the note starts there backward.
+    if (ch.sample_offset_past_end == 2) {
+        ch.voice->direction = 2;
+    } else if (ch.sample_offset_past_end != 0) {
         ch.voice->sample = nullptr;
-        ch.sample_offset_past_end = 0;
     }
+    ch.sample_offset_past_end = 0;
 }
 
 // The volume-column commands that keep acting after the row tick.
@@ -196,6 +226,7 @@ void later_cell(Module& module, MusicChannel& ch, const NoteCell& c, const StepS
     EffectContext effect{module, ch, c, instrument, sample, steps.rate};
     ft2_effect_later_tick(effect);
     if (delayed && module.tick >= (c.param & 0x0F)) volume_column_tick(ch, c.volume, c.effect);
+    if (c.effect == 3 || c.effect == 5 || c.volume >= 0xF0) ft2_glissando(ch, module);
 
     ft2_auto_vibrato(ch, instrument);
     ft2_update_voice(ch, &sample, module, steps);
@@ -237,8 +268,8 @@ void ft2_row_tick(Engine& engine) {
     const int tracks = tracks_in_use(module);
     const int32_t global_volume = module.global_volume;
     for (int i = 0; i < tracks; ++i) {
-        row_cell(module, engine.channels[i], cells[i], jump_seen, engine.steps);
-        const NoteCell& c = cells[i];
+        const NoteCell c = cell_for(module, cells[i]);
+        row_cell(module, engine.channels[i], c, jump_seen, engine.steps);
         delay_seen = delay_seen || delays_pattern(c);
         if (c.effect != 14 || (c.param >> 4) != 0x6) continue;
         // One loop repeats at a time: while a track's loop goes round, the loop ends of the
@@ -267,7 +298,7 @@ void ft2_later_tick(Engine& engine) {
     const int tracks = tracks_in_use(module);
     const int32_t global_volume = module.global_volume;
     for (int i = 0; i < tracks; ++i) {
-        later_cell(module, engine.channels[i], cells[i], engine.steps);
+        later_cell(module, engine.channels[i], cell_for(module, cells[i]), engine.steps);
     }
     push_global_volume(engine, global_volume);
 }

@@ -26,6 +26,15 @@ inline bool plays_ft2_rules(const ModuleFormat* format) {
     return format != nullptr && format->row_tick == ft2_row_tick;
 }
 
+// FastTracker 2's Amiga period of a real note (0 is C-0) at a finetune of -128..127: ProTracker's
+// periods for the sixteen finetunes of each note, an octave up or down per octave (halved
+// periods rounded down), and the finetune's low four bits a sixteenth of the way to the next.
+int32_t ft2_amiga_period(int note, int finetune);
+// The Amiga period these rules give a real note of the song: a multi-channel MOD's notes in
+// ProTracker's three octaves take the MOD's own periods (in quarters), so that they sound as the
+// 4-channel forms play them; every other note takes ft2_amiga_period.
+int32_t ft2_song_amiga_period(const Module& module, int note, int finetune);
+
 // The greeting's voice update with FastTracker 2's pan law: equal power, each side's gain the
 // square root of its share of 256, so that the centre (128) is exactly equal on both sides, and
 // scaled so that the centre is as loud as the linear law's.
