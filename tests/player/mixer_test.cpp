@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine.h"
@@ -712,7 +713,28 @@ float reference_value(const std::vector<int16_t>& data, uint64_t pos) {
     return static_cast<float>(data[i]) + static_cast<float>(data[i + 1] - data[i]) * fr;
 }
 
-TEST_F(MixerTest, SoundingFramesMatchThePlainFormula) {
+// Run on each of the mixer's loops this processor has: the 128-bit one everywhere, the 256-bit
+// one where there is AVX2.
+class MixerLoopTest : public MixerTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        MixerTest::SetUp();
+        use_wide_mixing(GetParam());
+    }
+    void TearDown() override { use_wide_mixing(true); }
+};
+
+std::vector<bool> mixer_loops() {
+    if (wide_mixing_available()) return {false, true};
+    return {false};
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, MixerLoopTest, ::testing::ValuesIn(mixer_loops()),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Wide" : "Narrow");
+                         });
+
+TEST_P(MixerLoopTest, SoundingFramesMatchThePlainFormula) {
     std::mt19937 rng(777);
     std::vector<int16_t> data(40000);
     for (int16_t& x : data) x = static_cast<int16_t>(rng());
