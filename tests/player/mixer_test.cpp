@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -799,7 +800,7 @@ TEST_P(MixerLoopTest, SoundingFramesMatchThePlainFormula) {
 // ends or mutes, and with unfiltered voices between them, the mix and every voice's state must be
 // those of the voices mixed one after another; and a lone filtered voice adds what the filter's
 // plain loop adds.
-TEST_F(MixerTest, FilteredVoicesSideBySideAddWhatEachAddsAlone) {
+TEST_P(MixerLoopTest, FilteredVoicesSideBySideAddWhatEachAddsAlone) {
     std::mt19937 rng(4242);
     std::vector<int16_t> data(40000);
     for (int16_t& x : data) x = static_cast<int16_t>(static_cast<int16_t>(rng()) / 2);
@@ -893,7 +894,8 @@ TEST_F(MixerTest, FilteredVoicesSideBySideAddWhatEachAddsAlone) {
         }
     }
 
-    // One voice on a steady run inside its loop: the plain loop's sums, and its last outputs.
+    // One voice on a run inside its loop, steady or ramping to its targets first: the plain
+    // loop's sums, and its last outputs.
     for (int round = 0; round < 50; ++round) {
         for (MixVoice& v : alone->voices) v = MixVoice{};
         alone->muted_tracks = 0;
@@ -906,8 +908,9 @@ TEST_F(MixerTest, FilteredVoicesSideBySideAddWhatEachAddsAlone) {
         v.increment_frac = rng();
         v.left_target = v.ramp_left_target = static_cast<int32_t>(1 + rng() % 127);
         v.right_target = v.ramp_right_target = static_cast<int32_t>(1 + rng() % 127);
-        v.left_level = v.left_target * 256;
-        v.right_level = v.right_target * 256;
+        const bool ramp = round % 2 == 1;
+        v.left_level = ramp ? static_cast<int32_t>(rng() % 32768) : v.left_target * 256;
+        v.right_level = ramp ? static_cast<int32_t>(rng() % 32768) : v.right_target * 256;
         const FilterCoefficients f = resonant_filter(static_cast<int32_t>(rng() % 32768),
                                                      static_cast<int32_t>(rng() % 128), 44100);
         v.filtered = 1;
@@ -921,8 +924,19 @@ TEST_F(MixerTest, FilteredVoicesSideBySideAddWhatEachAddsAlone) {
         const uint64_t pos = (uint64_t{v.position} << 32) | v.position_frac;
         const uint64_t step =
             (uint64_t{static_cast<uint32_t>(v.increment)} << 32) | v.increment_frac;
-        mix_filtered(plain, data.data(), pos, step, false, expected.data(), frames,
-                     static_cast<float>(v.left_target) * gain_unit,
+        // A ramp's gain at frame k: its start + k * step, for the engine's ramp length.
+        const int ramped = ramp ? std::min(frames, alone->ramp_length) : 0;
+        const auto ramp_step = [&](int32_t target, int32_t level) {
+            const int32_t d = target - (level >> 8);
+            return d != 0 ? static_cast<float>(d) * gain_unit * alone->ramp_reciprocal : 0.0f;
+        };
+        const uint64_t after_ramp = mix_filtered(
+            plain, data.data(), pos, step, false, expected.data(), ramped,
+            static_cast<float>(v.left_level) * (1.0f / 256) * gain_unit,
+            static_cast<float>(v.right_level) * (1.0f / 256) * gain_unit,
+            ramp_step(v.left_target, v.left_level), ramp_step(v.right_target, v.right_level));
+        mix_filtered(plain, data.data(), after_ramp, step, false, expected.data() + 2 * ramped,
+                     frames - ramped, static_cast<float>(v.left_target) * gain_unit,
                      static_cast<float>(v.right_target) * gain_unit, 0.0f, 0.0f);
         mix_voices(*alone, mixed.data(), frames);
         for (int k = 0; k < 2 * frames; ++k) {

@@ -654,6 +654,14 @@ bool wide_mixing_available() {
 #endif
 }
 
+bool wide_mixing_in_use() {
+#if defined(YOLKA_MIX_WIDE)
+    return mix_wide;
+#else
+    return false;
+#endif
+}
+
 void use_wide_mixing([[maybe_unused]] bool on) {
 #if defined(YOLKA_MIX_WIDE)
     mix_wide = on && wide_available;

@@ -77,6 +77,7 @@ void settle_voices(Engine& engine);
 // the 128-bit one adds, and uses it unless told otherwise (for tests that check both loops).
 bool wide_mixing_available();
 void use_wide_mixing(bool on);
+bool wide_mixing_in_use();
 // The track a voice at `index` plays for.
 inline int track_of_voice(const MixVoice& voice, int index) {
     return voice.owner != 0 ? voice.owner - 1 : (index & 31);

@@ -15,7 +15,9 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #elif defined(__wasm_simd128__)
 #include <wasm_simd128.h>
@@ -132,6 +134,71 @@ inline bool out_of_range(f32x4 y, f32x4 low, f32x4 high) {
     return (outside[0] | outside[1] | outside[2] | outside[3]) != 0;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__wasm__)
+#define YOLKA_FILTER_WIDE 1
+typedef float f32x8 __attribute__((vector_size(32)));
+typedef int32_t i32x8 __attribute__((vector_size(32)));
+typedef uint32_t u32x8 __attribute__((vector_size(32)));
+
+// capture_filtered's four-frame loop eight frames a pass, on processors with AVX2: each lane as
+// the single frames compute it. Takes whole eights of `count` and returns how many it took;
+// `pos` moves on by as many.
+__attribute__((target("avx2"))) int capture_wide(const int16_t* data, uint64_t& pos, uint64_t move,
+                                                 float* values, float* gains, int count, float left,
+                                                 float right, float left_step, float right_step) {
+    const auto pair_at = [data](uint64_t p) { return _mm_cvtsi32_si128(load_pair(data, p)); };
+    const auto four_pairs = [&](uint64_t p) {
+        return _mm_unpacklo_epi64(_mm_unpacklo_epi32(pair_at(p), pair_at(p + move)),
+                                  _mm_unpacklo_epi32(pair_at(p + 2 * move), pair_at(p + 3 * move)));
+    };
+    u32x8 frac;
+    for (int j = 0; j < 8; ++j) frac[j] = static_cast<uint32_t>(pos + j * move);
+    const uint32_t frac_add = static_cast<uint32_t>(8 * move);
+    const f32x8 base = {left, right, left, right, left, right, left, right};
+    const f32x8 slope = {left_step, right_step, left_step, right_step,
+                         left_step, right_step, left_step, right_step};
+    f32x8 k0 = {0.0f, 0.0f, 1.0f, 1.0f, 2.0f, 2.0f, 3.0f, 3.0f};
+    f32x8 k1 = {4.0f, 4.0f, 5.0f, 5.0f, 6.0f, 6.0f, 7.0f, 7.0f};
+    int k = 0;
+    for (; k + 8 <= count; k += 8) {
+        const i32x8 pair = i32x8(_mm256_set_m128i(four_pairs(pos + 4 * move), four_pairs(pos)));
+        pos += 8 * move;
+        const i32x8 x0 = (pair << 16) >> 16;
+        const i32x8 x1 = pair >> 16;
+        const f32x8 fraction = __builtin_convertvector(i32x8(frac >> 8), f32x8) * 0x1p-24f;
+        frac += frac_add;
+        const f32x8 value =
+            __builtin_convertvector(x0, f32x8) + __builtin_convertvector(x1 - x0, f32x8) * fraction;
+        std::memcpy(values + k, &value, sizeof value);
+        const f32x8 g0 = base + k0 * slope;
+        const f32x8 g1 = base + k1 * slope;
+        k0 += 8.0f;
+        k1 += 8.0f;
+        std::memcpy(gains + 2 * k, &g0, sizeof g0);
+        std::memcpy(gains + 2 * k + 8, &g1, sizeof g1);
+    }
+    return k;
+}
+
+// add_filtered four frames a pass.
+__attribute__((target("avx2"))) int add_wide(const float* y, const float* gains, int n,
+                                             float* out) {
+    const __m256i doubling = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    int k = 0;
+    for (; k + 4 <= n; k += 4) {
+        f32x8 g;
+        f32x8 sum;
+        std::memcpy(&g, gains + 2 * k, sizeof g);
+        std::memcpy(&sum, out + 2 * k, sizeof sum);
+        const f32x8 doubled =
+            f32x8(_mm256_permutevar8x32_ps(_mm256_castps128_ps256(_mm_loadu_ps(y + k)), doubling));
+        sum += doubled * g;
+        std::memcpy(out + 2 * k, &sum, sizeof sum);
+    }
+    return k;
+}
+#endif
+
 }  // namespace
 
 uint64_t capture_filtered(const int16_t* data, uint64_t pos, uint64_t step, bool backward,
@@ -143,9 +210,15 @@ uint64_t capture_filtered(const int16_t* data, uint64_t pos, uint64_t step, bool
     const f32x4 base = {left, right, left, right};
     const f32x4 slope = {left_step, right_step, left_step, right_step};
     // Frame numbers as floats (whole numbers, exact): k, k, k + 1, k + 1 and k + 2, ..., k + 3.
-    f32x4 k01 = {0.0f, 0.0f, 1.0f, 1.0f};
-    f32x4 k23 = {2.0f, 2.0f, 3.0f, 3.0f};
     int k = 0;
+#if defined(YOLKA_FILTER_WIDE)
+    if (wide_mixing_in_use()) {
+        k = capture_wide(data, pos, move, values, gains, count, left, right, left_step, right_step);
+    }
+#endif
+    const float from = static_cast<float>(k);
+    f32x4 k01 = {from, from, from + 1.0f, from + 1.0f};
+    f32x4 k23 = {from + 2.0f, from + 2.0f, from + 3.0f, from + 3.0f};
     // Four frames at a time, each lane as the single frames below compute it.
     for (; k + 4 <= count; k += 4) {
         // Built from scalars held in registers (an array here would go through memory and
@@ -245,6 +318,9 @@ void add_filtered(const FilterCapture& capture, float* out) {
     const float* gains = capture.gains;
     const int n = capture.frames;
     int k = 0;
+#if defined(YOLKA_FILTER_WIDE)
+    if (wide_mixing_in_use()) k = add_wide(y, gains, n, out);
+#endif
     for (; k + 2 <= n; k += 2) {
         f32x4 g;
         f32x4 sum;
