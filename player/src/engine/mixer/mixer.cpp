@@ -670,8 +670,8 @@ void use_wide_mixing([[maybe_unused]] bool on) {
 
 void mix_voices(Engine& engine, float* buffer, int frames) {
     if (frames <= 0) return;
-    constexpr int filter_group = 8;
-    // Filtered voices go up to eight at a time: their filters run side by side, and each one's
+    constexpr int filter_group = 16;
+    // Filtered voices go up to sixteen at a time: their filters run side by side, and each one's
     // output is added where the voice comes in order, so the sums are those of mixing one voice
     // after another.
     std::vector<float>& scratch = engine.filter_scratch;

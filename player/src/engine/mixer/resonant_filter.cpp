@@ -131,7 +131,13 @@ inline int32_t fraction_of(uint64_t pos) {
 
 inline bool out_of_range(f32x4 y, f32x4 low, f32x4 high) {
     const i32x4 outside = (y < low) | (high < y);
+#if defined(__SSE2__)
+    return _mm_movemask_ps(__m128(outside)) != 0;  // one instruction, not four lane reads
+#elif defined(__wasm_simd128__)
+    return wasm_v128_any_true(v128_t(outside));
+#else
     return (outside[0] | outside[1] | outside[2] | outside[3]) != 0;
+#endif
 }
 
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__wasm__)
@@ -257,30 +263,41 @@ uint64_t capture_filtered(const int16_t* data, uint64_t pos, uint64_t step, bool
     return pos;
 }
 
-void filter_lanes(MixVoice* const* voices, const FilterCapture* captures, int lanes, int frames) {
-    // Two registers of four voices: two chains in flight, each voice's waiting on its last output.
-    f32x4 a[2]{}, b[2]{}, c[2]{}, y1[2]{}, y2[2]{};
-    for (int j = 0; j < lanes; ++j) {
-        a[j / 4][j % 4] = voices[j]->filter_a;
-        b[j / 4][j % 4] = voices[j]->filter_b;
-        c[j / 4][j % 4] = voices[j]->filter_c;
-        y1[j / 4][j % 4] = voices[j]->filter_y1;
-        y2[j / 4][j % 4] = voices[j]->filter_y2;
-    }
-    const int halves = lanes > 4 ? 2 : 1;
+namespace {
+
+// The filters of H registers of four voices over `frames` frames: H chains in flight, each
+// voice's waiting on its last output, so that the chains' latency overlaps. Four frames of four
+// voices are turned so that a register holds one frame of each.
+template <int H>
+void run_chains(const FilterCapture* captures, const f32x4* coef_a, const f32x4* coef_b,
+                const f32x4* coef_c, const f32x4* last, const f32x4* before_last, int frames) {
     const f32x4 low = {-65536.0f, -65536.0f, -65536.0f, -65536.0f};
     const f32x4 high = {65535.0f, 65535.0f, 65535.0f, 65535.0f};
-    // Four frames of four voices are turned so that a register holds one frame of each.
+    // Held in registers for the whole run (the loops over them unrolled): a chain that went
+    // through memory would wait on its stores.
+    f32x4 a[H], b[H], c[H], y1[H], y2[H];
+#pragma GCC unroll 4
+    for (int h = 0; h < H; ++h) {
+        a[h] = coef_a[h];
+        b[h] = coef_b[h];
+        c[h] = coef_c[h];
+        y1[h] = last[h];
+        y2[h] = before_last[h];
+    }
     for (int k = 0; k < frames; k += 4) {
-        f32x4 x[2][4];
-        for (int h = 0; h < halves; ++h) {
+        f32x4 x[H][4];
+#pragma GCC unroll 4
+        for (int h = 0; h < H; ++h) {
+#pragma GCC unroll 4
             for (int j = 0; j < 4; ++j) {
                 std::memcpy(&x[h][j], captures[4 * h + j].values + k, sizeof(f32x4));
             }
             transpose(x[h][0], x[h][1], x[h][2], x[h][3]);
         }
+#pragma GCC unroll 4
         for (int f = 0; f < 4; ++f) {
-            for (int h = 0; h < halves; ++h) {
+#pragma GCC unroll 4
+            for (int h = 0; h < H; ++h) {
                 f32x4 y = a[h] * x[h][f] + b[h] * y1[h] + c[h] * y2[h];
                 x[h][f] = y;
                 // What is fed back is held; rarely needed, so tested apart so that the next frame
@@ -290,12 +307,41 @@ void filter_lanes(MixVoice* const* voices, const FilterCapture* captures, int la
                 y1[h] = y;
             }
         }
-        for (int h = 0; h < halves; ++h) {
+#pragma GCC unroll 4
+        for (int h = 0; h < H; ++h) {
             transpose(x[h][0], x[h][1], x[h][2], x[h][3]);
+#pragma GCC unroll 4
             for (int j = 0; j < 4; ++j) {
                 std::memcpy(captures[4 * h + j].values + k, &x[h][j], sizeof(f32x4));
             }
         }
+    }
+}
+
+}  // namespace
+
+void filter_lanes(MixVoice* const* voices, const FilterCapture* captures, int lanes, int frames) {
+    f32x4 a[4]{}, b[4]{}, c[4]{}, y1[4]{}, y2[4]{};
+    for (int j = 0; j < lanes; ++j) {
+        a[j / 4][j % 4] = voices[j]->filter_a;
+        b[j / 4][j % 4] = voices[j]->filter_b;
+        c[j / 4][j % 4] = voices[j]->filter_c;
+        y1[j / 4][j % 4] = voices[j]->filter_y1;
+        y2[j / 4][j % 4] = voices[j]->filter_y2;
+    }
+    switch ((lanes + 3) / 4) {
+        case 1:
+            run_chains<1>(captures, a, b, c, y1, y2, frames);
+            break;
+        case 2:
+            run_chains<2>(captures, a, b, c, y1, y2, frames);
+            break;
+        case 3:
+            run_chains<3>(captures, a, b, c, y1, y2, frames);
+            break;
+        default:
+            run_chains<4>(captures, a, b, c, y1, y2, frames);
+            break;
     }
     for (int j = 0; j < lanes; ++j) {
         const int n = captures[j].frames;
