@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine.h"
@@ -949,6 +950,53 @@ TEST_P(MixerLoopTest, FilteredVoicesSideBySideAddWhatEachAddsAlone) {
 
 // A let-off voice whose sample is taken away (a note stopped by its rules between settles) has
 // nothing left to move: a new step or a settle only forgets what it had to catch up.
+// The coefficients are kept once worked out: whatever was asked before, on whichever thread, a
+// cut-off, resonance and rate give the same bits. The pairs below share a place in what is kept
+// and differ in their coefficients, so an answer kept for the wrong question would show.
+TEST(ResonantFilterCoefficients, AreTheSameWhateverWasAskedBefore) {
+    struct Question {
+        int32_t cutoff256, resonance, rate;
+    };
+    const Question questions[] = {
+        {64 * 256, 96, 44100},
+        {64 * 256 + 64, 96, 44100},  // same place
+        {64 * 256, 96, 48000},       // same place, another rate
+        {100 * 256, 0, 44100},
+        {100 * 256, 1, 44100},
+        {3 * 256 + 17, 127, 22050},
+        {3 * 256 + 17 + 128, 127, 22050},
+        {0, 0, 44100},
+    };
+    const auto bits = [](const FilterCoefficients& f) {
+        std::array<uint32_t, 3> b{};
+        std::memcpy(b.data(), &f.a, 4);
+        std::memcpy(&b[1], &f.b, 4);
+        std::memcpy(&b[2], &f.c, 4);
+        return b;
+    };
+    std::vector<std::array<uint32_t, 3>> first;
+    for (const Question& q : questions) {
+        first.push_back(bits(resonant_filter(q.cutoff256, q.resonance, q.rate)));
+    }
+    EXPECT_NE(first[0], first[1]);
+    EXPECT_NE(first[0], first[2]);
+    EXPECT_NE(first[5], first[6]);
+    // Asked again in another order, each right after one that shares its place.
+    const int order[] = {1, 0, 2, 0, 6, 5, 6, 4, 3, 7, 1, 2};
+    for (const int i : order) {
+        const Question& q = questions[i];
+        EXPECT_EQ(bits(resonant_filter(q.cutoff256, q.resonance, q.rate)), first[i]) << i;
+    }
+    std::vector<std::array<uint32_t, 3>> elsewhere;
+    std::thread([&] {
+        for (const int i : order) {
+            const Question& q = questions[i];
+            elsewhere.push_back(bits(resonant_filter(q.cutoff256, q.resonance, q.rate)));
+        }
+    }).join();
+    for (size_t k = 0; k < elsewhere.size(); ++k) EXPECT_EQ(elsewhere[k], first[order[k]]) << k;
+}
+
 TEST(MixerLetOff, AVoiceWithoutItsSampleForgetsTheFramesItOwed) {
     for (const bool new_step : {false, true}) {
         MixVoice v{};

@@ -42,7 +42,9 @@ double power_of_two(double x) {
 
 }  // namespace
 
-FilterCoefficients resonant_filter(int32_t cutoff256, int32_t resonance, int32_t rate) {
+namespace {
+
+FilterCoefficients coefficients(int32_t cutoff256, int32_t resonance, int32_t rate) {
     constexpr double two_pi = 6.283185307179586;
     constexpr double log2_10 = 3.321928094887362;
     const double hz = 110.0 * power_of_two(0.25 + cutoff256 / (24.0 * 256.0));
@@ -55,6 +57,25 @@ FilterCoefficients resonant_filter(int32_t cutoff256, int32_t resonance, int32_t
     const double n = 1.0 + d + e;
     return {static_cast<float>(1.0 / n), static_cast<float>((d + 2.0 * e) / n),
             static_cast<float>(-e / n)};
+}
+
+}  // namespace
+
+FilterCoefficients resonant_filter(int32_t cutoff256, int32_t resonance, int32_t rate) {
+    // A voice asks every tick, mostly for what it asked the tick before: the last answers, a
+    // few per thread (each thread plays its own songs), spare the two series.
+    struct Answer {
+        int32_t cutoff256 = -1;
+        int32_t resonance = -1;
+        int32_t rate = -1;
+        FilterCoefficients f{};
+    };
+    thread_local Answer answers[64];
+    Answer& a = answers[static_cast<uint32_t>(cutoff256 ^ (resonance << 5)) & 63];
+    if (a.cutoff256 != cutoff256 || a.resonance != resonance || a.rate != rate) {
+        a = {cutoff256, resonance, rate, coefficients(cutoff256, resonance, rate)};
+    }
+    return a.f;
 }
 
 uint64_t mix_filtered(MixVoice& v, const int16_t* data, uint64_t pos, uint64_t step, bool backward,
