@@ -155,6 +155,19 @@ void BM_SilentOneShot(benchmark::State& state) {
     report(state, block);
 }
 
+// The two above on the 128-bit loop, which processors without AVX2 (and WebAssembly) take: what
+// the 256-bit one saves where there is one.
+void BM_AudibleNarrow(benchmark::State& state, uint8_t mode) {
+    yolka::use_wide_mixing(false);
+    BM_Audible(state, mode);
+    yolka::use_wide_mixing(true);
+}
+void BM_AudibleRampNarrow(benchmark::State& state, uint8_t mode) {
+    yolka::use_wide_mixing(false);
+    BM_AudibleRamp(state, mode);
+    yolka::use_wide_mixing(true);
+}
+
 // The machine is shared: with --benchmark_repetitions, the fastest repetition is the one least
 // disturbed by other work.
 void steps(benchmark::internal::Benchmark* b) {
@@ -165,10 +178,14 @@ void steps(benchmark::internal::Benchmark* b) {
 
 BENCHMARK_CAPTURE(BM_Audible, forward, uint8_t{2})->Apply(steps);
 BENCHMARK_CAPTURE(BM_Audible, ping_pong, uint8_t{4})->Apply(steps);
+BENCHMARK_CAPTURE(BM_AudibleNarrow, forward, uint8_t{2})->Apply(steps);
+BENCHMARK_CAPTURE(BM_AudibleNarrow, ping_pong, uint8_t{4})->Apply(steps);
 BENCHMARK_CAPTURE(BM_AudibleFiltered, forward, uint8_t{2})->Apply(steps);
 BENCHMARK_CAPTURE(BM_AudibleFiltered, ping_pong, uint8_t{4})->Apply(steps);
 BENCHMARK_CAPTURE(BM_AudibleRamp, forward, uint8_t{2})->Apply(steps);
 BENCHMARK_CAPTURE(BM_AudibleRamp, ping_pong, uint8_t{4})->Apply(steps);
+BENCHMARK_CAPTURE(BM_AudibleRampNarrow, forward, uint8_t{2})->Apply(steps);
+BENCHMARK_CAPTURE(BM_AudibleRampNarrow, ping_pong, uint8_t{4})->Apply(steps);
 BENCHMARK_CAPTURE(BM_Silent, forward_long, uint8_t{2}, 60000u)->Apply(steps);
 BENCHMARK_CAPTURE(BM_Silent, forward_short, uint8_t{2}, 32u)->Apply(steps);
 BENCHMARK_CAPTURE(BM_Silent, ping_pong_long, uint8_t{4}, 60000u)->Apply(steps);

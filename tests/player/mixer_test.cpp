@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "engine.h"
@@ -715,7 +718,28 @@ float reference_value(const std::vector<int16_t>& data, uint64_t pos) {
     return static_cast<float>(data[i]) + static_cast<float>(data[i + 1] - data[i]) * fr;
 }
 
-TEST_F(MixerTest, SoundingFramesMatchThePlainFormula) {
+// Run on each of the mixer's loops this processor has: the 128-bit one everywhere, the 256-bit
+// one where there is AVX2.
+class MixerLoopTest : public MixerTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    void SetUp() override {
+        MixerTest::SetUp();
+        use_wide_mixing(GetParam());
+    }
+    void TearDown() override { use_wide_mixing(true); }
+};
+
+std::vector<bool> mixer_loops() {
+    if (wide_mixing_available()) return {false, true};
+    return {false};
+}
+
+INSTANTIATE_TEST_SUITE_P(Loops, MixerLoopTest, ::testing::ValuesIn(mixer_loops()),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Wide" : "Narrow");
+                         });
+
+TEST_P(MixerLoopTest, SoundingFramesMatchThePlainFormula) {
     std::mt19937 rng(777);
     std::vector<int16_t> data(40000);
     for (int16_t& x : data) x = static_cast<int16_t>(rng());
@@ -785,7 +809,7 @@ TEST_F(MixerTest, SoundingFramesMatchThePlainFormula) {
 // ends or mutes, and with unfiltered voices between them, the mix and every voice's state must be
 // those of the voices mixed one after another; and a lone filtered voice adds what the filter's
 // plain loop adds.
-TEST_F(MixerTest, FilteredVoicesSideBySideAddWhatEachAddsAlone) {
+TEST_P(MixerLoopTest, FilteredVoicesSideBySideAddWhatEachAddsAlone) {
     std::mt19937 rng(4242);
     std::vector<int16_t> data(40000);
     for (int16_t& x : data) x = static_cast<int16_t>(static_cast<int16_t>(rng()) / 2);
@@ -879,7 +903,8 @@ TEST_F(MixerTest, FilteredVoicesSideBySideAddWhatEachAddsAlone) {
         }
     }
 
-    // One voice on a steady run inside its loop: the plain loop's sums, and its last outputs.
+    // One voice on a run inside its loop, steady or ramping to its targets first: the plain
+    // loop's sums, and its last outputs.
     for (int round = 0; round < 50; ++round) {
         for (MixVoice& v : alone->voices) v = MixVoice{};
         alone->muted_tracks = 0;
@@ -892,8 +917,9 @@ TEST_F(MixerTest, FilteredVoicesSideBySideAddWhatEachAddsAlone) {
         v.increment_frac = rng();
         v.left_target = v.ramp_left_target = static_cast<int32_t>(1 + rng() % 127);
         v.right_target = v.ramp_right_target = static_cast<int32_t>(1 + rng() % 127);
-        v.left_level = v.left_target * 256;
-        v.right_level = v.right_target * 256;
+        const bool ramp = round % 2 == 1;
+        v.left_level = ramp ? static_cast<int32_t>(rng() % 32768) : v.left_target * 256;
+        v.right_level = ramp ? static_cast<int32_t>(rng() % 32768) : v.right_target * 256;
         const FilterCoefficients f = resonant_filter(static_cast<int32_t>(rng() % 32768),
                                                      static_cast<int32_t>(rng() % 128), 44100);
         v.filtered = 1;
@@ -907,8 +933,19 @@ TEST_F(MixerTest, FilteredVoicesSideBySideAddWhatEachAddsAlone) {
         const uint64_t pos = (uint64_t{v.position} << 32) | v.position_frac;
         const uint64_t step =
             (uint64_t{static_cast<uint32_t>(v.increment)} << 32) | v.increment_frac;
-        mix_filtered(plain, data.data(), pos, step, false, expected.data(), frames,
-                     static_cast<float>(v.left_target) * gain_unit,
+        // A ramp's gain at frame k: its start + k * step, for the engine's ramp length.
+        const int ramped = ramp ? std::min(frames, alone->ramp_length) : 0;
+        const auto ramp_step = [&](int32_t target, int32_t level) {
+            const int32_t d = target - (level >> 8);
+            return d != 0 ? static_cast<float>(d) * gain_unit * alone->ramp_reciprocal : 0.0f;
+        };
+        const uint64_t after_ramp = mix_filtered(
+            plain, data.data(), pos, step, false, expected.data(), ramped,
+            static_cast<float>(v.left_level) * (1.0f / 256) * gain_unit,
+            static_cast<float>(v.right_level) * (1.0f / 256) * gain_unit,
+            ramp_step(v.left_target, v.left_level), ramp_step(v.right_target, v.right_level));
+        mix_filtered(plain, data.data(), after_ramp, step, false, expected.data() + 2 * ramped,
+                     frames - ramped, static_cast<float>(v.left_target) * gain_unit,
                      static_cast<float>(v.right_target) * gain_unit, 0.0f, 0.0f);
         mix_voices(*alone, mixed.data(), frames);
         for (int k = 0; k < 2 * frames; ++k) {
@@ -921,6 +958,53 @@ TEST_F(MixerTest, FilteredVoicesSideBySideAddWhatEachAddsAlone) {
 
 // A let-off voice whose sample is taken away (a note stopped by its rules between settles) has
 // nothing left to move: a new step or a settle only forgets what it had to catch up.
+// The coefficients are kept once worked out: whatever was asked before, on whichever thread, a
+// cut-off, resonance and rate give the same bits. The pairs below share a place in what is kept
+// and differ in their coefficients, so an answer kept for the wrong question would show.
+TEST(ResonantFilterCoefficients, AreTheSameWhateverWasAskedBefore) {
+    struct Question {
+        int32_t cutoff256, resonance, rate;
+    };
+    const Question questions[] = {
+        {64 * 256, 96, 44100},
+        {64 * 256 + 64, 96, 44100},  // same place
+        {64 * 256, 96, 48000},       // same place, another rate
+        {100 * 256, 0, 44100},
+        {100 * 256, 1, 44100},
+        {3 * 256 + 17, 127, 22050},
+        {3 * 256 + 17 + 128, 127, 22050},
+        {0, 0, 44100},
+    };
+    const auto bits = [](const FilterCoefficients& f) {
+        std::array<uint32_t, 3> b{};
+        std::memcpy(b.data(), &f.a, 4);
+        std::memcpy(&b[1], &f.b, 4);
+        std::memcpy(&b[2], &f.c, 4);
+        return b;
+    };
+    std::vector<std::array<uint32_t, 3>> first;
+    for (const Question& q : questions) {
+        first.push_back(bits(resonant_filter(q.cutoff256, q.resonance, q.rate)));
+    }
+    EXPECT_NE(first[0], first[1]);
+    EXPECT_NE(first[0], first[2]);
+    EXPECT_NE(first[5], first[6]);
+    // Asked again in another order, each right after one that shares its place.
+    const int order[] = {1, 0, 2, 0, 6, 5, 6, 4, 3, 7, 1, 2};
+    for (const int i : order) {
+        const Question& q = questions[i];
+        EXPECT_EQ(bits(resonant_filter(q.cutoff256, q.resonance, q.rate)), first[i]) << i;
+    }
+    std::vector<std::array<uint32_t, 3>> elsewhere;
+    std::thread([&] {
+        for (const int i : order) {
+            const Question& q = questions[i];
+            elsewhere.push_back(bits(resonant_filter(q.cutoff256, q.resonance, q.rate)));
+        }
+    }).join();
+    for (size_t k = 0; k < elsewhere.size(); ++k) EXPECT_EQ(elsewhere[k], first[order[k]]) << k;
+}
+
 TEST(MixerLetOff, AVoiceWithoutItsSampleForgetsTheFramesItOwed) {
     for (const bool new_step : {false, true}) {
         MixVoice v{};

@@ -7,7 +7,9 @@
 #include "engine.h"
 #include "resonant_filter.h"
 
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #elif defined(__wasm_simd128__)
 #include <wasm_simd128.h>
@@ -130,6 +132,114 @@ uint64_t mix_frames(const int16_t* data, uint64_t pos, uint64_t step, float* out
     for (; n >= 2; n -= 2, out += 4) pass.template operator()<2>(out);
     if (n == 1) pass.template operator()<1>(out);
     return pos;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__wasm__)
+#define YOLKA_MIX_WIDE 1
+typedef float f32x8 __attribute__((vector_size(32)));
+typedef int32_t i32x8 __attribute__((vector_size(32)));
+typedef uint32_t u32x8 __attribute__((vector_size(32)));
+
+// mix_frames four frames a pass in 256-bit registers, on processors that have AVX2 (most do):
+// the same operations on the same values in the same order, so the same sums to the bit. No
+// fused multiply-add: that would round differently. The frames past the last whole four go one
+// at a time, each with its own frame number for the ramp's gain, as mix_frames numbers them.
+template <bool Ramp, bool Backward>
+__attribute__((target("avx2"))) uint64_t mix_frames_wide(const int16_t* data, uint64_t pos,
+                                                         uint64_t step, float* out, int count,
+                                                         float left, float right, float left_step,
+                                                         float right_step) {
+    const auto ahead = [step](uint64_t p, uint64_t k) {
+        return Backward ? p - k * step : p + k * step;
+    };
+    const uint32_t frac_step = static_cast<uint32_t>(Backward ? 0 - 4 * step : 4 * step);
+    constexpr uint32_t whole = uint32_t{1} << 18;
+    u32x8 frac = {
+        whole, static_cast<uint32_t>(pos),           whole, static_cast<uint32_t>(ahead(pos, 1)),
+        whole, static_cast<uint32_t>(ahead(pos, 2)), whole, static_cast<uint32_t>(ahead(pos, 3))};
+    const u32x8 frac_add = {0, frac_step, 0, frac_step, 0, frac_step, 0, frac_step};
+    constexpr float unscale = 0x1p-24f;
+    const f32x8 gain = f32x8{left, right, left, right, left, right, left, right} * unscale;
+    const f32x8 gain_step = f32x8{left_step, right_step, left_step, right_step,
+                                  left_step, right_step, left_step, right_step} *
+                            unscale;
+    f32x8 k = {0.0f, 0.0f, 1.0f, 1.0f, 2.0f, 2.0f, 3.0f, 3.0f};
+    const __m256i weights =
+        _mm256_set_epi16(1, -1, 0, 16384, 1, -1, 0, 16384, 1, -1, 0, 16384, 1, -1, 0, 16384);
+    const __m256i doubling = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    int n = count;
+    for (; n >= 4; n -= 4, out += 8) {
+        // One 32-bit load a frame into a register (a store and reload through memory would stall
+        // the load on the stores).
+        const auto frame = [&](int j) {
+            int32_t d;
+            std::memcpy(&d, data + static_cast<uint32_t>(ahead(pos, j) >> 32), 4);
+            return _mm_cvtsi32_si128(d);
+        };
+        const __m128i four = _mm_unpacklo_epi64(_mm_unpacklo_epi32(frame(0), frame(1)),
+                                                _mm_unpacklo_epi32(frame(2), frame(3)));
+        const __m256i doubled = _mm256_permutevar8x32_epi32(_mm256_castsi128_si256(four), doubling);
+        const f32x8 x = __builtin_convertvector(i32x8(_mm256_madd_epi16(doubled, weights)), f32x8);
+        const f32x8 weight = __builtin_convertvector(i32x8(frac >> 8), f32x8);
+        const f32x8 t = x * weight;
+        const f32x8 value = t + __builtin_shufflevector(t, t, 1, 0, 3, 2, 5, 4, 7, 6);
+        f32x8 g = gain;
+        if constexpr (Ramp) g = gain + k * gain_step;
+        f32x8 sum;
+        std::memcpy(&sum, out, 32);
+        sum += value * g;
+        std::memcpy(out, &sum, 32);
+        pos = ahead(pos, 4);
+        frac += frac_add;
+        if constexpr (Ramp) k += 4.0f;
+    }
+    for (; n > 0; --n, out += 2) {
+        int32_t d0;
+        std::memcpy(&d0, data + static_cast<uint32_t>(pos >> 32), 4);
+        const __m128i one = _mm_cvtsi32_si128(d0);
+        const __m128i doubled = _mm_shuffle_epi32(one, 0x00);
+        const f32x4 x = __builtin_convertvector(
+            i32x4(_mm_madd_epi16(doubled, _mm_set_epi16(1, -1, 0, 16384, 1, -1, 0, 16384))), f32x4);
+        const u32x4 f = {whole, static_cast<uint32_t>(pos), whole, static_cast<uint32_t>(pos)};
+        const f32x4 weight = __builtin_convertvector(i32x4(f >> 8), f32x4);
+        const f32x4 t = x * weight;
+        const f32x4 value = t + __builtin_shufflevector(t, t, 1, 0, 3, 2);
+        f32x4 g = f32x4{left, right, left, right} * unscale;
+        if constexpr (Ramp) {
+            const float at = static_cast<float>(count - n);
+            g = g + f32x4{at, at, at, at} *
+                        (f32x4{left_step, right_step, left_step, right_step} * unscale);
+        }
+        float sum[2];
+        std::memcpy(sum, out, 8);
+        sum[0] += value[0] * g[0];
+        sum[1] += value[1] * g[1];
+        std::memcpy(out, sum, 8);
+        pos = ahead(pos, 1);
+    }
+    return pos;
+}
+
+bool has_wide() {
+    __builtin_cpu_init();  // this may run before the library's own constructors
+    return __builtin_cpu_supports("avx2");
+}
+const bool wide_available = has_wide();
+bool mix_wide = wide_available;  // whether run_voice takes mix_frames_wide
+#endif
+
+// A run of frames, by whichever of the two loops the processor runs fastest.
+template <bool Ramp, bool Backward>
+uint64_t mix_run(const int16_t* data, uint64_t pos, uint64_t step, float* out, int count,
+                 float left, float right, float left_step, float right_step) {
+#if defined(YOLKA_MIX_WIDE)
+    if (mix_wide) {
+        return mix_frames_wide<Ramp, Backward>(data, pos, step, out, count, left, right, left_step,
+                                               right_step);
+    }
+#endif
+    return mix_frames<Ramp, Backward>(data, pos, step, out, count, left, right, left_step,
+                                      right_step);
 }
 
 // Result of folding a ping-pong position back inside its loop.
@@ -292,10 +402,10 @@ void run_voice(MixVoice& v, Loop loop, float* out, int frames, int32_t ramp_leng
                                    gl, mr, v.left_step, mr_step);
             } else if constexpr (!Silent) {
                 if (run > 0) {
-                    pos = forward ? mix_frames<true, false>(loop.data, pos, step, out, run, gl, mr,
-                                                            v.left_step, mr_step)
-                                  : mix_frames<true, true>(loop.data, pos, step, out, run, gl, mr,
-                                                           v.left_step, mr_step);
+                    pos = forward ? mix_run<true, false>(loop.data, pos, step, out, run, gl, mr,
+                                                         v.left_step, mr_step)
+                                  : mix_run<true, true>(loop.data, pos, step, out, run, gl, mr,
+                                                        v.left_step, mr_step);
                 }
             } else {
                 pos = forward ? pos + run * step : pos - run * step;
@@ -321,9 +431,8 @@ void run_voice(MixVoice& v, Loop loop, float* out, int frames, int32_t ramp_leng
                 pos = mix_filtered(v, loop.data, pos, step, !forward, Silent ? nullptr : out, run,
                                    gl, gr, 0.0f, 0.0f);
             } else if constexpr (!Silent) {
-                pos = forward
-                          ? mix_frames<false, false>(loop.data, pos, step, out, run, gl, gr, 0, 0)
-                          : mix_frames<false, true>(loop.data, pos, step, out, run, gl, gr, 0, 0);
+                pos = forward ? mix_run<false, false>(loop.data, pos, step, out, run, gl, gr, 0, 0)
+                              : mix_run<false, true>(loop.data, pos, step, out, run, gl, gr, 0, 0);
             } else {
                 pos = forward ? pos + run * step : pos - run * step;
             }
@@ -541,10 +650,32 @@ void drop_silent_filter(MixVoice& v) {
 
 }  // namespace
 
+bool wide_mixing_available() {
+#if defined(YOLKA_MIX_WIDE)
+    return wide_available;
+#else
+    return false;
+#endif
+}
+
+bool wide_mixing_in_use() {
+#if defined(YOLKA_MIX_WIDE)
+    return mix_wide;
+#else
+    return false;
+#endif
+}
+
+void use_wide_mixing([[maybe_unused]] bool on) {
+#if defined(YOLKA_MIX_WIDE)
+    mix_wide = on && wide_available;
+#endif
+}
+
 void mix_voices(Engine& engine, float* buffer, int frames) {
     if (frames <= 0) return;
-    constexpr int filter_group = 8;
-    // Filtered voices go up to eight at a time: their filters run side by side, and each one's
+    constexpr int filter_group = 16;
+    // Filtered voices go up to sixteen at a time: their filters run side by side, and each one's
     // output is added where the voice comes in order, so the sums are those of mixing one voice
     // after another.
     std::vector<float>& scratch = engine.filter_scratch;

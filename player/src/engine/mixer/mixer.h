@@ -76,6 +76,11 @@ void settle_voice(MixVoice& voice);
 // the distance it covers, keeps that distance and stays let off; any other is settled.
 void prepare_step_change(MixVoice& voice);
 void settle_voices(Engine& engine);
+// Whether this processor has the mixer's 256-bit loop (x86 with AVX2), which adds exactly what
+// the 128-bit one adds, and uses it unless told otherwise (for tests that check both loops).
+bool wide_mixing_available();
+void use_wide_mixing(bool on);
+bool wide_mixing_in_use();
 // The track a voice at `index` plays for.
 inline int track_of_voice(const MixVoice& voice, int index) {
     return voice.owner != 0 ? voice.owner - 1 : (index & 31);

@@ -41,7 +41,7 @@ uint64_t capture_filtered(const int16_t* data, uint64_t pos, uint64_t step, bool
                           FilterCapture& capture, int first, int count, float left, float right,
                           float left_step, float right_step);
 
-// Runs the filters of up to eight voices side by side over `frames` frames (a multiple of 4; the
+// Runs the filters of up to sixteen voices side by side over `frames` frames (a multiple of 4; the
 // captures of all lanes in use, in fours, hold that many values, zeros past a voice's own): each
 // capture's values turn into the filter's outputs, frame for frame as mix_filtered computes them,
 // and each voice keeps its last two outputs as of its own capture's end.
