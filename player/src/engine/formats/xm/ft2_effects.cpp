@@ -82,32 +82,43 @@ void tremor_later(EffectContext& e) {
     ch.update_flags |= UPDATE_VOLUME;
 }
 
+// The row's 9xx offset in frames (a 900 repeats the last).
+uint32_t row_offset(const EffectContext& e) {
+    return static_cast<uint32_t>(e.cell.param != 0 ? e.cell.param : e.channel.sample_offset) * 256u;
+}
+
 // 9xx past the end of an unlooped sample: the note starts at its end, and so plays nothing.
 bool offset_past_end(EffectContext& e) {
-    const MusicChannel& ch = e.channel;
-    const uint32_t offset =
-        static_cast<uint32_t>(e.cell.param != 0 ? e.cell.param : ch.sample_offset) * 256u;
-    return (ch.update_flags & UPDATE_TRIGGER) != 0 && e.row_sample.loop_mode == 1 &&
-           offset >= e.row_sample.length;
+    return (e.channel.update_flags & UPDATE_TRIGGER) != 0 && e.row_sample.loop_mode == 1 &&
+           row_offset(e) >= e.row_sample.length;
+}
+
+// Whether a starting note's 9xx lies at or past the end of its sample's loop of this mode; if
+// so the offset is remembered and `offset` and `end` (the loop's) are set.
+bool offset_past_loop(EffectContext& e, uint8_t loop_mode, uint32_t& offset, uint64_t& end) {
+    MusicChannel& ch = e.channel;
+    const Sample& s = e.row_sample;
+    if ((ch.update_flags & UPDATE_TRIGGER) == 0 || s.loop_mode != loop_mode || s.loop_length == 0) {
+        return false;
+    }
+    offset = row_offset(e);
+    end = uint64_t{s.loop_start} + s.loop_length;
+    if (offset < end) return false;
+    if (e.cell.param != 0) ch.sample_offset = e.cell.param;
+    return true;
 }
 
 // 9xx past the end of a forward loop: the offset comes back by one loop length, and starts
 // there; an offset still past the loop after that plays nothing. Returns whether it acted.
 bool offset_past_forward_loop(EffectContext& e) {
-    MusicChannel& ch = e.channel;
-    const Sample& s = e.row_sample;
-    if ((ch.update_flags & UPDATE_TRIGGER) == 0 || s.loop_mode != 2 || s.loop_length == 0) {
-        return false;
-    }
-    const uint32_t offset =
-        static_cast<uint32_t>(e.cell.param != 0 ? e.cell.param : ch.sample_offset) * 256u;
-    const uint64_t end = uint64_t{s.loop_start} + s.loop_length;
-    if (offset < end) return false;
-    if (e.cell.param != 0) ch.sample_offset = e.cell.param;
-    if (offset < end + s.loop_length) {
-        ch.voice->start_offset = offset - s.loop_length;
+    uint32_t offset = 0;
+    uint64_t end = 0;
+    if (!offset_past_loop(e, 2, offset, end)) return false;
+    const uint32_t length = e.row_sample.loop_length;
+    if (offset < end + length) {
+        e.channel.voice->start_offset = offset - length;
     } else {
-        ch.sample_offset_past_end = 1;
+        e.channel.sample_offset_past_end = 1;
     }
     return true;
 }
@@ -116,19 +127,12 @@ bool offset_past_forward_loop(EffectContext& e) {
 // mirror image in the loop's end while that lies in the loop, else from the loop's last frame.
 // Returns whether it acted.
 bool offset_past_ping_pong_loop(EffectContext& e) {
-    MusicChannel& ch = e.channel;
-    const Sample& s = e.row_sample;
-    if ((ch.update_flags & UPDATE_TRIGGER) == 0 || s.loop_mode != 4 || s.loop_length == 0) {
-        return false;
-    }
-    const uint32_t offset =
-        static_cast<uint32_t>(e.cell.param != 0 ? e.cell.param : ch.sample_offset) * 256u;
-    const uint64_t end = uint64_t{s.loop_start} + s.loop_length;
-    if (offset < end) return false;
-    if (e.cell.param != 0) ch.sample_offset = e.cell.param;
-    const uint64_t from = offset < end + s.loop_length ? 2 * end - offset - 1 : end - 1;
-    ch.voice->start_offset = static_cast<uint32_t>(from);
-    ch.sample_offset_past_end = 2;
+    uint32_t offset = 0;
+    uint64_t end = 0;
+    if (!offset_past_loop(e, 4, offset, end)) return false;
+    const uint64_t from = offset < end + e.row_sample.loop_length ? 2 * end - offset - 1 : end - 1;
+    e.channel.voice->start_offset = static_cast<uint32_t>(from);
+    e.channel.sample_offset_past_end = 2;
     return true;
 }
 
