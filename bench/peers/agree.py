@@ -396,7 +396,9 @@ PAN_LAW_NOTE = """(pan law?) XM by FastTracker 2's rules pans by an equal-power 
   at a pan of 0x40 the sides are 0.87 and 0.50 of a full side (the peers' 0.75 and 0.25), the centre
   0.71 and 0.71 (theirs 0.50), and a pan of 0x01 or 0xFF leaks 1/16 (-24 dB) to the far side where
   theirs leak 1/256 (-48 dB): a song panned hard both ways has a side some 30 dB under its mid where
-  theirs is mono. A side or balance difference alone on such a song may be that law and nothing else."""
+  theirs is mono. A side or balance difference alone on such a song may be that law and nothing else.
+  (The law also lifts a voice's mid by 3 dB from either side to the centre where the peers' holds:
+  a mid difference on a song whose pans move may be the law too, but it is not marked.)"""
 
 
 def pan_law_mark(song, result, greeting_rules):
