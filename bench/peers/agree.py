@@ -49,7 +49,10 @@
 # with each other (a correlation of 0.7 or more between them: yolka's must reach theirs less 0.1,
 # or 0.9; a pitch within 5 cents between them: yolka's within theirs plus 2 cents; lengths within
 # 1 s between them: yolka's within theirs plus 1 s). "agrees" or the measures that differ, or
-# "peers differ" when no measure is shared.
+# "peers differ" when no measure is shared. An XM played by FastTracker 2's rules whose only
+# differences are the side and the balance is marked "(pan law?)", and a note under the table
+# tells what the equal-power law does where the peers' linear law does otherwise: a mark, the
+# verdict stays DIFFERS.
 #
 # bench/peers/songs holds songs of ours that pin one thing each (a pan sweep, pitch ladders per
 # format and frequency table, the centre in XM and IT, IT surround; make_peer_songs.cpp writes
@@ -389,6 +392,23 @@ def verdict(yo, yx, ox, lengths):
     return "agrees" if shared else "peers differ"
 
 
+PAN_LAW_NOTE = """(pan law?) XM by FastTracker 2's rules pans by an equal-power law, both peers linearly:
+  at a pan of 0x40 the sides are 0.87 and 0.50 of a full side (the peers' 0.75 and 0.25), the centre
+  0.71 and 0.71 (theirs 0.50), and a pan of 0x01 or 0xFF leaks 1/16 (-24 dB) to the far side where
+  theirs leak 1/256 (-48 dB): a song panned hard both ways has a side some 30 dB under its mid where
+  theirs is mono. A side or balance difference alone on such a song may be that law and nothing else.
+  (The law also lifts a voice's mid by 3 dB from either side to the centre where the peers' holds:
+  a mid difference on a song whose pans move may be the law too, but it is not marked.)"""
+
+
+def pan_law_mark(song, result, greeting_rules):
+    """The verdict marked where the equal-power pan law alone may explain it."""
+    if greeting_rules or not song.lower().endswith(".xm") or not result.startswith("DIFFERS: "):
+        return result
+    missed = result[len("DIFFERS: "):].split(",")
+    return result + " (pan law?)" if set(missed) <= {"side", "bal"} else result
+
+
 def render_commands(song, out, who, args):
     rate = str(args.rate)
     if who == "yolka":
@@ -478,7 +498,7 @@ def show_cents(value):
     return "-" if value is None else f"{value:+.1f}"
 
 
-def print_table(rows, detail):
+def print_table(rows, detail, greeting_rules=False):
     pairs = (("yolka", "openmpt123"), ("yolka", "xmp"), ("openmpt123", "xmp"))
     names = {pairs[0]: "yolka~openmpt", pairs[1]: "yolka~xmp", pairs[2]: "openmpt~xmp"}
     # songs by their file names, or by their paths where two share a name
@@ -492,6 +512,7 @@ def print_table(rows, detail):
     sub = f"{'song':{width}} {'yol/ompt/xmp':>17} "
     sub += " ".join("| " + cell.format("mid", "side", "bal", "cents") for _ in pairs)
     print(sub + " | verdict")
+    noted = False
     for row, name in zip(rows, label):
         lengths = "/".join(f"{row['lengths'][w]:.1f}" if w in row["lengths"] else "-"
                            for w in PLAYERS)
@@ -511,7 +532,10 @@ def print_table(rows, detail):
             line += "too short to compare"
         else:
             y, o, x = (row["lengths"][w] for w in PLAYERS)
-            line += verdict(row[pairs[0]], row[pairs[1]], row[pairs[2]], (y, o, x))
+            result = verdict(row[pairs[0]], row[pairs[1]], row[pairs[2]], (y, o, x))
+            marked = pan_law_mark(row["song"], result, greeting_rules)
+            noted = noted or marked != result
+            line += marked
         print(line)
         if detail:
             for p in pairs:
@@ -525,6 +549,9 @@ def print_table(rows, detail):
                         ", mean balance {:.3f} and {:.3f}".format(*m["balances"])
                     print(f"{'':{width}}   {names[p]}: lag {m['lag_ms'][0]:+.0f} to "
                           f"{m['lag_ms'][1]:+.0f} ms{alike}{mean}")
+    if noted:
+        print()
+        print(PAN_LAW_NOTE)
 
 
 def main():
@@ -552,7 +579,9 @@ def main():
         sys.exit("no songs to compare")
     with concurrent.futures.ProcessPoolExecutor(max_workers=args.jobs) as pool:
         rows = list(pool.map(measure_song, songs, [args] * len(songs)))
-    print_table(rows, args.detail)
+    rules = " ".join(args.yolka_arg).replace("=", " ").split()
+    greeting = any(a == "--rules" and b == "greeting" for a, b in zip(rules, rules[1:]))
+    print_table(rows, args.detail, greeting)
 
 
 if __name__ == "__main__":

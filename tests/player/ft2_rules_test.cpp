@@ -529,4 +529,74 @@ TEST(Ft2Rules, PanLawIsEqualPowerWithAnExactCentre) {
     EXPECT_NEAR(level(0, 0) / std::sqrt(sum / (3 * 6 * tick_frames)), 1.0, 0.02);
 }
 
+// The sample's own pan of 0x80 plays exactly equally on both sides at every channel volume and
+// at a lower song volume: no rounding of the law favours one side.
+TEST(Ft2Rules, PanCentreIsEqualAtEveryVolume) {
+    xmwriter::Song song = two_tracks(130);
+    song.speed = 2;
+    auto& p = song.patterns[0];
+    for (int r = 0; r < 130; ++r) p.at(r, 0).volume = static_cast<uint8_t>(0x10 + r % 65);
+    p.at(0, 0).note = 49;
+    p.at(0, 0).instrument = 1;
+    p.at(65, 0).effect = 16;  // G20: half the song's volume
+    p.at(65, 0).param = 0x20;
+    Player player = load(xmwriter::write_xm(song));
+    ASSERT_NE(player, nullptr);
+    const int row = 2 * tick_frames;
+    const std::vector<int16_t> out = render(player.get(), 130 * row);
+    ASSERT_EQ(out.size(), 130u * row * 2);
+    for (int i = 0; i < 130 * row; ++i) ASSERT_EQ(out[i * 2], out[i * 2 + 1]) << "frame " << i;
+    // Each row's volume is heard: the peak of its second tick grows with the volume.
+    auto peak = [&](int r) {
+        int most = 0;
+        for (int i = r * row + tick_frames; i < (r + 1) * row; ++i)
+            most = std::max(most, std::abs(out[i * 2]));
+        return most;
+    };
+    EXPECT_EQ(peak(0), 0);
+    for (int r = 1; r < 65; ++r) EXPECT_GT(peak(r), peak(r - 1)) << "volume " << r;
+    EXPECT_NEAR(peak(65 + 64), peak(64) / 2, 0.02 * peak(64));
+}
+
+// Pans mirrored about 0x80 give mirrored sides frame for frame, and the sides' levels keep the
+// law's ratio sqrt((256 - p) / p) at any volume, near the centre too, where it is finer than a
+// whole level of the voice's volume.
+TEST(Ft2Rules, PansNearTheCentreKeepTheLawsRatio) {
+    const int pans[] = {0x7F, 0x7E, 0x78, 0x60, 0x20, 0x01};
+    const uint8_t volumes[] = {0x50, 0x31, 0x18};  // volume column: 64, 33, 8
+    auto sides = [](int pan, uint8_t volume) {
+        xmwriter::Song song = two_tracks(4);
+        song.patterns[0].at(0, 0) = {49, 1, volume, 8, static_cast<uint8_t>(pan)};
+        Player player = load(xmwriter::write_xm(song));
+        return player == nullptr ? std::vector<int16_t>{}
+                                 : render(player.get(), 4 * 6 * tick_frames);
+    };
+    for (const int pan : pans) {
+        for (const uint8_t volume : volumes) {
+            const std::string name =
+                "pan " + std::to_string(pan) + ", volume " + std::to_string(volume - 0x10);
+            const std::vector<int16_t> a = sides(pan, volume);
+            const std::vector<int16_t> b = sides(256 - pan, volume);
+            ASSERT_EQ(a.size(), 4u * 6 * tick_frames * 2) << name;
+            ASSERT_EQ(b.size(), a.size()) << name;
+            double left = 0, right = 0;
+            size_t heard = 0;
+            for (size_t i = 0; i < a.size() / 2; ++i) {
+                ASSERT_EQ(a[i * 2], b[i * 2 + 1]) << name << ", frame " << i;
+                ASSERT_EQ(a[i * 2 + 1], b[i * 2]) << name << ", frame " << i;
+                if (i < 6u * tick_frames) continue;  // past the ramps
+                left += static_cast<double>(a[i * 2]) * a[i * 2];
+                right += static_cast<double>(a[i * 2 + 1]) * a[i * 2 + 1];
+                ++heard;
+            }
+            const double quiet = std::sqrt(right / static_cast<double>(heard));
+            ASSERT_GT(quiet, 20.0) << name;
+            // Within a part in 500, or a step of the 16-bit output on the quiet side.
+            EXPECT_NEAR(std::sqrt(left / right) / std::sqrt((256.0 - pan) / pan), 1.0,
+                        0.002 + 1.0 / quiet)
+                << name;
+        }
+    }
+}
+
 }  // namespace

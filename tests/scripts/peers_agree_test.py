@@ -2,7 +2,8 @@
 # The measures of bench/peers/agree.py on a made-up two-voice tune: a render agrees perfectly with
 # itself, keeps agreeing when only the loudness scale, a small offset or a slight clock drift
 # differ, and the verdict names a left/right exchange, a detuning and a length it is shown; a
-# side signal 40 dB under the mid counts as none, and a still balance never as a correlation.
+# side signal 40 dB under the mid counts as none, and a still balance never as a correlation; an
+# XM whose only differences are the side and balance is marked as the equal-power pan law's.
 import os
 import sys
 
@@ -141,5 +142,28 @@ for name, yolka, lens, expected in cases:
 # where the peers disagree on the balance, yolka siding with one of them is not held against it
 got = agree.verdict(same, swapped, swapped, lengths)
 check(got == "agrees", f"verdict where the peers' balances differ: {got!r}")
+
+# one tune on two tracks panned 0x00 and 0xFF: the peers' linear law leaves a side 48 dB under
+# the mid, the equal-power law one 30 dB under it; on an XM that alone is marked as the law's
+x = mono[0] + mono[1]
+linear = (x * (1 + 1 / 256), x * 255 / 256)
+power = (x * (1 + 1 / 16), x * np.sqrt(255 / 256))
+peers = agree.compare(linear, linear, RATE)
+law = agree.compare(power, linear, RATE)
+got = agree.verdict(law, law, peers, lengths)
+check(peers["side"] == "mono" and got == "DIFFERS: side",
+      f"equal power against linear on hard pans: peers' side {peers['side']!r}, verdict {got!r}")
+marks = [
+    ("song.xm", got, False, "DIFFERS: side (pan law?)"),
+    ("SONG.XM", "DIFFERS: side,bal", False, "DIFFERS: side,bal (pan law?)"),
+    ("song.xm", got, True, got),  # the greeting's rules pan linearly
+    ("song.xm", "DIFFERS: mid,side", False, "DIFFERS: mid,side"),
+    ("song.xm", "DIFFERS: bal,pitch", False, "DIFFERS: bal,pitch"),
+    ("song.it", got, False, got),
+    ("song.xm", "agrees", False, "agrees"),
+]
+for song, result, greeting, expected in marks:
+    marked = agree.pan_law_mark(song, result, greeting)
+    check(marked == expected, f"mark of {result!r} on {song} (greeting {greeting}): {marked!r}")
 
 sys.exit(1 if failures else 0)

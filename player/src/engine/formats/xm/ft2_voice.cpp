@@ -140,9 +140,11 @@ void ft2_update_voice(MusicChannel& channel, Sample* row_sample, Module& module,
     MixVoice& v = *channel.voice;
     const int32_t p = std::clamp(v.mix_pan, 0, 255);
     const int64_t vol = v.mix_volume;
-    // Rounded: voice volumes have about 127 steps, and truncation would tilt every law's side.
-    v.left_target = static_cast<int32_t>((vol * pan_law.gain[256 - p] + 32768) >> 16);
-    v.right_target = static_cast<int32_t>((vol * pan_law.gain[p] + 32768) >> 16);
+    // In 256ths of a level: whole levels (about 90 at full volume) cannot tell the law's ratio
+    // near the centre from the linear law's, and at low volumes not from the centre at all.
+    v.fine_gain = 1;
+    v.left_target = static_cast<int32_t>((vol * pan_law.gain[256 - p] + 128) >> 8);
+    v.right_target = static_cast<int32_t>((vol * pan_law.gain[p] + 128) >> 8);
 }
 
 }  // namespace yolka
