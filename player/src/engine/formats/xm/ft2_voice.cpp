@@ -75,7 +75,8 @@ u128 exact_frequency(const MusicChannel& ch, const Module& module, u128 floor, u
     if ((module.flags & 1) == 0) {
         const int64_t pitch = static_cast<int64_t>(ch.period) + ch.period_offset;
         if (pitch <= 0) return floor;
-        const u128 f = (u128{static_cast<uint64_t>(format_of(module).amiga_clock)} << 16) /
+        // A clock of 2^31 at most, so this divides in 64 bits (a 128-bit division is a call).
+        const u128 f = (static_cast<uint64_t>(format_of(module).amiga_clock) << 16) /
                        static_cast<uint64_t>(pitch);
         return std::clamp(f, floor, ceiling);
     }
@@ -131,7 +132,8 @@ void ft2_update_voice(MusicChannel& channel, Sample* row_sample, Module& module,
         const u128 floor = u128{1} << 16;
         const u128 ceiling = (u128{256} * static_cast<uint64_t>(steps.rate) << 16) - 1;
         const u128 f = exact_frequency(channel, module, floor, ceiling);
-        const uint64_t step = static_cast<uint64_t>((f << 16) / static_cast<uint64_t>(steps.rate));
+        // f stays under 2^24 times the rate's 2^16ths, so f << 16 fits 64 bits.
+        const uint64_t step = (static_cast<uint64_t>(f) << 16) / static_cast<uint64_t>(steps.rate);
         v.increment = static_cast<int32_t>(step >> 32);
         v.increment_frac = static_cast<uint32_t>(step);
     }
