@@ -1290,19 +1290,22 @@ TEST(Ft2Rules, AmigaPortamentoDownFarBelowC0) {
 }
 
 // The Amiga table's period of a real note (0: C-0) at a finetune: ProTracker's periods for the
-// finetune's top four bits, scaled by octaves, its low four bits a sixteenth of the way on
-// each (rounded down, in C-0's octave, before the octave's halving); past B's last step it
-// holds. Periods as FastTracker 2 plays them, read off held notes.
+// finetune's top four bits, scaled by octaves, and half way to the next step where its bit 3 is
+// set, rounded down in C-0's octave before the octave's halving; the low three bits are not
+// heard; past B's last step it holds. Periods as FastTracker 2 plays them, read off held notes.
 TEST(Ft2Rules, AmigaPeriodsBetweenFinetuneSteps) {
     struct Case {
         int note, finetune;
         int32_t period;
     };
     const Case cases[] = {
-        {60, 0, 856},    {60, 1, 855},  {60, -1, 856},  {60, -64, 881},  {60, -127, 906},
-        {60, 127, 808},  {61, 0, 808},  {57, 0, 1016},  {57, 1, 1015},   {57, 50, 995},
-        {48, 0, 1712},   {48, 1, 1711}, {48, 5, 1708},  {48, 127, 1616}, {72, -127, 453},
-        {72, -122, 452}, {71, 96, 434}, {71, 112, 431}, {71, 127, 431},
+        {48, -128, 1814}, {48, -96, 1788}, {48, -64, 1762}, {48, -35, 1743}, {48, -32, 1736},
+        {48, -8, 1718},   {48, -1, 1718},  {48, 0, 1712},   {48, 1, 1712},   {48, 8, 1706},
+        {48, 15, 1706},   {48, 58, 1670},  {48, 120, 1622}, {48, 127, 1622}, {50, -35, 1553},
+        {50, 15, 1519},   {50, 58, 1487},  {50, 127, 1445}, {56, -1, 1081},  {56, 58, 1052},
+        {56, 127, 1021},  {60, 0, 856},    {60, 8, 853},    {60, -1, 859},   {60, 127, 811},
+        {61, 0, 808},     {72, -120, 451}, {72, -127, 453}, {71, 100, 434},  {71, 127, 431},
+        {12, 8, 13648},   {12, 58, 13360},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(yolka::ft2_amiga_period(c.note, c.finetune), c.period)

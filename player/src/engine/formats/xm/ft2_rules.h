@@ -28,7 +28,8 @@ inline bool plays_ft2_rules(const ModuleFormat* format) {
 
 // FastTracker 2's Amiga period of a real note (0 is C-0) at a finetune of -128..127: ProTracker's
 // periods for the sixteen finetunes of each note, an octave up or down per octave (halved
-// periods rounded down), and the finetune's low four bits a sixteenth of the way to the next.
+// periods rounded down), and half way to the next finetune's where the finetune's bit 3 is set
+// (its low three bits are not heard).
 int32_t ft2_amiga_period(int note, int finetune);
 // The Amiga period these rules give a real note of the song: a multi-channel MOD's notes in
 // ProTracker's three octaves take the MOD's own periods (in quarters), so that they sound as the

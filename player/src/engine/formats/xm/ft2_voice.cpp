@@ -106,8 +106,9 @@ int32_t ft2_amiga_period(int note, int finetune) {
     const int32_t to = step < 15       ? protracker_periods[semitone][step + 1]
                        : semitone < 11 ? protracker_periods[semitone + 1][8]
                                        : from;
-    // C-0's octave holds the periods 32 times over: there the sixteenth steps are whole.
-    const int32_t c0 = from * 32 + (to - from) * 2 * (finetune & 15);
+    // Finetunes go in eighths of the step (32 a semitone): the low three bits are not heard,
+    // the fourth goes half way to the next step. C-0's octave holds the periods 32 times over.
+    const int32_t c0 = from * 32 + (to - from) * 2 * (finetune & 8);
     return c0 >> octave;
 }
 
