@@ -358,6 +358,45 @@ TEST(ModRules, Finetune) {
     }
 }
 
+// ProTracker's three octaves at each of its 16 finetunes: one held note a row, C-1..B-3 for
+// every finetune in turn (a sample per finetune), each row starting at the table's period. The
+// song is also the one the table was measured from (by its pitches, row by row).
+TEST(ModRules, EveryFinetunesPeriodTable) {
+    modwriter::Song song;
+    song.orders = {};
+    for (int ft = -8; ft < 8; ++ft) {
+        modwriter::Sample s = modwriter::Sample::square("ft", 32);
+        s.finetune = static_cast<int8_t>(ft);
+        song.samples.push_back(s);
+    }
+    for (int row = 0; row < 16 * 36; ++row) {
+        if (row % 64 == 0) {
+            song.add_pattern();
+            song.orders.push_back(static_cast<uint8_t>(row / 64));
+        }
+        const uint16_t stored = yolka::protracker_period(row % 36, 0);
+        song.patterns.back().at(row % 64, 0) = {stored, static_cast<uint8_t>(row / 36 + 1), 0, 0};
+    }
+    song.patterns[0].at(0, 3) = {0, 0, 0xF, 0x10};
+    Play p(song);
+    for (int row = 0; row < 16 * 36; ++row) {
+        const int finetune = row / 36 - 8;
+        SCOPED_TRACE(testing::Message() << "note " << row % 36 << " finetune " << finetune);
+        const Values seen = p.periods(16);
+        ASSERT_EQ(seen.front(), yolka::protracker_period(row % 36, finetune));
+        EXPECT_EQ(seen.back(), seen.front());
+    }
+    // Entries that rounding the equal-tempered period misses (note index, finetune, period):
+    // finetune -8 is the note below at finetune 0; and the table's ends.
+    for (const auto& [index, finetune, expected] :
+         {std::tuple{9, -8, 538}, std::tuple{3, -8, 762}, std::tuple{17, -8, 339},
+          std::tuple{6, -7, 636}, std::tuple{4, 1, 674}, std::tuple{9, 4, 495},
+          std::tuple{0, -8, 907}, std::tuple{0, 7, 814}, std::tuple{35, -8, 120},
+          std::tuple{35, 0, 113}}) {
+        EXPECT_EQ(yolka::protracker_period(index, finetune), expected) << index << " " << finetune;
+    }
+}
+
 // E5x without a note keeps the sounding pitch; the next note without a sample number plays at
 // its finetune, one with a sample number at the sample's again (as ProTracker plays it).
 TEST(ModRules, FinetuneWithoutANote) {
