@@ -543,6 +543,63 @@ TEST(ModRules, MultiChannelFormsTakeThePalClock) {
     }
 }
 
+// Pattern loops of the multi-channel forms: of two loop ends on a row the rightmost goes back,
+// and a loop going back beside EEx lands on the row after its start. Track 0 plays a note a row
+// so that the rows' order is heard.
+TEST(ModRules, MultiChannelLoopsTakeTheRightmostEnd) {
+    struct Placed {
+        int row, track;
+        Cell cell;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Placed> cells;
+        Values rows;  // the rows played, in order
+    };
+    const Case cases[] = {
+        {"two ends on a row",
+         {{0, 1, {0, 0, 0xE, 0x60}},
+          {1, 2, {0, 0, 0xE, 0x60}},
+          {3, 1, {0, 0, 0xE, 0x61}},
+          {3, 2, {0, 0, 0xE, 0x61}}},
+         {0, 1, 2, 3, 1, 2, 3, 4, 5}},
+        {"two ends, the left one longer",
+         {{0, 1, {0, 0, 0xE, 0x60}},
+          {1, 2, {0, 0, 0xE, 0x60}},
+          {3, 1, {0, 0, 0xE, 0x62}},
+          {3, 2, {0, 0, 0xE, 0x61}}},
+         {0, 1, 2, 3, 1, 2, 3, 0, 1, 2, 3, 1, 2, 3, 0, 1}},
+        {"two ends, the right one going further back",
+         {{1, 1, {0, 0, 0xE, 0x60}},
+          {0, 2, {0, 0, 0xE, 0x60}},
+          {3, 1, {0, 0, 0xE, 0x61}},
+          {3, 2, {0, 0, 0xE, 0x61}}},
+         {0, 1, 2, 3, 0, 1, 2, 3, 4, 5}},
+        {"beside EEx",
+         {{0, 1, {0, 0, 0xE, 0x60}}, {2, 1, {0, 0, 0xE, 0x61}}, {2, 2, {0, 0, 0xE, 0xE1}}},
+         {0, 1, 2, 1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        modwriter::Song song = mod_harness::basic_song("6CHN", 6);
+        for (int r = 0; r < 16; ++r) {
+            song.patterns[0].at(r, 0) = {static_cast<uint16_t>(yolka::protracker_period(2 * r, 0)),
+                                         1, 0, 0};
+        }
+        for (const Placed& p : c.cells) song.patterns[0].at(p.row, p.track) = p.cell;
+        Play p(song);
+        ASSERT_EQ(p.outcome, yolka::LoadOutcome::ok);
+        p.song->format = &yolka::mod_ft2_format;
+        yolka::reset_playback(*p.engine);
+        Values rows;
+        for (int t = 0; t < 6 * 16 && rows.size() < c.rows.size(); ++t) {
+            p.tick();
+            if (rows.empty() || rows.back() != p.song->row) rows.push_back(p.song->row);
+        }
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
 // StarTrekker's 8 channels: each order names a pair of stored 4-channel patterns, the first
 // holding tracks 0..3 and the second 4..7.
 TEST(ModRules, Flt8PairsStoredPatterns) {
