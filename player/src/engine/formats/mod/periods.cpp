@@ -7,9 +7,9 @@ namespace yolka {
 namespace {
 
 // ProTracker's periods for C-1..B-3 at the finetunes -8..7, one row each, as openmpt123 plays
-// held notes of each (the Amiga clock over the heard pitch). Where it plays a period halfway
-// between two (and for B-3 above finetune 0, which it holds at 113) the entry is the rounded
-// equal-tempered period.
+// held notes of each (the Amiga clock over the heard pitch). It plays some in quarter periods:
+// a quarter off a whole period, the entry is the nearer; halfway between two (and for B-3 above
+// finetune 0, which it holds at 113) the entry is the rounded equal-tempered period.
 constexpr int32_t finetune_periods[16][36] = {
     {907, 856, 808, 762, 720, 678, 640, 604, 570, 538, 508, 480, 453, 428, 404, 381, 360, 339,
      320, 302, 285, 269, 254, 240, 227, 214, 202, 191, 180, 170, 160, 151, 143, 135, 127, 120},
