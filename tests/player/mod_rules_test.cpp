@@ -358,6 +358,45 @@ TEST(ModRules, Finetune) {
     }
 }
 
+// ProTracker's three octaves at each of its 16 finetunes: one held note a row, C-1..B-3 for
+// every finetune in turn (a sample per finetune), each row starting at the table's period. The
+// song is also the one the table was measured from (by its pitches, row by row).
+TEST(ModRules, EveryFinetunesPeriodTable) {
+    modwriter::Song song;
+    song.orders = {};
+    for (int ft = -8; ft < 8; ++ft) {
+        modwriter::Sample s = modwriter::Sample::square("ft", 32);
+        s.finetune = static_cast<int8_t>(ft);
+        song.samples.push_back(s);
+    }
+    for (int row = 0; row < 16 * 36; ++row) {
+        if (row % 64 == 0) {
+            song.add_pattern();
+            song.orders.push_back(static_cast<uint8_t>(row / 64));
+        }
+        const uint16_t stored = yolka::protracker_period(row % 36, 0);
+        song.patterns.back().at(row % 64, 0) = {stored, static_cast<uint8_t>(row / 36 + 1), 0, 0};
+    }
+    song.patterns[0].at(0, 3) = {0, 0, 0xF, 0x10};
+    Play p(song);
+    for (int row = 0; row < 16 * 36; ++row) {
+        const int finetune = row / 36 - 8;
+        SCOPED_TRACE(testing::Message() << "note " << row % 36 << " finetune " << finetune);
+        const Values seen = p.periods(16);
+        ASSERT_EQ(seen.front(), yolka::protracker_period(row % 36, finetune));
+        EXPECT_EQ(seen.back(), seen.front());
+    }
+    // Entries that rounding the equal-tempered period misses (note index, finetune, period):
+    // finetune -8 is the note below at finetune 0; and the table's ends.
+    for (const auto& [index, finetune, expected] :
+         {std::tuple{9, -8, 538}, std::tuple{3, -8, 762}, std::tuple{17, -8, 339},
+          std::tuple{6, -7, 636}, std::tuple{4, 1, 674}, std::tuple{9, 4, 495},
+          std::tuple{0, -8, 907}, std::tuple{0, 7, 814}, std::tuple{35, -8, 120},
+          std::tuple{35, 0, 113}}) {
+        EXPECT_EQ(yolka::protracker_period(index, finetune), expected) << index << " " << finetune;
+    }
+}
+
 // E5x without a note keeps the sounding pitch; the next note without a sample number plays at
 // its finetune, one with a sample number at the sample's again (as ProTracker plays it).
 TEST(ModRules, FinetuneWithoutANote) {
@@ -501,6 +540,63 @@ TEST(ModRules, MultiChannelFormsTakeThePalClock) {
                 EXPECT_NEAR(c.voice->frequency, held, held * 0.0025);
             }
         }
+    }
+}
+
+// Pattern loops of the multi-channel forms: of two loop ends on a row the rightmost goes back,
+// and a loop going back beside EEx lands on the row after its start. Track 0 plays a note a row
+// so that the rows' order is heard.
+TEST(ModRules, MultiChannelLoopsTakeTheRightmostEnd) {
+    struct Placed {
+        int row, track;
+        Cell cell;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Placed> cells;
+        Values rows;  // the rows played, in order
+    };
+    const Case cases[] = {
+        {"two ends on a row",
+         {{0, 1, {0, 0, 0xE, 0x60}},
+          {1, 2, {0, 0, 0xE, 0x60}},
+          {3, 1, {0, 0, 0xE, 0x61}},
+          {3, 2, {0, 0, 0xE, 0x61}}},
+         {0, 1, 2, 3, 1, 2, 3, 4, 5}},
+        {"two ends, the left one longer",
+         {{0, 1, {0, 0, 0xE, 0x60}},
+          {1, 2, {0, 0, 0xE, 0x60}},
+          {3, 1, {0, 0, 0xE, 0x62}},
+          {3, 2, {0, 0, 0xE, 0x61}}},
+         {0, 1, 2, 3, 1, 2, 3, 0, 1, 2, 3, 1, 2, 3, 0, 1}},
+        {"two ends, the right one going further back",
+         {{1, 1, {0, 0, 0xE, 0x60}},
+          {0, 2, {0, 0, 0xE, 0x60}},
+          {3, 1, {0, 0, 0xE, 0x61}},
+          {3, 2, {0, 0, 0xE, 0x61}}},
+         {0, 1, 2, 3, 0, 1, 2, 3, 4, 5}},
+        {"beside EEx",
+         {{0, 1, {0, 0, 0xE, 0x60}}, {2, 1, {0, 0, 0xE, 0x61}}, {2, 2, {0, 0, 0xE, 0xE1}}},
+         {0, 1, 2, 1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        modwriter::Song song = mod_harness::basic_song("6CHN", 6);
+        for (int r = 0; r < 16; ++r) {
+            song.patterns[0].at(r, 0) = {static_cast<uint16_t>(yolka::protracker_period(2 * r, 0)),
+                                         1, 0, 0};
+        }
+        for (const Placed& p : c.cells) song.patterns[0].at(p.row, p.track) = p.cell;
+        Play p(song);
+        ASSERT_EQ(p.outcome, yolka::LoadOutcome::ok);
+        p.song->format = &yolka::mod_ft2_format;
+        yolka::reset_playback(*p.engine);
+        Values rows;
+        for (int t = 0; t < 6 * 16 && rows.size() < c.rows.size(); ++t) {
+            p.tick();
+            if (rows.empty() || rows.back() != p.song->row) rows.push_back(p.song->row);
+        }
+        EXPECT_EQ(rows, c.rows);
     }
 }
 

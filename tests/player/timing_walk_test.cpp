@@ -256,6 +256,15 @@ std::vector<Case> ft2_loop_songs() {
         put(s, 0, 5, 1, 0x0E, 0x62);
         cases.push_back({"a loop that never ends", s});
     }
+    {
+        xmwriter::Song s = rows_song({8, 4});
+        put(s, 0, 1, 1, 0x0E, 0x60);  // two ends on a row beside a delay
+        put(s, 0, 2, 2, 0x0E, 0x60);
+        put(s, 0, 4, 1, 0x0E, 0x62);
+        put(s, 0, 4, 2, 0x0E, 0x61);
+        put(s, 0, 4, 3, 0x0E, 0xE1);
+        cases.push_back({"two loop ends beside EEx", s});
+    }
     return cases;
 }
 

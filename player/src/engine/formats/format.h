@@ -62,6 +62,9 @@ struct ModuleFormat {
     // of other tracks do nothing meanwhile); a loop going back beside a pattern delay (EEx)
     // lands on the row after its start; a jump or a break taken ends every loop's count.
     bool ft2_pattern_loops = false;
+    // The multi-channel MOD's loops as openmpt123 plays them: of the loop ends going back on a
+    // row the rightmost wins, and beside EEx it lands on the row after its start.
+    bool mod_ft2_pattern_loops = false;
     // An order naming a pattern the file does not hold is passed over, as openmpt123 plays
     // FastTracker 2's songs; otherwise it plays 64 empty rows.
     bool skips_missing_patterns = false;

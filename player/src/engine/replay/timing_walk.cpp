@@ -113,7 +113,7 @@ RowTiming TimingWalk::next_row() {
             if (format.ft2_pattern_loops && (loops_running_ & ~(uint64_t{1} << lt)) != 0) {
                 loop_count_[lt] = count_before;
                 m.next_row = next_row_before;
-            } else if (loop_back < 0 && loop_count_[lt] != 0) {
+            } else if ((loop_back < 0 || format.mod_ft2_pattern_loops) && loop_count_[lt] != 0) {
                 loop_back = loop_row_[lt];
             }
         }
@@ -126,7 +126,8 @@ RowTiming TimingWalk::next_row() {
     }
     if (loop_back >= 0) {
         m.next_order = -1;
-        m.next_row = loop_back + (format.ft2_pattern_loops && delay_seen ? 1 : 0);
+        const bool lands_a_row_on = format.ft2_pattern_loops || format.mod_ft2_pattern_loops;
+        m.next_row = loop_back + (lands_a_row_on && delay_seen ? 1 : 0);
     } else if (format.ft2_pattern_loops && m.next_order >= 0) {
         std::fill(loop_count_, loop_count_ + track_limit, 0);
         loops_running_ = 0;

@@ -118,6 +118,7 @@ const ModuleFormat mod_ft2_format{.name = "MOD",
                                   .timing_cell = ft2_timing_cell,
                                   .amiga_clock = 4 * paula_pal_clock,
                                   .track_pan = amiga_pan,
-                                  .loop_wins_over_jumps = true};
+                                  .loop_wins_over_jumps = true,
+                                  .mod_ft2_pattern_loops = true};
 
 }  // namespace yolka

@@ -260,8 +260,11 @@ void ft2_row_tick(Engine& engine) {
     module.next_row = -1;
     const NoteCell* cells = current_row_cells(module);
     if (cells == nullptr) return;
-    // XM's loops, or those of a multi-channel MOD (which keep only the first rule below).
+    // XM's loops, or those of a multi-channel MOD (which keep only the first rule below and the
+    // landing beside EEx, and where the rightmost loop going back wins).
     const bool xm_loops = format_of(module).ft2_pattern_loops;
+    const bool mod_loops = format_of(module).mod_ft2_pattern_loops;
+    const bool lands_a_row_on = xm_loops || mod_loops;
     bool jump_seen = false;
     bool delay_seen = false;
     int32_t loop_target = -1;
@@ -277,14 +280,14 @@ void ft2_row_tick(Engine& engine) {
         const uint8_t count = c.param & 0x0F;
         if (xm_loops && count != 0 && loop_running_elsewhere(engine, tracks, i)) continue;
         const int32_t target = ft2_pattern_loop(module, engine.channels[i], count);
-        if (target >= 0 && loop_target < 0) loop_target = target;
+        if (target >= 0 && (loop_target < 0 || mod_loops)) loop_target = target;
     }
     // A pattern loop going back wins over a jump or a break on the same row, which act once
     // the loop is done; a jump or a break taken ends every loop's count (their starts stay).
     // Beside EEx (EE0 too) the loop lands on the row after its start.
     if (loop_target >= 0) {
         module.next_order = -1;
-        module.next_row = loop_target + (xm_loops && delay_seen ? 1 : 0);
+        module.next_row = loop_target + (lands_a_row_on && delay_seen ? 1 : 0);
     } else if (xm_loops && module.next_order >= 0) {
         for (int i = 0; i < tracks; ++i) engine.channels[i].loop_count = 0;
     }
