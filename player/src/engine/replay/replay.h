@@ -19,6 +19,8 @@ void envelope_step(MusicChannel& channel, int32_t& point, int32_t& tick, uint8_t
 void auto_vibrato(MusicChannel& channel, const Instrument& row_instrument);
 // The auto-vibrato's wave at `pos` (0..255), -64..64.
 int32_t auto_vibrato_wave(uint8_t type, int32_t pos);
+// Starts the voice's note on `sample` from its start offset, silent until its gains ramp in.
+void start_voice(MixVoice& voice, Sample* sample);
 // Pushes the channel's changes to its voice; frequencies become steps at the scale's rate.
 void update_voice(MusicChannel& channel, Sample* row_sample, Module& module,
                   const StepScale& steps);

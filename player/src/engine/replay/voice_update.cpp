@@ -91,6 +91,18 @@ struct AutoVibratoSine {
 };
 const AutoVibratoSine auto_vibrato_sine;
 
+// The voice's side gains for its mix volume at its mix pan: the format's law, or XM's in
+// whole levels.
+void set_targets(MixVoice& voice, void (*pan_gains)(int32_t, int32_t, int32_t&, int32_t&)) {
+    voice.fine_gain = pan_gains != nullptr ? 1 : 0;
+    if (pan_gains != nullptr) {
+        pan_gains(voice.mix_pan, voice.mix_volume, voice.left_target, voice.right_target);
+    } else {
+        voice.left_target = (255 - voice.mix_pan) * voice.mix_volume / 255;
+        voice.right_target = voice.mix_pan * voice.mix_volume / 255;
+    }
+}
+
 }  // namespace
 
 int32_t auto_vibrato_wave(uint8_t type, int32_t pos) {
@@ -193,6 +205,23 @@ void tracker_pan_gains(int32_t pan, int32_t volume, int32_t& left, int32_t& righ
     right = p * volume;
 }
 
+void start_voice(MixVoice& voice, Sample* sample) {
+    voice.sample = sample;
+    voice.next_sample = nullptr;
+    // An offset past the loop's end (or the one-shot's) starts the note from the beginning.
+    if (sample != nullptr &&
+        voice.start_offset >= static_cast<uint64_t>(sample->loop_start) + sample->loop_length) {
+        voice.start_offset = 0;
+    }
+    voice.position = voice.start_offset;
+    voice.position_frac = 0;
+    voice.direction = 1;
+    voice.start_offset = 0;
+    voice.left_level = 0;
+    voice.right_level = 0;
+    voice.ramp_frames = 0;
+}
+
 void update_voice(MusicChannel& channel, Sample* row_sample, Module& module) {
     static constexpr StepScale reference_steps{mix_rate};
     update_voice(channel, row_sample, module, reference_steps);
@@ -231,20 +260,7 @@ void update_voice(MusicChannel& channel, Sample* row_sample, Module& module,
                 voice = &copy;
             }
         }
-        voice->sample = row_sample;
-        voice->next_sample = nullptr;
-        if (row_sample != nullptr) {
-            const uint64_t end =
-                static_cast<uint64_t>(row_sample->loop_start) + row_sample->loop_length;
-            if (voice->start_offset >= end) voice->start_offset = 0;
-        }
-        voice->position = voice->start_offset;
-        voice->position_frac = 0;
-        voice->direction = 1;
-        voice->start_offset = 0;
-        voice->left_level = 0;
-        voice->right_level = 0;
-        voice->ramp_frames = 0;
+        start_voice(*voice, row_sample);
     }
 
     const auto pan_gains = format_of(module).pan_gains;
@@ -259,13 +275,7 @@ void update_voice(MusicChannel& channel, Sample* row_sample, Module& module,
         const int32_t vol = static_cast<int32_t>(pan_gains != nullptr ? std::round(level) : level);
         voice->volume = vol;
         voice->mix_volume = vol;
-        voice->fine_gain = pan_gains != nullptr ? 1 : 0;
-        if (pan_gains != nullptr) {
-            pan_gains(voice->mix_pan, vol, voice->left_target, voice->right_target);
-        } else {
-            voice->left_target = (255 - voice->mix_pan) * vol / 255;
-            voice->right_target = voice->mix_pan * vol / 255;
-        }
+        set_targets(*voice, pan_gains);
     }
 
     if ((flags & UPDATE_PAN) != 0) {
@@ -275,13 +285,7 @@ void update_voice(MusicChannel& channel, Sample* row_sample, Module& module,
             std::clamp<int64_t>(pan + reach * (channel.panning_env_value - 32), 0, 255));
         voice->pan = p;
         voice->mix_pan = p;
-        voice->fine_gain = pan_gains != nullptr ? 1 : 0;
-        if (pan_gains != nullptr) {
-            pan_gains(p, voice->mix_volume, voice->left_target, voice->right_target);
-        } else {
-            voice->left_target = (255 - p) * voice->mix_volume / 255;
-            voice->right_target = voice->mix_volume * p / 255;
-        }
+        set_targets(*voice, pan_gains);
     }
 
     if ((flags & UPDATE_FREQUENCY) != 0) {

@@ -105,19 +105,7 @@ void trigger(Engine& engine, MusicChannel& ch) {
         ch.voice = &copy;
         voice = &copy;
     }
-    const Sample* s = ch.sample;
-    voice->sample = ch.sample;
-    if (s != nullptr &&
-        voice->start_offset >= static_cast<uint64_t>(s->loop_start) + s->loop_length) {
-        voice->start_offset = 0;
-    }
-    voice->position = voice->start_offset;
-    voice->position_frac = 0;
-    voice->direction = 1;
-    voice->start_offset = 0;
-    voice->left_level = 0;
-    voice->right_level = 0;
-    voice->ramp_frames = 0;
+    start_voice(*voice, ch.sample);
 }
 
 // A note let go by a note off: sustain loops end; without a volume envelope (or with one that
