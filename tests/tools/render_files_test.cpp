@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "render_tool_run.h"
 #include "song_bytes.h"
 #include "songwriter/xm.h"
 
@@ -22,42 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string render_tool = std::string(YOLKA_BIN_DIR) + "/yolka-render";
+using render_tool_run::read_text;
+using render_tool_run::render_tool;
+using render_tool_run::ToolResult;
 
-struct ToolResult {
-    int exit_code;
-    std::string errors;
-};
-
-std::string read_text(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-class RenderFiles : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("yolka-render-files-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path path(const std::string& name) const { return dir_ / name; }
-
-    ToolResult run(const std::string& arguments) const {
-        const fs::path errors = path("stderr.txt");
-        const std::string command =
-            "'" + render_tool + "' " + arguments + " 2>'" + errors.string() + "' </dev/null";
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(errors)};
-    }
-
-  private:
-    fs::path dir_;
-};
+class RenderFiles : public render_tool_run::ToolFolderTest {};
 
 // A small song that sounds, named and with named instruments: `rows` rows of one 20 ms tick.
 xmwriter::Song small_song(const std::string& title, uint16_t rows, uint8_t note) {

@@ -11,6 +11,7 @@
 
 #include "offline_render.h"
 #include "player/player.h"
+#include "render_tool_run.h"
 #include "song_bytes.h"
 #include "songwriter/s3m.h"
 #include "songwriter/xm.h"
@@ -19,35 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string render_tool = std::string(YOLKA_BIN_DIR) + "/yolka-render";
+using render_tool_run::render_tool;
+using render_tool_run::ToolResult;
 
-struct ToolResult {
-    int exit_code;
-    std::string errors;  // what the tool printed on stderr
-};
-
-class RenderTool : public ::testing::Test {
+class RenderTool : public render_tool_run::ToolFolderTest {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("yolka-render-test-" + std::to_string(getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path path(const std::string& name) const { return dir_ / name; }
-
-    ToolResult run(const std::string& arguments) const {
-        const fs::path errors = path("stderr.txt");
-        const std::string command =
-            "'" + render_tool + "' " + arguments + " 2>'" + errors.string() + "' </dev/null";
-        const int status = std::system(command.c_str());
-        std::ifstream in(errors);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-                std::string(std::istreambuf_iterator<char>(in), {})};
-    }
-
     fs::path write_song(const std::string& name, const xmwriter::Song& song) const {
         const fs::path file = path(name);
         const std::vector<uint8_t> bytes = xmwriter::write_xm(song);
@@ -55,9 +32,6 @@ class RenderTool : public ::testing::Test {
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
         return file;
     }
-
-  private:
-    fs::path dir_;
 };
 
 // The samples of a 44100 Hz 16-bit stereo WAV file, after checking its header says so.
